@@ -1,0 +1,87 @@
+#include "app/UApp.h"
+
+#include <sys/utsname.h>
+
+#include <clocale>
+#include <cstdio>
+
+#include "app/UErrorReport.h"
+#include "platform/UExceptions.h"
+#include "platform/UFileUtil.h"
+#include "platform/UUserFolders.h"
+
+TApp* TApp::instance_ = nullptr;
+
+TApp::TApp(const std::string& programPath, std::vector<std::string> params)
+    : applicationName_(ApplicationNameOf(programPath)), params_(std::move(params)) {}
+
+TApp::~TApp() = default;
+
+TApp& TApp::Instance() {
+    if (!instance_) throw EVellmarError("TApp not create.");
+    return *instance_;
+}
+
+bool TApp::IsWindowRun() { return instance_ && instance_->windowRun_; }
+
+std::string TApp::ApplicationNameOf(const std::string& programPath) {
+    std::string name = FileUtil::ExtractFileName(programPath);
+    auto pos = name.find(".exe");
+    if (pos != std::string::npos) name.erase(pos, 4);
+    return name;
+}
+
+int TApp::Run() {
+    TLog::Global().Debug("Start " + applicationName_);
+    if (IsCommandLineRun()) {
+        try {
+            return RunCommandLine() ? kExitSuccess : kExitRunFailed;
+        } catch (const std::exception& e) {
+            TLog::Global().Debug(e.what());
+            return kExitRunFailed;
+        }
+    }
+    windowRun_ = true;
+    try {
+        errorLogAppender_ = std::make_unique<TFileLogAppender>(
+            UserFolders::AppDataSubfolder(applicationName_) + "exception.log");
+    } catch (const std::exception& e) {
+        ErrorReporter().ShowExceptionReport(e.what());
+        return kExitStartFailed;
+    }
+    errorLogAppender_->SetErrorLevel();
+    TLog::Global().AddAppender(errorLogAppender_.get());
+    TExceptionStat::Start();
+    int exitCode = kExitRunFailed;
+    try {
+        exitCode = RunWindow();
+    } catch (const std::exception& e) {
+        HandleException(e.what());
+    }
+    TLog::Global().RemoveAppender(errorLogAppender_.get());
+    errorLogAppender_.reset();
+    TExceptionStat::Stop();
+    return exitCode;
+}
+
+std::string TApp::GetSystemInfo() const {
+    utsname uts{};
+    std::string system = uname(&uts) == 0 ? std::string(uts.sysname) + " " + uts.release + " (" +
+                                                uts.version + ", " + uts.machine + ")"
+                                          : std::string("Unknown system");
+    const char* locale = std::setlocale(LC_MESSAGES, nullptr);
+    const lconv* numeric = std::localeconv();
+    std::string language = locale && *locale ? locale : "C";
+    std::string decimal = numeric && numeric->decimal_point ? numeric->decimal_point : ".";
+    return system + "\r\nSystem Language: " + language + "\r\nSystem Decimal Separator: " + decimal;
+}
+
+void TApp::HandleException(const std::string& message) {
+    TLog::Global().Error(message);
+    ShowError(message);
+    TExceptionStat::Clear();
+}
+
+void TApp::ShowError(const std::string& text) {
+    if (windowRun_) ErrorReporter().ShowExceptionReport(text);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The application object: one per process. It chooses the run mode by the parameter count
+// (any parameter: unattended command-line run; none: window run) and wires the logging
+// and error reporting of the window run.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ULog.h"
+#include "platform/UObject.h"
+
+// Exit codes of the program (documented in the README).
+enum TExitCode : int {
+    kExitSuccess = 0,      // the run did what it was asked
+    kExitRunFailed = 1,    // the run failed; the log says why
+    kExitStartFailed = 2,  // the program could not start (bad invocation, construction error)
+};
+
+class TApp : public TObject {
+public:
+    TApp(const std::string& programPath, std::vector<std::string> params);
+    ~TApp() override;
+
+    // The single instance; raises "TApp not create." when there is none.
+    static TApp& Instance();
+    static bool InstanceExists() { return instance_ != nullptr; }
+    // True when an instance exists and its window run has begun.
+    static bool IsWindowRun();
+
+    virtual bool IsCommandLineRun() const { return !params_.empty(); }
+    // Runs once in the mode the parameters choose and returns the exit code.
+    virtual int Run();
+    // The unattended run; true when it did everything it was asked.
+    virtual bool RunCommandLine() { return false; }
+    // The interactive run; returns when the main window has closed.
+    virtual int RunWindow() = 0;
+    virtual std::string GetSystemInfo() const;
+
+    // Errors escaping an event handler of the window run.
+    void HandleException(const std::string& message);
+    // Shows the error report in a window run; does nothing in a command-line run.
+    void ShowError(const std::string& text);
+
+    const std::string& ApplicationName() const { return applicationName_; }
+    const std::vector<std::string>& Params() const { return params_; }
+
+    // The program file's name without folder and with the first ".exe" removed
+    // (case-sensitive: "Report.EXE" stays as it is).
+    static std::string ApplicationNameOf(const std::string& programPath);
+
+protected:
+    static TApp* instance_;
+
+private:
+    bool windowRun_ = false;
+    std::unique_ptr<TFileLogAppender> errorLogAppender_;
+    std::string applicationName_;
+    std::vector<std::string> params_;
+};

@@ -1,0 +1,80 @@
+#include "app/UCmdLineProcessor.h"
+
+#include "UVersion.h"
+#include "platform/UStrUtil.h"
+
+// Counts the error-level lines of the run, which decide its exit code.
+class TCmdLineProcessor::TErrorCounter : public TLogAppender {
+public:
+    explicit TErrorCounter(int& count) : count_(count) { SetErrorLevel(); }
+    void Append(const std::string&) override { ++count_; }
+
+private:
+    int& count_;
+};
+
+TCmdLineProcessor::TCmdLineProcessor() : errorCounter_(std::make_unique<TErrorCounter>(errorCount_)) {}
+
+TCmdLineProcessor::~TCmdLineProcessor() {
+    Logger().RemoveAppender(errorCounter_.get());
+    if (logFileAppender_) Logger().RemoveAppender(logFileAppender_.get());
+}
+
+std::string TCmdLineProcessor::ParamName(const std::string& param) {
+    auto eq = param.find('=');
+    return eq == std::string::npos ? std::string() : StrUtil::Trim(param.substr(0, eq));
+}
+
+std::string TCmdLineProcessor::ParamValue(const std::vector<std::string>& params,
+                                          const std::string& name) {
+    for (const std::string& param : params) {
+        std::string paramName = ParamName(param);
+        if (!paramName.empty() && StrUtil::SameText(paramName, name))
+            return StrUtil::Trim(param.substr(param.find('=') + 1));
+    }
+    return {};
+}
+
+bool TCmdLineProcessor::Process(const std::vector<std::string>& params) {
+    if (params.empty()) return false;
+    params_ = params;
+    logFile_ = ParamValue("logfile");
+    Logger().AddAppender(errorCounter_.get());
+    logFileAppender_ = std::make_unique<TFileLogAppender>(logFile_);
+    logFileAppender_->SetInfoLevel();
+    Logger().AddAppender(logFileAppender_.get());
+    bool result = false;
+    try {
+        result = DoProcess();
+    } catch (const std::exception& e) {
+        Logger().Error(e.what());
+        result = false;
+    }
+    return result;
+}
+
+bool TCmdLineProcessor::HandleInformationRequest(const std::vector<std::string>& params,
+                                                 std::ostream& out) {
+    if (params.size() != 1) return false;
+    const std::string& arg = params.front();
+    if (arg == "--version") {
+        out << "Vellmar " << VELLMAR_VERSION << "\n";
+        return true;
+    }
+    if (arg != "--help" && arg != "-h") return false;
+    out << "Usage: vellmar [name=value ...]\n"
+           "Without parameters Vellmar opens its main window. With parameters it runs unattended:\n"
+           "  session=FILE         run one saved export session (.uld .ulq .uls .ula)\n"
+           "  workspace=FILE       run every session listed in FILE, one path per line\n"
+           "  source_sql=FILE      run an SQL script on the source database\n"
+           "  sql=FILE             run an SQL script on the source database\n"
+           "  logfile=FILE         append the progress and errors of the run to FILE\n"
+           "Logon (otherwise the session file's [SourceDB] section is used):\n"
+           "  server=HOST port=PORT database=NAME username=USER password=SECRET unicode=1\n"
+           "  (each also as postgres_server=..., postgres_port=..., and so on)\n"
+           "Exit codes: 0 the run did what it was asked, 1 the run failed (see the log file),\n"
+           "            2 the program could not start.\n"
+           "  --help     show this text\n"
+           "  --version  show the version\n";
+    return true;
+}

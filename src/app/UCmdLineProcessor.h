@@ -1,0 +1,46 @@
+#pragma once
+// The unattended run: name=value parameters, the "cmdline" log on the file named by
+// `logfile`, and the processing step of the concrete processor.
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/ULog.h"
+
+class TCmdLineProcessor {
+public:
+    TCmdLineProcessor();
+    virtual ~TCmdLineProcessor();
+
+    // Runs the processing step under an error guard; false when there are no parameters,
+    // when the step fails, or when it raises (the error is logged on "cmdline").
+    bool Process(const std::vector<std::string>& params);
+
+    // True when an error-level line was logged on "cmdline" during Process.
+    bool LoggedErrors() const { return errorCount_ > 0; }
+    const std::string& LogFile() const { return logFile_; }
+
+    // The trimmed value of the first parameter with this name (letter case ignored), or
+    // empty. A parameter without "=" has no name.
+    static std::string ParamValue(const std::vector<std::string>& params, const std::string& name);
+    std::string ParamValue(const std::string& name) const { return ParamValue(params_, name); }
+    // The name part of a parameter (before the first "="), empty when it has none.
+    static std::string ParamName(const std::string& param);
+
+    // "--help"/"-h" and "--version" as the only parameter print to `out` instead of running.
+    static bool HandleInformationRequest(const std::vector<std::string>& params, std::ostream& out);
+
+protected:
+    virtual bool DoProcess() { return false; }
+    static TLogger& Logger() { return TLog::GetLogger("cmdline"); }
+    const std::vector<std::string>& Params() const { return params_; }
+
+private:
+    class TErrorCounter;
+    std::vector<std::string> params_;
+    std::string logFile_;
+    std::unique_ptr<TFileLogAppender> logFileAppender_;
+    std::unique_ptr<TErrorCounter> errorCounter_;
+    int errorCount_ = 0;
+};

@@ -1,0 +1,68 @@
+#include "app/UConvertApp.h"
+
+#include "app/UCmdLineProcessor.h"
+#include "app/UErrorReport.h"
+#include "platform/UExceptions.h"
+
+namespace AppRefs {
+bool FixedDateTimeText = false;
+}
+
+TConvertApp::TConvertApp(const std::string& programPath, std::vector<std::string> params)
+    : TApp(programPath, std::move(params)) {
+    if (instance_) throw EAbort();
+    instance_ = this;
+}
+
+TConvertApp::~TConvertApp() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+TConvertApp& TConvertApp::Instance() {
+    auto* app = dynamic_cast<TConvertApp*>(instance_);
+    if (!app) throw EVellmarError("TConvertApp not create.");
+    return *app;
+}
+
+void TConvertApp::Construct() {
+    try {
+        CreateObjects();
+        AppRefs::FixedDateTimeText = FixedDateTimeText();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ReportConstructionFailure(e.what());
+        throw EAbort();
+    }
+}
+
+void TConvertApp::ReportConstructionFailure(const std::string& message) {
+    TLog::Global().Error(message);
+    if (IsCommandLineRun()) {
+        // No one is there to close a dialog: standard error and the run's log file.
+        std::string logFile = TCmdLineProcessor::ParamValue(Params(), "logfile");
+        try {
+            AppendLogLine(logFile, LogLevelTag(TLogLevel::Error) + message);
+        } catch (const std::exception&) {
+            // The message still reaches standard error below.
+        }
+        TErrorReporter().ShowExceptionReport(message);
+    } else {
+        ErrorReporter().ShowExceptionReport(message);
+    }
+}
+
+int TConvertApp::Run() {
+    int exitCode = TApp::Run();
+    ReleaseInstance();
+    return exitCode;
+}
+
+std::unique_ptr<TConvertApp>& TConvertApp::OwnedInstance() {
+    static std::unique_ptr<TConvertApp> owned;
+    return owned;
+}
+
+void TConvertApp::AdoptInstance(std::unique_ptr<TConvertApp> app) { OwnedInstance() = std::move(app); }
+
+void TConvertApp::ReleaseInstance() { OwnedInstance().reset(); }

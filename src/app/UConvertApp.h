@@ -1,0 +1,41 @@
+#pragma once
+// The application object of the conversion product line: the single-instance rule and
+// the two-phase construction that builds the program-wide services.
+#include "app/UApp.h"
+
+class TConvertApp : public TApp {
+public:
+    // Refuses a second instance with a silent abort (EAbort) and registers this one.
+    TConvertApp(const std::string& programPath, std::vector<std::string> params);
+    ~TConvertApp() override;
+
+    // Raises "TConvertApp not create." when there is no instance.
+    static TConvertApp& Instance();
+
+    // Builds the program-wide services. A failure is reported (error report in a window
+    // run; standard error and the log file of a command-line run) and ends with EAbort.
+    void Construct();
+
+    // Runs the inherited steps, then releases the instance; returns the exit code.
+    int Run() override;
+
+    // Date and time columns are read through the standard text form when false.
+    virtual bool FixedDateTimeText() const { return false; }
+
+    // Owns the instance created by an accessor until Run releases it.
+    static void AdoptInstance(std::unique_ptr<TConvertApp> app);
+    static void ReleaseInstance();
+
+protected:
+    // Builds the database and convert object factories; a derived destructor frees them.
+    virtual void CreateObjects() = 0;
+
+private:
+    void ReportConstructionFailure(const std::string& message);
+    static std::unique_ptr<TConvertApp>& OwnedInstance();
+};
+
+// Program-wide, non-owning references published during construction.
+namespace AppRefs {
+extern bool FixedDateTimeText;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The seam through which errors reach a person. The window run installs a reporter that
+// opens the error report dialog; without one, each report is one line on standard error.
+#include <memory>
+#include <string>
+
+class TErrorReporter {
+public:
+    virtual ~TErrorReporter() = default;
+    // Shows an error report with the message; returns when the person has closed it.
+    virtual void ShowExceptionReport(const std::string& message);
+};
+
+// The reporter in use (never null); SetErrorReporter(nullptr) restores the standard one.
+TErrorReporter& ErrorReporter();
+void SetErrorReporter(std::unique_ptr<TErrorReporter> reporter);
+
+// The error statistics of a window run: error-level lines logged on "Global" between
+// Start and Stop, so the end of an export can tell whether anything went wrong.
+class TExceptionStat {
+public:
+    static constexpr int32_t kMaximumLength = 1024;
+    static void Start();
+    static void Stop();
+    static bool HasErrors();
+    static void Clear();
+    // Reports `text` when errors were logged since the last Clear, then clears.
+    static void ShowIfErrors(const std::string& text);
+};

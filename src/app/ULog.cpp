@@ -1,0 +1,128 @@
+#include "app/ULog.h"
+
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "platform/UCodePage.h"
+#include "platform/UExceptions.h"
+
+const char* LogLevelTag(TLogLevel level) {
+    switch (level) {
+        case TLogLevel::Info: return "[info]\t";
+        case TLogLevel::Warn: return "[warn]\t";
+        case TLogLevel::Error: return "[error]\t";
+        case TLogLevel::Fatal: return "[fatal]\t";
+        default: return "[debug]\t";
+    }
+}
+
+std::string LogTimeStamp() {
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}:{:03}", local.tm_year + 1900,
+                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                       static_cast<int>(now.tv_usec / 1000));
+}
+
+namespace {
+std::mutex& LogFileLock() {
+    static std::mutex lock;
+    return lock;
+}
+}  // namespace
+
+void AppendLogLine(const std::string& path, const std::string& text) {
+    if (path.empty()) return;
+    std::string line = CodePage::Utf8ToAnsi("[" + LogTimeStamp() + "] " + text) + "\r\n";
+    std::lock_guard<std::mutex> guard(LogFileLock());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) throw EInOutError(errno, path);
+    size_t done = 0;
+    while (done < line.size()) {
+        ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            throw EInOutError(err, path);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) throw EInOutError(errno, path);
+}
+
+void TMemoryLogAppender::Append(const std::string& line) {
+    lines_.push_back(LogTimeStamp() + "\t" + line);
+    if (maximumLength_ == 0) return;
+    if (appendCounter_ <= 999) {
+        ++appendCounter_;
+        return;
+    }
+    appendCounter_ = 0;
+    std::string text = GetText();
+    size_t maximum = static_cast<size_t>(maximumLength_);
+    if (StrUtil::Utf16Length(text) <= maximum) return;
+    std::string kept = "......" + StrUtil::Utf16Right(text, maximum - 6);
+    lines_ = StrUtil::SplitLines(kept);
+}
+
+std::string TMemoryLogAppender::GetText() const {
+    std::string text;
+    for (const std::string& line : lines_) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+void TMemoryLogAppender::Clear() { lines_.clear(); }
+
+void TLogger::AddAppender(TLogAppender* appender) { appenders_.push_back(appender); }
+
+void TLogger::RemoveAppender(TLogAppender* appender) {
+    appenders_.erase(std::remove(appenders_.begin(), appenders_.end(), appender), appenders_.end());
+}
+
+void TLogger::Log(TLogLevel level, const std::string& text) {
+    // A copy, so an appender may detach itself while the line is sent.
+    std::vector<TLogAppender*> appenders = appenders_;
+    for (TLogAppender* appender : appenders) {
+        if (static_cast<uint8_t>(level) >= static_cast<uint8_t>(appender->Level()))
+            appender->Append(LogLevelTag(level) + text);
+    }
+}
+
+std::map<std::string, std::unique_ptr<TLogger>, StrUtil::LessText>& TLog::Registry() {
+    static std::map<std::string, std::unique_ptr<TLogger>, StrUtil::LessText> registry;
+    return registry;
+}
+
+TLogger& TLog::GetLogger(const std::string& name) {
+    auto& registry = Registry();
+    auto it = registry.find(name);
+    if (it == registry.end()) it = registry.emplace(name, std::make_unique<TLogger>()).first;
+    return *it->second;
+}
+
+TMemoryLogAppender& TDebugHelper::Appender() {
+    // Attached on first use, which program start-up makes happen before anything logs.
+    static TMemoryLogAppender* appender = [] {
+        static TMemoryLogAppender instance(kMaximumLength);
+        TLog::Global().AddAppender(&instance);
+        return &instance;
+    }();
+    return *appender;
+}
+
+std::string TDebugHelper::GetLogText() { return Appender().GetText(); }
+void TDebugHelper::ClearLog() { Appender().Clear(); }

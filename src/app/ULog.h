@@ -1,0 +1,96 @@
+#pragma once
+// Named loggers that fan each line out to their appenders: files appended line by line
+// and bounded in-memory logs.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/UStrUtil.h"
+
+enum class TLogLevel : uint8_t { Debug = 0, Info = 1, Warn = 2, Error = 3, Fatal = 4 };
+
+// The tag written in front of a message of that level ("[debug]\t" for any unknown value).
+const char* LogLevelTag(TLogLevel level);
+
+// Appends one line to a log file: "[yyyy-mm-dd hh:mm:ss:zzz] " + text + CR LF, in the ANSI
+// code page, the file opened and closed under the program-wide log-file lock. An empty
+// path writes nothing; a file that cannot be opened or written raises EInOutError.
+void AppendLogLine(const std::string& path, const std::string& text);
+
+// The current local time as "yyyy-mm-dd hh:mm:ss:zzz".
+std::string LogTimeStamp();
+
+class TLogAppender {
+public:
+    virtual ~TLogAppender() = default;
+    virtual void Append(const std::string& line) = 0;
+
+    TLogLevel Level() const { return level_; }
+    void SetDebugLevel() { level_ = TLogLevel::Debug; }
+    void SetInfoLevel() { level_ = TLogLevel::Info; }
+    void SetErrorLevel() { level_ = TLogLevel::Error; }
+
+private:
+    TLogLevel level_ = TLogLevel::Debug;
+};
+
+class TFileLogAppender : public TLogAppender {
+public:
+    explicit TFileLogAppender(std::string path) : path_(std::move(path)) {}
+    void Append(const std::string& line) override { AppendLogLine(path_, line); }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Keeps its lines in memory; with a maximum length it trims itself to the last characters
+// once every thousand appends.
+class TMemoryLogAppender : public TLogAppender {
+public:
+    explicit TMemoryLogAppender(int32_t maximumLength = 0) : maximumLength_(maximumLength) {}
+    void Append(const std::string& line) override;
+    // All lines, each ending with CR LF.
+    std::string GetText() const;
+    void Clear();
+
+private:
+    int32_t appendCounter_ = 0;
+    std::vector<std::string> lines_;
+    int32_t maximumLength_;
+};
+
+// Sends each line to its appenders, in the order they were attached. It does not own them.
+class TLogger {
+public:
+    void AddAppender(TLogAppender* appender);
+    void RemoveAppender(TLogAppender* appender);
+    void Log(TLogLevel level, const std::string& text);
+    void Debug(const std::string& text) { Log(TLogLevel::Debug, text); }
+    void Info(const std::string& text) { Log(TLogLevel::Info, text); }
+    void Error(const std::string& text) { Log(TLogLevel::Error, text); }
+
+private:
+    std::vector<TLogAppender*> appenders_;
+};
+
+// Registry of loggers by name (letter case ignored); a logger is made on first request.
+class TLog {
+public:
+    static TLogger& GetLogger(const std::string& name);
+    static TLogger& Global() { return GetLogger("Global"); }
+
+private:
+    static std::map<std::string, std::unique_ptr<TLogger>, StrUtil::LessText>& Registry();
+};
+
+// The in-memory debug log attached to "Global" for the whole program run.
+class TDebugHelper {
+public:
+    static constexpr int32_t kMaximumLength = 524288;
+    static std::string GetLogText();
+    static void ClearLog();
+    static TMemoryLogAppender& Appender();
+};

@@ -1,0 +1,31 @@
+#include "db/URttiUtil.h"
+
+#include "app/ULog.h"
+
+std::map<std::string, TRttiUtil::TCreator>& TRttiUtil::Creators() {
+    static std::map<std::string, TCreator> creators;
+    return creators;
+}
+
+void TRttiUtil::RegisterCreator(const std::string& qualifiedName, TCreator creator) {
+    Creators()[qualifiedName] = std::move(creator);
+}
+
+bool TRttiUtil::IsRegistered(const std::string& qualifiedName) {
+    return Creators().count(qualifiedName) != 0;
+}
+
+std::unique_ptr<TObject> TRttiUtil::CreateComponent(const std::string& qualifiedName,
+                                                    TObject* owner) {
+    auto it = Creators().find(qualifiedName);
+    if (it == Creators().end()) {
+        std::string message = "Can not find class type: " + qualifiedName;
+        TLog::Global().Error(message);
+        throw EVellmarError(message);
+    }
+    return it->second(owner);
+}
+
+std::unique_ptr<TObject> TRttiUtil::CreateInstance(const std::string& qualifiedName) {
+    return CreateComponent(qualifiedName, nullptr);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The error types of the program. Every error carries its exact message text.
+#include <stdexcept>
+#include <string>
+
+// Base of every error the program raises itself.
+class EVellmarError : public std::runtime_error {
+public:
+    explicit EVellmarError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A silent abort: unwinds without any message being shown or logged.
+class EAbort : public EVellmarError {
+public:
+    EAbort() : EVellmarError("Operation aborted") {}
+};
+
+// An input/output failure of the operating system on a file.
+class EInOutError : public EVellmarError {
+public:
+    EInOutError(int errorCode, const std::string& path);
+    int ErrorCode() const { return errorCode_; }
+
+private:
+    int errorCode_;
+};

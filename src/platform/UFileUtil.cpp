@@ -1,0 +1,86 @@
+#include "platform/UFileUtil.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/UExceptions.h"
+
+namespace fs = std::filesystem;
+
+namespace FileUtil {
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+bool DirectoryExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+void ForceDirectories(const std::string& path) {
+    std::error_code ec;
+    if (DirectoryExists(path)) return;
+    fs::create_directories(path, ec);
+    if (ec || !DirectoryExists(path)) throw EVellmarError("Cannot create \"" + path + "\"");
+}
+
+std::string ExtractFileName(const std::string& path) {
+    auto pos = path.find_last_of('/');
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string ExtractFilePath(const std::string& path) {
+    auto pos = path.find_last_of('/');
+    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+std::string ExtractFileExt(const std::string& path) {
+    std::string name = ExtractFileName(path);
+    auto pos = name.find_last_of('.');
+    return pos == std::string::npos ? std::string() : name.substr(pos);
+}
+
+std::string IncludeTrailingPathDelimiter(const std::string& path) {
+    return (!path.empty() && path.back() == '/') ? path : path + '/';
+}
+
+std::string ReadAllBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw EInOutError(errno ? errno : ENOENT, path);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) throw EInOutError(EIO, path);
+    return buffer.str();
+}
+
+void WriteAllBytesAtomic(const std::string& path, const std::string& bytes) {
+    std::string temp = path + ".tmp~";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw EInOutError(errno, path);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            throw EInOutError(err, path);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        throw EInOutError(err, path);
+    }
+}
+
+}  // namespace FileUtil

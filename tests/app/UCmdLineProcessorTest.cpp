@@ -1,0 +1,42 @@
+#include "app/UCmdLineProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/UTestSupport.h"
+
+TEST(CmdLine, ParameterNamesIgnoreCaseFirstOccurrenceWinsValuesTrimmed) {
+    std::vector<std::string> params = {"plain", "SESSION= /a b.uld ", "session=/second.uld",
+                                       "Sql=x=y", "=nameless"};
+    EXPECT_EQ(TCmdLineProcessor::ParamValue(params, "session"), "/a b.uld");
+    EXPECT_EQ(TCmdLineProcessor::ParamValue(params, "sql"), "x=y");
+    EXPECT_EQ(TCmdLineProcessor::ParamValue(params, "plain"), "");
+    EXPECT_EQ(TCmdLineProcessor::ParamValue(params, "workspace"), "");
+}
+
+namespace {
+class TFailingProcessor : public TCmdLineProcessor {
+protected:
+    bool DoProcess() override { throw std::runtime_error("step failed"); }
+};
+}  // namespace
+
+TEST(CmdLine, ErrorEscapingTheStepIsLoggedToTheLogFile) {
+    std::string log = TestSupport::ScratchDir() + "cmd.log";
+    TFailingProcessor processor;
+    EXPECT_FALSE(processor.Process({"logfile=" + log}));
+    EXPECT_TRUE(processor.LoggedErrors());
+    EXPECT_NE(TestSupport::ReadFile(log).find("] [error]\tstep failed\r\n"), std::string::npos);
+    EXPECT_FALSE(TFailingProcessor().Process({}));
+}
+
+TEST(CmdLine, HelpAndVersionPrintInsteadOfRunning) {
+    std::ostringstream out;
+    EXPECT_TRUE(TCmdLineProcessor::HandleInformationRequest({"--version"}, out));
+    EXPECT_EQ(out.str().rfind("Vellmar ", 0), 0u);
+    out.str("");
+    EXPECT_TRUE(TCmdLineProcessor::HandleInformationRequest({"--help"}, out));
+    EXPECT_NE(out.str().find("logfile=FILE"), std::string::npos);
+    EXPECT_FALSE(TCmdLineProcessor::HandleInformationRequest({"session=x", "--help"}, out));
+}

@@ -1,0 +1,24 @@
+#include "platform/UCodePage.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/UStrUtil.h"
+
+TEST(CodePage, Windows1252BothWays) {
+    // "€ Œ ž é ÿ" and a character the code page lacks.
+    std::string utf8 = "\xE2\x82\xAC \xC5\x92 \xC5\xBE \xC3\xA9 \xC3\xBF \xE4\xB8\xAD";
+    EXPECT_EQ(CodePage::Utf8ToAnsi(utf8), "\x80 \x8C \x9E \xE9 \xFF ?");
+    EXPECT_EQ(CodePage::AnsiToUtf8("\x80 \x8C \x9E \xE9 \xFF"), utf8.substr(0, utf8.size() - 4));
+    EXPECT_EQ(CodePage::AnsiToUtf8("\x81"), "\xC2\x81");  // unassigned byte keeps its C1 control
+    EXPECT_FALSE(CodePage::FitsAnsi(utf8));
+    EXPECT_TRUE(CodePage::FitsAnsi(utf8.substr(0, utf8.size() - 4)));
+}
+
+TEST(StrUtil, Utf16CountsAndCuts) {
+    std::string text = "a\xC3\xA9\xF0\x9F\x98\x80z";  // a é 😀 z
+    EXPECT_EQ(StrUtil::Utf16Length(text), 5u);
+    EXPECT_EQ(StrUtil::Utf16Left(text, 3), "a\xC3\xA9");  // never half a surrogate pair
+    EXPECT_EQ(StrUtil::Utf16Left(text, 4), "a\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(StrUtil::Utf16Right(text, 3), "\xF0\x9F\x98\x80z");
+    EXPECT_EQ(StrUtil::SplitLines("a\r\nb\nc\rd\r\n"), (std::vector<std::string>{"a", "b", "c", "d"}));
+}
