@@ -22,7 +22,9 @@ TApp& TApp::Instance() {
     return *instance_;
 }
 
-bool TApp::IsWindowRun() { return instance_ && instance_->windowRun_; }
+bool TApp::IsWindowRun() {
+    return instance_ && instance_->windowRun_;
+}
 
 std::string TApp::ApplicationNameOf(const std::string& programPath) {
     std::string name = FileUtil::ExtractFileName(programPath);

@@ -13,7 +13,8 @@ private:
     int& count_;
 };
 
-TCmdLineProcessor::TCmdLineProcessor() : errorCounter_(std::make_unique<TErrorCounter>(errorCount_)) {}
+TCmdLineProcessor::TCmdLineProcessor()
+    : errorCounter_(std::make_unique<TErrorCounter>(errorCount_)) {}
 
 TCmdLineProcessor::~TCmdLineProcessor() {
     Logger().RemoveAppender(errorCounter_.get());

@@ -31,16 +31,17 @@ void TConvertApp::Construct() {
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        ReportConstructionFailure(e.what());
+        ReportStartFailure(Params(), e.what());
         throw EAbort();
     }
 }
 
-void TConvertApp::ReportConstructionFailure(const std::string& message) {
+void TConvertApp::ReportStartFailure(const std::vector<std::string>& params,
+                                     const std::string& message) {
     TLog::Global().Error(message);
-    if (IsCommandLineRun()) {
+    if (!params.empty()) {
         // No one is there to close a dialog: standard error and the run's log file.
-        std::string logFile = TCmdLineProcessor::ParamValue(Params(), "logfile");
+        std::string logFile = TCmdLineProcessor::ParamValue(params, "logfile");
         try {
             AppendLogLine(logFile, LogLevelTag(TLogLevel::Error) + message);
         } catch (const std::exception&) {
@@ -63,6 +64,10 @@ std::unique_ptr<TConvertApp>& TConvertApp::OwnedInstance() {
     return owned;
 }
 
-void TConvertApp::AdoptInstance(std::unique_ptr<TConvertApp> app) { OwnedInstance() = std::move(app); }
+void TConvertApp::AdoptInstance(std::unique_ptr<TConvertApp> app) {
+    OwnedInstance() = std::move(app);
+}
 
-void TConvertApp::ReleaseInstance() { OwnedInstance().reset(); }
+void TConvertApp::ReleaseInstance() {
+    OwnedInstance().reset();
+}

@@ -30,8 +30,12 @@ protected:
     // Builds the database and convert object factories; a derived destructor frees them.
     virtual void CreateObjects() = 0;
 
+    // Reports a failure to start: the error report in a window run; standard error and
+    // the log file named by `logfile` when the program was started with parameters.
+    static void ReportStartFailure(const std::vector<std::string>& params,
+                                   const std::string& message);
+
 private:
-    void ReportConstructionFailure(const std::string& message);
     static std::unique_ptr<TConvertApp>& OwnedInstance();
 };
 

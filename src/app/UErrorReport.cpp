@@ -20,7 +20,9 @@ std::unique_ptr<TMemoryLogAppender>& StatAppender() {
 }
 }  // namespace
 
-TErrorReporter& ErrorReporter() { return *ReporterSlot(); }
+TErrorReporter& ErrorReporter() {
+    return *ReporterSlot();
+}
 
 void SetErrorReporter(std::unique_ptr<TErrorReporter> reporter) {
     ReporterSlot() = reporter ? std::move(reporter) : std::make_unique<TErrorReporter>();
@@ -39,7 +41,9 @@ void TExceptionStat::Stop() {
     StatAppender().reset();
 }
 
-bool TExceptionStat::HasErrors() { return StatAppender() && !StatAppender()->GetText().empty(); }
+bool TExceptionStat::HasErrors() {
+    return StatAppender() && !StatAppender()->GetText().empty();
+}
 
 void TExceptionStat::Clear() {
     if (StatAppender()) StatAppender()->Clear();

@@ -1,6 +1,7 @@
 #include "app/ULog.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -9,18 +10,21 @@
 #include <ctime>
 #include <mutex>
 
-#include <fmt/format.h>
-
 #include "platform/UCodePage.h"
 #include "platform/UExceptions.h"
 
 const char* LogLevelTag(TLogLevel level) {
     switch (level) {
-        case TLogLevel::Info: return "[info]\t";
-        case TLogLevel::Warn: return "[warn]\t";
-        case TLogLevel::Error: return "[error]\t";
-        case TLogLevel::Fatal: return "[fatal]\t";
-        default: return "[debug]\t";
+        case TLogLevel::Info:
+            return "[info]\t";
+        case TLogLevel::Warn:
+            return "[warn]\t";
+        case TLogLevel::Error:
+            return "[error]\t";
+        case TLogLevel::Fatal:
+            return "[fatal]\t";
+        default:
+            return "[debug]\t";
     }
 }
 
@@ -85,9 +89,13 @@ std::string TMemoryLogAppender::GetText() const {
     return text;
 }
 
-void TMemoryLogAppender::Clear() { lines_.clear(); }
+void TMemoryLogAppender::Clear() {
+    lines_.clear();
+}
 
-void TLogger::AddAppender(TLogAppender* appender) { appenders_.push_back(appender); }
+void TLogger::AddAppender(TLogAppender* appender) {
+    appenders_.push_back(appender);
+}
 
 void TLogger::RemoveAppender(TLogAppender* appender) {
     appenders_.erase(std::remove(appenders_.begin(), appenders_.end(), appender), appenders_.end());
@@ -124,5 +132,9 @@ TMemoryLogAppender& TDebugHelper::Appender() {
     return *appender;
 }
 
-std::string TDebugHelper::GetLogText() { return Appender().GetText(); }
-void TDebugHelper::ClearLog() { Appender().Clear(); }
+std::string TDebugHelper::GetLogText() {
+    return Appender().GetText();
+}
+void TDebugHelper::ClearLog() {
+    Appender().Clear();
+}

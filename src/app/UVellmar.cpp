@@ -4,6 +4,7 @@
 
 #include "app/UCmdLineProcessor.h"
 #include "app/UErrorReport.h"
+#include "db/UDBReadSettings.h"
 #include "platform/UExceptions.h"
 
 namespace {
@@ -17,7 +18,9 @@ std::function<void()>& UiUnitsInitializer() {
 }
 }  // namespace
 
-void TDravelon::SetWindowRunner(TWindowRunner runner) { WindowRunner() = std::move(runner); }
+void TDravelon::SetWindowRunner(TWindowRunner runner) {
+    WindowRunner() = std::move(runner);
+}
 
 int TDravelon::RunWindow() {
     if (!WindowRunner()) {
@@ -47,19 +50,20 @@ void SetUiUnitsInitializer(std::function<void()> initializer) {
 
 void InitializeCoreUnits() {
     TDebugHelper::Appender();
+    TDBReadSettings::Load();
 }
 
 int TVellmar::Main(int argc, char** argv) {
     std::vector<std::string> params(argv + 1, argv + argc);
     if (TCmdLineProcessor::HandleInformationRequest(params, std::cout)) return kExitSuccess;
     try {
-        InitializeCoreUnits();
         if (params.empty() && UiUnitsInitializer()) UiUnitsInitializer()();
-        return Instance(argc > 0 ? argv[0] : "vellmar", std::move(params)).Run();
+        InitializeCoreUnits();
+        return Instance(argc > 0 ? argv[0] : "vellmar", params).Run();
     } catch (const EAbort&) {
         return kExitStartFailed;
     } catch (const std::exception& e) {
-        TErrorReporter().ShowExceptionReport(e.what());
+        ReportStartFailure(params, e.what());
         return kExitStartFailed;
     }
 }

@@ -20,8 +20,10 @@ public:
     static void RegisterType(const std::string& qualifiedName) {
         static_assert(std::is_base_of_v<TObject, T>);
         RegisterCreator(qualifiedName, [](TObject* owner) -> std::unique_ptr<TObject> {
-            if constexpr (std::is_constructible_v<T, TObject*>) return std::make_unique<T>(owner);
-            else return std::make_unique<T>();
+            if constexpr (std::is_constructible_v<T, TObject*>)
+                return std::make_unique<T>(owner);
+            else
+                return std::make_unique<T>();
         });
     }
     static void RegisterCreator(const std::string& qualifiedName, TCreator creator);

@@ -5,7 +5,7 @@
 class TDravelon;
 
 class TMainForm : public QMainWindow {
-Q_OBJECT
+    Q_OBJECT
 public:
     explicit TMainForm(TDravelon& app, QWidget* parent = nullptr);
 

@@ -5,5 +5,6 @@
 #include <cstring>
 
 EInOutError::EInOutError(int errorCode, const std::string& path)
-    : EVellmarError(fmt::format("I/O error {}: {}: \"{}\"", errorCode, std::strerror(errorCode), path)),
+    : EVellmarError(
+          fmt::format("I/O error {}: {}: \"{}\"", errorCode, std::strerror(errorCode), path)),
       errorCode_(errorCode) {}

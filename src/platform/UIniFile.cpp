@@ -16,9 +16,9 @@ const std::string kUtf8Bom = "\xEF\xBB\xBF";
 // A value that reading would change (blanks at its ends, one enclosing pair of quotes)
 // is written inside double quotes, which reading removes again.
 std::string EncodeValue(const std::string& value) {
-    bool needsQuotes = !value.empty() && (value != StrUtil::Trim(value) ||
-                                          (value.size() >= 2 && value.front() == '"' &&
-                                           value.back() == '"'));
+    bool needsQuotes =
+        !value.empty() && (value != StrUtil::Trim(value) ||
+                           (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
     return needsQuotes ? "\"" + value + "\"" : value;
 }
 
@@ -61,8 +61,10 @@ void TIniFile::Load() {
             entry.key = StrUtil::Trim(line.substr(0, eq));
             entry.value = line.substr(eq + 1);
         }
-        if (current) current->entries.push_back(std::move(entry));
-        else leadingLines_.push_back(line);
+        if (current)
+            current->entries.push_back(std::move(entry));
+        else
+            leadingLines_.push_back(line);
     }
 }
 
@@ -101,7 +103,8 @@ bool TIniFile::TryParseInteger(const std::string& raw, long long& value) {
     if (pos < text.size() && text[pos] == '$') {
         base = 16;
         ++pos;
-    } else if (text.size() > pos + 1 && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+    } else if (text.size() > pos + 1 && text[pos] == '0' &&
+               (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
         base = 16;
         pos += 2;
     }
@@ -192,9 +195,8 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(
 }
 
 void TIniFile::EraseSection(const std::string& section) {
-    auto it = std::remove_if(sections_.begin(), sections_.end(), [&](const Section& s) {
-        return StrUtil::SameText(s.name, section);
-    });
+    auto it = std::remove_if(sections_.begin(), sections_.end(),
+                             [&](const Section& s) { return StrUtil::SameText(s.name, section); });
     if (it == sections_.end()) return;
     sections_.erase(it, sections_.end());
     Changed();
@@ -221,7 +223,8 @@ std::string TIniFile::Serialize() const {
     for (const Section& s : sections_) {
         text += "[" + s.name + "]\r\n";
         for (const Entry& e : s.entries)
-            text += (e.key.empty() || !e.rawLine.empty() ? e.rawLine : e.key + "=" + e.value) + "\r\n";
+            text +=
+                (e.key.empty() || !e.rawLine.empty() ? e.rawLine : e.key + "=" + e.value) + "\r\n";
     }
     return CodePage::FitsAnsi(text) ? CodePage::Utf8ToAnsi(text) : kUtf8Bom + text;
 }

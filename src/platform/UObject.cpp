@@ -1,10 +1,10 @@
+#include "platform/UObject.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
-
-#include "platform/UObject.h"
 
 std::string ClassNameOf(const std::type_info& type) {
     int status = 0;

@@ -81,7 +81,8 @@ std::optional<std::string> TSettingsStore::ReadString(const std::string& key,
     TIniFile ini(fileName_);
     if (!ini.ValueExists(NormalizeKey(key), name)) return std::nullopt;
     std::string stored = ini.ReadString(NormalizeKey(key), name, "");
-    if (stored.compare(0, kStringTag.size(), kStringTag) == 0) return stored.substr(kStringTag.size());
+    if (stored.compare(0, kStringTag.size(), kStringTag) == 0)
+        return stored.substr(kStringTag.size());
     if (stored.compare(0, kIntegerTag.size(), kIntegerTag) == 0)
         return stored.substr(kIntegerTag.size());
     return stored;
@@ -100,6 +101,7 @@ void TSettingsStore::WriteString(const std::string& key, const std::string& name
     TIniFile(fileName_).WriteString(NormalizeKey(key), name, kStringTag + value);
 }
 
-void TSettingsStore::WriteInteger(const std::string& key, const std::string& name, long long value) {
+void TSettingsStore::WriteInteger(const std::string& key, const std::string& name,
+                                  long long value) {
     TIniFile(fileName_).WriteString(NormalizeKey(key), name, kIntegerTag + std::to_string(value));
 }

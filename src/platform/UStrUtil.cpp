@@ -4,8 +4,12 @@
 
 namespace StrUtil {
 namespace {
-char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char LowerChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+char UpperChar(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 // Length of the UTF-8 sequence starting with `lead`, 1 for stray bytes.
 size_t SequenceLength(unsigned char lead) {
@@ -29,9 +33,9 @@ std::string ToUpper(std::string_view text) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerChar(x) == LowerChar(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerChar(x) == LowerChar(y);
+           });
 }
 
 bool ContainsText(std::string_view text, std::string_view part) {
@@ -43,7 +47,8 @@ bool StartsText(std::string_view text, std::string_view prefix) {
 }
 
 bool EndsText(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && SameText(text.substr(text.size() - suffix.size()), suffix);
+    return text.size() >= suffix.size() &&
+           SameText(text.substr(text.size() - suffix.size()), suffix);
 }
 
 std::string Trim(std::string_view text) {
@@ -126,10 +131,14 @@ bool IsValidUtf8(std::string_view text) {
             continue;
         }
         size_t len;
-        if (lead >= 0xC2 && lead <= 0xDF) len = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) len = 3;
-        else if (lead >= 0xF0 && lead <= 0xF4) len = 4;
-        else return false;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            len = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            len = 3;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            len = 4;
+        else
+            return false;
         if (i + len > text.size()) return false;
         for (size_t k = 1; k < len; ++k)
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -139,9 +148,8 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 bool LessText::operator()(std::string_view a, std::string_view b) const {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return LowerChar(x) < LowerChar(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return LowerChar(x) < LowerChar(y); });
 }
 
 }  // namespace StrUtil

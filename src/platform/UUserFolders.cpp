@@ -28,9 +28,15 @@ std::string Resolve(const char* relocated, const char* xdgVariable, const char* 
 
 }  // namespace
 
-std::string ConfigFolder() { return Resolve("config", "XDG_CONFIG_HOME", ".config"); }
-std::string AppDataFolder() { return Resolve("data", "XDG_DATA_HOME", ".local/share"); }
-std::string DocumentsFolder() { return Resolve("Documents", "XDG_DOCUMENTS_DIR", "Documents"); }
+std::string ConfigFolder() {
+    return Resolve("config", "XDG_CONFIG_HOME", ".config");
+}
+std::string AppDataFolder() {
+    return Resolve("data", "XDG_DATA_HOME", ".local/share");
+}
+std::string DocumentsFolder() {
+    return Resolve("Documents", "XDG_DOCUMENTS_DIR", "Documents");
+}
 
 std::string AppDataSubfolder(const std::string& name) {
     std::string folder = FileUtil::IncludeTrailingPathDelimiter(AppDataFolder()) + name;

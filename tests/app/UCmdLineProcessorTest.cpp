@@ -1,9 +1,8 @@
-#include "app/UCmdLineProcessor.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "app/UCmdLineProcessor.h"
 #include "support/UTestSupport.h"
 
 TEST(CmdLine, ParameterNamesIgnoreCaseFirstOccurrenceWinsValuesTrimmed) {

@@ -1,9 +1,8 @@
-#include "app/ULog.h"
-
 #include <gtest/gtest.h>
 
 #include <regex>
 
+#include "app/ULog.h"
 #include "platform/UExceptions.h"
 #include "platform/UStrUtil.h"
 #include "support/UTestSupport.h"

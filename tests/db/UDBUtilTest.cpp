@@ -1,16 +1,19 @@
-#include "db/UDBUtil.h"
-
 #include <gtest/gtest.h>
 
 #include "app/ULog.h"
+#include "db/UDBUtil.h"
 #include "db/URttiUtil.h"
 
 TEST(DBUtil, KindWordsProvidersAndQualifiedNames) {
     struct Case {
         const char* text;
         const char* kind;
-    } cases[] = {{"PostgreSQL 15.4", "Postgres"}, {"POSTGRES", "Postgres"}, {"Sql Server", "MsSql"},
-                 {"MySQL", "Mysql"},              {"sqlite3", "Sqlite"},    {"dbf", "DBF"},
+    } cases[] = {{"PostgreSQL 15.4", "Postgres"},
+                 {"POSTGRES", "Postgres"},
+                 {"Sql Server", "MsSql"},
+                 {"MySQL", "Mysql"},
+                 {"sqlite3", "Sqlite"},
+                 {"dbf", "DBF"},
                  {"Oracle", "Oracle"}};
     for (const auto& c : cases) EXPECT_EQ(NormalizeDBKind(c.text), c.kind) << c.text;
     EXPECT_EQ(ProviderNameOf("Postgres"), "PostgreSQL");
@@ -71,5 +74,6 @@ TEST(RttiUtil, UnknownNameIsLoggedAndRaised) {
         EXPECT_STREQ(e.what(), "Can not find class type: UNope.TNope");
     }
     TLog::Global().RemoveAppender(&errors);
-    EXPECT_EQ(errors.lines, std::vector<std::string>{"[error]\tCan not find class type: UNope.TNope"});
+    EXPECT_EQ(errors.lines,
+              std::vector<std::string>{"[error]\tCan not find class type: UNope.TNope"});
 }

@@ -1,7 +1,6 @@
-#include "platform/UCodePage.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/UCodePage.h"
 #include "platform/UStrUtil.h"
 
 TEST(CodePage, Windows1252BothWays) {
@@ -20,5 +19,6 @@ TEST(StrUtil, Utf16CountsAndCuts) {
     EXPECT_EQ(StrUtil::Utf16Left(text, 3), "a\xC3\xA9");  // never half a surrogate pair
     EXPECT_EQ(StrUtil::Utf16Left(text, 4), "a\xC3\xA9\xF0\x9F\x98\x80");
     EXPECT_EQ(StrUtil::Utf16Right(text, 3), "\xF0\x9F\x98\x80z");
-    EXPECT_EQ(StrUtil::SplitLines("a\r\nb\nc\rd\r\n"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(StrUtil::SplitLines("a\r\nb\nc\rd\r\n"),
+              (std::vector<std::string>{"a", "b", "c", "d"}));
 }

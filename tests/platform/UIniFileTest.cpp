@@ -1,8 +1,7 @@
-#include "platform/UIniFile.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/UExceptions.h"
+#include "platform/UIniFile.h"
 #include "support/UTestSupport.h"
 
 using TestSupport::ReadFile;
@@ -10,7 +9,10 @@ using TestSupport::WriteFile;
 
 TEST(IniFile, NamesIgnoreCaseAndRewritesReplaceInPlace) {
     std::string path = TestSupport::ScratchDir() + "s.ini";
-    WriteFile(path, "; comment\r\n[Unload]\r\nFirst=1\r\nSecond=two\r\nFirst=ignored\r\n\r\n[Other]\r\nk=v\r\n");
+    WriteFile(
+        path,
+        "; "
+        "comment\r\n[Unload]\r\nFirst=1\r\nSecond=two\r\nFirst=ignored\r\n\r\n[Other]\r\nk=v\r\n");
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadString("UNLOAD", "first", "x"), "1");  // first occurrence wins
     EXPECT_EQ(ini.ReadString("unload", "missing", "dflt"), "dflt");
@@ -34,7 +36,8 @@ TEST(IniFile, LongValuesAndValuesReadingWouldChangeSurviveRoundTrip) {
     {
         TIniFile ini(path);
         ini.WriteString("S", "Long", longValue);
-        for (size_t i = 0; i < std::size(tricky); ++i) ini.WriteString("S", "k" + std::to_string(i), tricky[i]);
+        for (size_t i = 0; i < std::size(tricky); ++i)
+            ini.WriteString("S", "k" + std::to_string(i), tricky[i]);
     }
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadString("S", "Long", ""), longValue);
@@ -58,7 +61,8 @@ TEST(IniFile, StoresAnsiAndFallsBackToUtf8OnlyWhenAnsiWouldLoseCharacters) {
 
 TEST(IniFile, NumbersBooleansAndRemoval) {
     std::string path = TestSupport::ScratchDir() + "n.ini";
-    TestSupport::WriteFile(path, "[N]\nDec= 42 \nHex=$1F\nHex2=0x10\nNeg=-7\nBad=12abc\nBool=-1\nZero=0\n");
+    TestSupport::WriteFile(
+        path, "[N]\nDec= 42 \nHex=$1F\nHex2=0x10\nNeg=-7\nBad=12abc\nBool=-1\nZero=0\n");
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadInteger("N", "Dec", 0), 42);
     EXPECT_EQ(ini.ReadInteger("N", "Hex", 0), 31);

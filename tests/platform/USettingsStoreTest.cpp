@@ -1,8 +1,7 @@
-#include "platform/USettingsStore.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/UFileUtil.h"
+#include "platform/USettingsStore.h"
 #include "platform/UUserFolders.h"
 #include "support/UTestSupport.h"
 
@@ -17,7 +16,8 @@ TEST(SettingsStore, LivesUnderTheRelocatedHomeAndKeepsValueTypes) {
     store.WriteInteger(key, "NotShowLaunch", 1);
     store.WriteString(key + "\\TableSessions", "File0", "/tmp/a.uld");
     TSettingsStore reopened;
-    EXPECT_EQ(reopened.ReadString("software\\korvanta\\vellmar", "delimiter"), "dword:not a number");
+    EXPECT_EQ(reopened.ReadString("software\\korvanta\\vellmar", "delimiter"),
+              "dword:not a number");
     EXPECT_EQ(reopened.ReadInteger(key, "NotShowLaunch"), 1);
     EXPECT_FALSE(reopened.ReadInteger(key, "Delimiter").has_value());
     EXPECT_EQ(reopened.GetKeyNames("Software\\Korvanta"), std::vector<std::string>{"Vellmar"});
