@@ -65,9 +65,7 @@ char32_t NextCodePoint(std::string_view s, size_t& pos) {
     return cp;
 }
 
-std::string Utf8ToAnsi(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+void AppendAnsi(std::string& out, std::string_view utf8) {
     for (size_t pos = 0; pos < utf8.size();) {
         if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
             out += utf8[pos++];
@@ -76,6 +74,12 @@ std::string Utf8ToAnsi(std::string_view utf8) {
         int b = AnsiByteOf(NextCodePoint(utf8, pos));
         out += b < 0 ? '?' : static_cast<char>(b);
     }
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    AppendAnsi(out, utf8);
     return out;
 }
 
