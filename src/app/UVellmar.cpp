@@ -5,6 +5,7 @@
 #include "app/UCmdLineProcessor.h"
 #include "app/UErrorReport.h"
 #include "platform/UExceptions.h"
+#include "writers/UTxtExportOptions.h"
 
 namespace {
 TDravelon::TWindowRunner& WindowRunner() {
@@ -47,6 +48,7 @@ void SetUiUnitsInitializer(std::function<void()> initializer) {
 
 void InitializeCoreUnits() {
     TDebugHelper::Appender();
+    RegisterTxtExportOptions();
 }
 
 int TVellmar::Main(int argc, char** argv) {
