@@ -22,30 +22,31 @@ TEncodingForm EncodingFormOf(const std::string& name) {
 
 namespace {
 
-void AppendUnit(std::string& out, char16_t unit, bool bigEndian) {
+char* PutUnit(char* dest, char16_t unit, bool bigEndian) {
     char high = static_cast<char>(unit >> 8);
     char low = static_cast<char>(unit & 0xFF);
-    if (bigEndian) {
-        out += high;
-        out += low;
-    } else {
-        out += low;
-        out += high;
-    }
+    dest[0] = bigEndian ? high : low;
+    dest[1] = bigEndian ? low : high;
+    return dest + 2;
 }
 
 void AppendUtf16(std::string& out, std::string_view utf8, bool bigEndian) {
+    // Each UTF-8 byte gives at most two bytes: write in place, then cut to the real length.
+    size_t start = out.size();
+    out.resize(start + utf8.size() * 2);
+    char* dest = out.data() + start;
     for (size_t pos = 0; pos < utf8.size();) {
         auto byte = static_cast<unsigned char>(utf8[pos]);
         char32_t cp = byte < 0x80 ? (++pos, byte) : CodePage::NextCodePoint(utf8, pos);
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            AppendUnit(out, static_cast<char16_t>(0xD800 + (cp >> 10)), bigEndian);
-            AppendUnit(out, static_cast<char16_t>(0xDC00 + (cp & 0x3FF)), bigEndian);
+            dest = PutUnit(dest, static_cast<char16_t>(0xD800 + (cp >> 10)), bigEndian);
+            dest = PutUnit(dest, static_cast<char16_t>(0xDC00 + (cp & 0x3FF)), bigEndian);
         } else {
-            AppendUnit(out, static_cast<char16_t>(cp), bigEndian);
+            dest = PutUnit(dest, static_cast<char16_t>(cp), bigEndian);
         }
     }
+    out.resize(static_cast<size_t>(dest - out.data()));
 }
 
 }  // namespace

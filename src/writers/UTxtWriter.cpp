@@ -20,8 +20,8 @@ bool IsUnquotedNumberType(TFieldType type) {
 TTxtWriter::TTxtWriter() { Reconfigured(); }
 
 void TTxtWriter::SetDelimiterName(const std::string& name) {
-    if (name == "TAB") Delimiter = "\t";
-    else if (name == "WHITESPACE") Delimiter = " ";
+    if (name == "TAB") Delimiter.assign(1, '\t');
+    else if (name == "WHITESPACE") Delimiter.assign(1, ' ');
     else Delimiter = name;
 }
 
