@@ -3,6 +3,7 @@
 // grid converter moves them into a CSV file. Memory does not depend on the row count.
 //
 //   vellmar_txt_bench [rows] [output file] [encoding]
+#include <fmt/format.h>
 #include <sys/resource.h>
 
 #include <array>
@@ -10,8 +11,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "engine/UConvertStatus.h"
 #include "engine/UGridDataConverter.h"
@@ -59,15 +58,18 @@ private:
         fmt::format_to(set(1), "customer {}", i % 9973);
         fmt::format_to(set(2), "{}.{:02}", i % 100000, i % 100);
         fmt::format_to(set(3), "2024-{:02}-{:02}", i % 12 + 1, i % 28 + 1);
-        fmt::format_to(set(4), "2024-{:02}-{:02} {:02}:{:02}:{:02}", i % 12 + 1, i % 28 + 1, i % 24, i % 60,
-            (i * 7) % 60);
+        fmt::format_to(set(4), "2024-{:02}-{:02} {:02}:{:02}:{:02}", i % 12 + 1, i % 28 + 1, i % 24,
+                       i % 60, (i * 7) % 60);
         fmt::format_to(set(5), "{}", i % 2 ? "true" : "false");
         fmt::format_to(set(6), "{}", (i % 100 == 0) ? "said \"hello\"" : "plain text value");
         fmt::format_to(set(7), "{}", i * 31LL);
         fmt::format_to(set(8), "{}", (i % 50 == 0) ? "line one\r\nline two" : "note");
         fmt::format_to(set(9), "{}.5", -(i % 1000));
         fmt::format_to(set(10), "code-{:06}", i % 500000);
-        fmt::format_to(set(11), "{}", i % 3 ? "Stra\xC3\x9F" "e" : "");
+        fmt::format_to(set(11), "{}",
+                       i % 3 ? "Stra\xC3\x9F"
+                               "e"
+                             : "");
     }
 
     int32_t Rows;
@@ -154,10 +156,11 @@ int main(int argc, char** argv) {
     const TConvertStatus& status = converter.Status();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    fmt::print("rows {} x {} columns, encoding \"{}\": {:.2f} s, {:.0f} rows/s, errors {}, "
-               "peak RSS {} KiB\n",
-               status.Converted, kColumns, encoding, seconds, status.Converted / seconds,
-               status.ErrorCount, usage.ru_maxrss);
+    fmt::print(
+        "rows {} x {} columns, encoding \"{}\": {:.2f} s, {:.0f} rows/s, errors {}, "
+        "peak RSS {} KiB\n",
+        status.Converted, kColumns, encoding, seconds, status.Converted / seconds,
+        status.ErrorCount, usage.ru_maxrss);
     std::remove((file + ".bak").c_str());
     return status.ErrorCount == 0 && status.Converted == rows ? 0 : 1;
 }

@@ -77,6 +77,10 @@ void TConvertItem::CheckColumnCount() {
             SourceOptions->OriginColumnCount()));
 }
 
-int32_t TConvertItem::GetErrorsToAllow() { return MiscOptions->ErrorsToAllow(); }
+int32_t TConvertItem::GetErrorsToAllow() {
+    return MiscOptions->ErrorsToAllow();
+}
 
-bool TConvertItem::CanConvert() { return DestOptions->CanConvert(); }
+bool TConvertItem::CanConvert() {
+    return DestOptions->CanConvert();
+}

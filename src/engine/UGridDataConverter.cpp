@@ -126,7 +126,8 @@ void TGridDataConverter::ConvertOneRecord() {
             TLog::Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " +
                                  DataReader->GetPositionText() + ": " + e.what());
         else if (errors == kLoggedWriteErrors)
-            TLog::Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+            TLog::Global().Debug(
+                "TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
         WriteError(e);
     }
 }

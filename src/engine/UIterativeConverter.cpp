@@ -37,7 +37,9 @@ void TIterativeConverter::EndConvert() {
     StatusObject->Done();
 }
 
-bool TIterativeConverter::IsTotalUnknown() { return StatusObject->TotalRows == -1; }
+bool TIterativeConverter::IsTotalUnknown() {
+    return StatusObject->TotalRows == -1;
+}
 
 void TIterativeConverter::DoConvert() {
     LoopCount = 0;

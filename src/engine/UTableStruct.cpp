@@ -1,11 +1,11 @@
 #include "engine/UTableStruct.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
-
-#include <fmt/format.h>
 
 #include "platform/UExceptions.h"
 #include "platform/UStrUtil.h"
@@ -56,8 +56,8 @@ bool ParsesWhole(std::string_view text) {
     if (text.empty()) return false;
     // from_chars also takes "inf" and "nan", which are no numbers in a sample.
     size_t first = text.front() == '-' ? 1 : 0;
-    if (first >= text.size() || !(std::isdigit(static_cast<unsigned char>(text[first])) ||
-                                  text[first] == '.'))
+    if (first >= text.size() ||
+        !(std::isdigit(static_cast<unsigned char>(text[first])) || text[first] == '.'))
         return false;
     T value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -1,8 +1,8 @@
 #include "writers/UFileWriter.h"
 
-#include <filesystem>
-
 #include <fmt/format.h>
+
+#include <filesystem>
 
 #include "engine/UTableStruct.h"
 #include "platform/UFileUtil.h"

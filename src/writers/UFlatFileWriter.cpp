@@ -53,10 +53,18 @@ void AppendUtf16(std::string& out, std::string_view utf8, bool bigEndian) {
 
 void AppendEncoded(std::string& out, std::string_view utf8, TTextEncoding encoding) {
     switch (encoding) {
-        case TTextEncoding::Ansi: CodePage::AppendAnsi(out, utf8); break;
-        case TTextEncoding::Utf8: out.append(utf8); break;
-        case TTextEncoding::Utf16LE: AppendUtf16(out, utf8, false); break;
-        case TTextEncoding::Utf16BE: AppendUtf16(out, utf8, true); break;
+        case TTextEncoding::Ansi:
+            CodePage::AppendAnsi(out, utf8);
+            break;
+        case TTextEncoding::Utf8:
+            out.append(utf8);
+            break;
+        case TTextEncoding::Utf16LE:
+            AppendUtf16(out, utf8, false);
+            break;
+        case TTextEncoding::Utf16BE:
+            AppendUtf16(out, utf8, true);
+            break;
     }
 }
 

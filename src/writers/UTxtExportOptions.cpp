@@ -48,7 +48,8 @@ void TTxtExportOptions::LoadFromFile(const TIniFile& file, const std::string& se
     DestReplaceCRLF = ReadFlag(file, section, "DestReplaceCRLF", true);
     if (DestReplaceCRLF) DestReplaceCRLF = ReadFlag(file, section, "ReplaceCRLF", true);
     FileExt = StrUtil::ToLower(file.ReadString(section, "FileType", ""));
-    if (FileExt.empty()) FileExt = ExtensionOfDestType(file.ReadString(section, "DestType", "TxtSet"));
+    if (FileExt.empty())
+        FileExt = ExtensionOfDestType(file.ReadString(section, "DestType", "TxtSet"));
 }
 
 bool TTxtExportOptions::Equals(const TTxtExportOptions& other) const {

@@ -12,17 +12,24 @@ bool IsUnquotedNumberType(TFieldType type) {
         case TFieldType::BCD:
         case TFieldType::AutoInc:
         case TFieldType::Largeint:
-        case TFieldType::Shortint: return true;
-        default: return false;
+        case TFieldType::Shortint:
+            return true;
+        default:
+            return false;
     }
 }
 
-TTxtWriter::TTxtWriter() { Reconfigured(); }
+TTxtWriter::TTxtWriter() {
+    Reconfigured();
+}
 
 void TTxtWriter::SetDelimiterName(const std::string& name) {
-    if (name == "TAB") Delimiter.assign(1, '\t');
-    else if (name == "WHITESPACE") Delimiter.assign(1, ' ');
-    else Delimiter = name;
+    if (name == "TAB")
+        Delimiter.assign(1, '\t');
+    else if (name == "WHITESPACE")
+        Delimiter.assign(1, ' ');
+    else
+        Delimiter = name;
 }
 
 void TTxtWriter::SetQuote(const std::string& text) {
@@ -64,7 +71,7 @@ TTxtWriter::TColumnKind TTxtWriter::KindOf(size_t index) {
         if (!QuotedNumber) {
             for (size_t i = 0; i < SourceFieldNames.size(); ++i) {
                 auto it = FieldTypes.find(SourceFieldNames[i]);
-                ColumnKinds[i] = it == FieldTypes.end()           ? TColumnKind::Unknown
+                ColumnKinds[i] = it == FieldTypes.end()             ? TColumnKind::Unknown
                                  : IsUnquotedNumberType(it->second) ? TColumnKind::Unquoted
                                                                     : TColumnKind::Quoted;
             }
@@ -93,8 +100,11 @@ void TTxtWriter::SetValue(int32_t index, std::string_view value) {
     if (index < 0 || i >= FieldNames.size() || i >= SourceFieldNames.size())
         throw EVellmarError("List index out of bounds (" + std::to_string(index) + ")");
     switch (KindOf(i)) {
-        case TColumnKind::Unknown: throw EVellmarError("Item not found");
-        case TColumnKind::Unquoted: Line.append(value); break;
+        case TColumnKind::Unknown:
+            throw EVellmarError("Item not found");
+        case TColumnKind::Unquoted:
+            Line.append(value);
+            break;
         case TColumnKind::Quoted:
             Line += Quote;
             AppendEscaped(value);
@@ -110,9 +120,12 @@ void TTxtWriter::AppendEscaped(std::string_view value) {
     Line.append(value.data(), clean);
     for (size_t pos = clean; pos < value.size(); ++pos) {
         char c = value[pos];
-        if (!Special[static_cast<unsigned char>(c)]) Line += c;
-        else if (c == '"') Line += "\"\"";
-        else if (c == '\r') Line += ' ';
+        if (!Special[static_cast<unsigned char>(c)])
+            Line += c;
+        else if (c == '"')
+            Line += "\"\"";
+        else if (c == '\r')
+            Line += ' ';
         // a line feed is dropped
     }
 }

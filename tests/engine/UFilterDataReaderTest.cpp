@@ -1,7 +1,6 @@
-#include "engine/UFilterDataReader.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/UFilterDataReader.h"
 #include "support/UConvertFixtures.h"
 
 namespace {

@@ -1,7 +1,6 @@
-#include "engine/UGridDataConverter.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/UGridDataConverter.h"
 #include "platform/UFileUtil.h"
 #include "support/UConvertFixtures.h"
 #include "support/UTestSupport.h"
@@ -28,8 +27,8 @@ protected:
     void SetUp() override { Use(NumberedRows(10)); }
 
     void Use(TRows rows) {
-        Reader = std::make_unique<TMemoryDataReader>(
-            std::vector<std::string>{"id", "name", "note"}, std::move(rows));
+        Reader = std::make_unique<TMemoryDataReader>(std::vector<std::string>{"id", "name", "note"},
+                                                     std::move(rows));
         Reader->BadFileName = Dir + "memory_bad.csv";
         Source = std::make_unique<TFixtureSource>(Reader.get());
         Writer.Names = {"id", "name", "note"};
@@ -144,10 +143,12 @@ TEST_F(GridDataConverter, FailingRowsAreCountedDescribedAndCopiedToTheBadFile) {
     EXPECT_EQ(Converter.Status().Converted, 1);
     ASSERT_EQ(errors.size(), 4u);
     EXPECT_EQ(errors[0], "Read Data Error, at:  Row 1\r\nunreadable value");
-    EXPECT_EQ(errors[1], "Set Value Error, at  Row 2, Col: 1 [name], Value: b \"q\"\r\nvalue rejected");
-    EXPECT_EQ(errors[2],
-              "Write Data Error, at:  Row 4\r\nCol: 0  Value: r4  Length: 2\r\n"
-              "Col: 1  Value: d  Length: 1\r\nCol: 2  Value: w  Length: 1\r\n\r\nwrite rejected r4");
+    EXPECT_EQ(errors[1],
+              "Set Value Error, at  Row 2, Col: 1 [name], Value: b \"q\"\r\nvalue rejected");
+    EXPECT_EQ(
+        errors[2],
+        "Write Data Error, at:  Row 4\r\nCol: 0  Value: r4  Length: 2\r\n"
+        "Col: 1  Value: d  Length: 1\r\nCol: 2  Value: w  Length: 1\r\n\r\nwrite rejected r4");
     std::string badFile = Dir + "memory_bad.csv";
     EXPECT_EQ(errors[3], "On record index 5, Please see the Bad File: " + badFile + ".");
 
@@ -170,9 +171,10 @@ TEST_F(GridDataConverter, LogKeepsTwentyWriteEntriesAndFiveErrors) {
     TLogCapture log(TLog::Global());
     Converter.Execute();
     EXPECT_EQ(log.Matching("[debug]", "ConvertOneRecord DataWriter.Write  Row").size(), 20u);
-    EXPECT_EQ(log.Matching("[debug]", "ConvertOneRecord DataWriter.Write  Row 20: write rejected r20")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        log.Matching("[debug]", "ConvertOneRecord DataWriter.Write  Row 20: write rejected r20")
+            .size(),
+        1u);
     EXPECT_EQ(log.Matching("[debug]", "DataWriter.Write Error Count>20").size(), 1u);
     auto errors = log.Matching("[error]", "write rejected");
     ASSERT_EQ(errors.size(), 5u);
@@ -283,8 +285,9 @@ TEST_F(GridDataConverter, PrepareLogsItsStepsInOrder) {
     ASSERT_GE(steps.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + expected.size()), expected);
     EXPECT_EQ(cmdline.Lines, std::vector<std::string>{"[info]\tSourceOptions.PrepareConvert"});
-    auto infos = log.Matching("[debug]", "FilterDataReader class TPartRowDataReader\r\n "
-                                         "DataReader class TMemoryDataReader\r\n Desc: From Table");
+    auto infos = log.Matching("[debug]",
+                              "FilterDataReader class TPartRowDataReader\r\n "
+                              "DataReader class TMemoryDataReader\r\n Desc: From Table");
     EXPECT_EQ(infos.size(), 1u);
     EXPECT_EQ(log.Matching("[debug]", "SetupNeedDebugOnRecordLevel: -1").size(), 1u);
     EXPECT_EQ(log.Matching("[debug]", "CalcTotalRows: 2").size(), 1u);

@@ -1,7 +1,6 @@
-#include "engine/UTableStruct.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/UTableStruct.h"
 #include "platform/UExceptions.h"
 
 namespace {
@@ -51,8 +50,8 @@ TEST_F(TableStruct, SamplesGiveDateFormatsAndNumericColumns) {
     EXPECT_EQ(table.FieldTypeLines(),
               (std::vector<std::string>{"d=ftDateTime", "serial=ftInteger", "month=ftInteger",
                                         "num=ftFloat", "text=ftString", "empty=ftString"}));
-    table.ReadSourceSampleForFieldTypes({{"2024-03-05 10:00:00.5", std::string(256, 'x'), "1",
-                                          "+.5", "inf", "1 "}});
+    table.ReadSourceSampleForFieldTypes(
+        {{"2024-03-05 10:00:00.5", std::string(256, 'x'), "1", "+.5", "inf", "1 "}});
     EXPECT_EQ(table.FieldTypeLines(),
               (std::vector<std::string>{"d=ftTimeStamp", "serial=ftMemo", "month=ftInteger",
                                         "num=ftFloat", "text=ftString", "empty=ftString"}));

@@ -24,8 +24,8 @@ public:
 
     std::vector<std::string> Names;
     TRows Rows;
-    int32_t ReportedTotal;          // what GetTotalRows answers
-    std::string BadFileName;        // what GetBadFileName answers
+    int32_t ReportedTotal;           // what GetTotalRows answers
+    std::string BadFileName;         // what GetBadFileName answers
     std::set<int32_t> FailingReads;  // rows whose FilteredValue(0) fails
     bool FailOpen = false;
     int OpenCount = 0;

@@ -1,10 +1,9 @@
-#include "writers/UBadFileCreator.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/UFileUtil.h"
 #include "support/UConvertFixtures.h"
 #include "support/UTestSupport.h"
+#include "writers/UBadFileCreator.h"
 
 namespace {
 
@@ -23,7 +22,8 @@ TEST(BadFileCreator, HeaderAndFallbackToTheDocumentsFolder) {
     std::string fallback = home + "Documents/Vellmar/t_bad.csv";
     EXPECT_EQ(creator.FileName(), fallback);
     creator.Finish();
-    EXPECT_EQ(TestSupport::ReadFile(fallback), "\xEF\xBB\xBF\"id\",\"text\"\r\n\"1\",\"a,b c\"\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(fallback),
+              "\xEF\xBB\xBF\"id\",\"text\"\r\n\"1\",\"a,b c\"\r\n");
 }
 
 TEST(BadFileCreator, FailuresAreLoggedNotRaised) {

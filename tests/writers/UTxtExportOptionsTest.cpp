@@ -1,10 +1,9 @@
-#include "writers/UTxtExportOptions.h"
-
 #include <gtest/gtest.h>
 
 #include "db/URttiUtil.h"
 #include "platform/UIniFile.h"
 #include "support/UTestSupport.h"
+#include "writers/UTxtExportOptions.h"
 
 namespace {
 

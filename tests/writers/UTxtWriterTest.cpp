@@ -1,5 +1,3 @@
-#include "writers/UTxtWriter.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +6,7 @@
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
 #include "support/UTestSupport.h"
+#include "writers/UTxtWriter.h"
 
 namespace {
 
@@ -71,8 +70,9 @@ TEST(TxtWriter, QuotingEscapingAndLineBreaks) {
 }
 
 TEST(TxtWriter, HeaderDelimitersAndTrailing) {
-    EXPECT_EQ(WriteRows({.delimiter = "TAB", .quote = "", .header = true}, {"a", "b"}, {{"1", "2"}}),
-              "a\tb\r\n1\t2\r\n");
+    EXPECT_EQ(
+        WriteRows({.delimiter = "TAB", .quote = "", .header = true}, {"a", "b"}, {{"1", "2"}}),
+        "a\tb\r\n1\t2\r\n");
     EXPECT_EQ(WriteRows({.delimiter = "WHITESPACE", .header = true, .trailing = true}, {"a", "b"},
                         {{"1", "2"}}),
               "\"a\" \"b\" \r\n\"1\" \"2\" \r\n");
@@ -138,7 +138,9 @@ TEST(TxtWriter, EncodingsAndByteOrderMarks) {
         {"UTF-8 + BOM", "\xEF\xBB\xBF" + value + "\r\n"},
         {"utf-8", std::string("A\0\xE9\0\xAC\x20\x2D\x4E\r\0\n\0", 12)},  // names are exact
         {"ANSI", "A\xE9\x80?\r\n"},
-        {"Unicode", std::string("\xFF\xFE" "A\0\xE9\0\xAC\x20\x2D\x4E\r\0\n\0", 14)},
+        {"Unicode", std::string("\xFF\xFE"
+                                "A\0\xE9\0\xAC\x20\x2D\x4E\r\0\n\0",
+                                14)},
         {"Unicode Big Endian", std::string("\xFE\xFF\0A\0\xE9\x20\xAC\x4E\x2D\0\r\0\n", 14)},
         {"My UTF-8 Variant", value + "\r\n"},
         {"", std::string("A\0\xE9\0\xAC\x20\x2D\x4E\r\0\n\0", 12)},
