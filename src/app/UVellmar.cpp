@@ -6,6 +6,7 @@
 #include "app/UErrorReport.h"
 #include "db/UDBReadSettings.h"
 #include "platform/UExceptions.h"
+#include "writers/UTxtExportOptions.h"
 
 namespace {
 TDravelon::TWindowRunner& WindowRunner() {
@@ -51,6 +52,7 @@ void SetUiUnitsInitializer(std::function<void()> initializer) {
 void InitializeCoreUnits() {
     TDebugHelper::Appender();
     TDBReadSettings::Load();
+    RegisterTxtExportOptions();
 }
 
 int TVellmar::Main(int argc, char** argv) {

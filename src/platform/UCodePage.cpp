@@ -65,17 +65,26 @@ char32_t NextCodePoint(std::string_view s, size_t& pos) {
     return cp;
 }
 
-std::string Utf8ToAnsi(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+void AppendAnsi(std::string& out, std::string_view utf8) {
+    // Never more bytes than the UTF-8 form: write in place, then cut to the real length.
+    size_t start = out.size();
+    out.resize(start + utf8.size());
+    char* dest = out.data() + start;
     for (size_t pos = 0; pos < utf8.size();) {
         if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
-            out += utf8[pos++];
+            *dest++ = utf8[pos++];
             continue;
         }
         int b = AnsiByteOf(NextCodePoint(utf8, pos));
-        out += b < 0 ? '?' : static_cast<char>(b);
+        *dest++ = b < 0 ? '?' : static_cast<char>(b);
     }
+    out.resize(static_cast<size_t>(dest - out.data()));
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    AppendAnsi(out, utf8);
     return out;
 }
 

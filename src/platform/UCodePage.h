@@ -7,6 +7,8 @@ namespace CodePage {
 
 // UTF-8 to Windows-1252; characters the code page lacks become '?'.
 std::string Utf8ToAnsi(std::string_view utf8);
+// Appends the Windows-1252 form of the UTF-8 text to `out` (the same conversion, no copy).
+void AppendAnsi(std::string& out, std::string_view utf8);
 // Windows-1252 to UTF-8 (the five unassigned bytes map to the C1 controls, as Windows does).
 std::string AnsiToUtf8(std::string_view ansi);
 // True when every character of the UTF-8 text exists in Windows-1252.

@@ -1,0 +1,86 @@
+#include "engine/UConvertItem.h"
+
+#include <fmt/format.h>
+
+#include "app/ULog.h"
+#include "platform/UExceptions.h"
+#include "platform/UStrUtil.h"
+#include "writers/UBadFileCreator.h"
+
+TConvertItem::TConvertItem() : BadFile(std::make_unique<TBadFileCreator>()) {}
+
+TConvertItem::~TConvertItem() = default;
+
+void TConvertItem::Prepare() {
+    TLogger& log = TLog::Global();
+    Reader = nullptr;
+    RowRange.reset();
+
+    log.Debug("SourceOptions.PrepareConvert");
+    TLog::GetLogger("cmdline").Info("SourceOptions.PrepareConvert");
+    SourceOptions->PrepareConvert();
+
+    log.Debug("SourceOptions.DataReader");
+    Reader = SourceOptions->DataReader();
+
+    if (!DestOptions->ShareDest() || DestOptions->FirstItem()) {
+        log.Debug("DestOptions.PrepareConvert");
+        Writer = nullptr;  // preparing the destination releases the writer it held
+        DestOptions->PrepareConvert();
+        log.Debug("DestOptions.DataWriter");
+        Writer = DestOptions->DataWriter();
+    }
+
+    log.Debug("ConfigDataReaderWithConvertRowsSelectOptions");
+    ConfigDataReaderWithConvertRowsSelectOptions();
+
+    if (Writer->NeedInitBySourceTableStruct()) {
+        log.Debug("FDataWriter.InitBySourceTableStruct");
+        Writer->InitBySourceTableStruct(SourceOptions->SourceTableStruct());
+    }
+    if (MultiItem && Writer->NeedReadSourceSample()) {
+        log.Debug("FDataWriter.ReadSourceSample");
+        Writer->ReadSourceSample(SourceOptions->SampleRows());
+    }
+
+    log.Debug(SourceOptions->Describe());
+    log.Debug(DestOptions->Describe());
+    log.Debug(Reader->GetInfo());
+    log.Debug(Writer->GetInfo());
+}
+
+void TConvertItem::ConfigDataReaderWithConvertRowsSelectOptions() {
+    if (StrUtil::ToLower(RowsSelectOptions->LoadRowsType()) != "part") return;
+    int32_t total = Reader->GetTotalRows();
+    int32_t skipRows = RowsSelectOptions->SkipRows();
+    if (total > 0 && skipRows >= total)
+        throw EVellmarError(
+            fmt::format("Error: Skip rows ({}) >= Total rows ({})", skipRows, total));
+    RowRange =
+        std::make_unique<TPartRowDataReader>(Reader, RowsSelectOptions->LoadRows(), skipRows + 1);
+    Reader = RowRange.get();
+}
+
+void TConvertItem::DoAfterDataReaderOpen() {
+    BadFile->Init(Reader);
+    CheckColumnCount();
+}
+
+void TConvertItem::CheckColumnCount() {
+    int32_t readCount = Reader->GetColumnCount();
+    auto writeCount = static_cast<int32_t>(Writer->GetFieldNames().size());
+    if (writeCount < readCount)
+        throw EVellmarError(fmt::format(
+            "ReadColumnCount: {} > WriteColumnCount: {}, SourceOptions.SelectedColumnCount: {}, "
+            "SourceOptions.OriginColumnCount: {}. ",
+            readCount, writeCount, SourceOptions->SelectedColumnCount(),
+            SourceOptions->OriginColumnCount()));
+}
+
+int32_t TConvertItem::GetErrorsToAllow() {
+    return MiscOptions->ErrorsToAllow();
+}
+
+bool TConvertItem::CanConvert() {
+    return DestOptions->CanConvert();
+}

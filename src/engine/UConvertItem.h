@@ -1,0 +1,98 @@
+#pragma once
+// One source item converted into one destination: the item builds the reader and the writer
+// from the session's options, applies the row range and checks the columns.
+//
+// The item sees the session's option models only through the narrow interfaces below; the
+// session's source, destination, row-range and error-policy options implement them.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/UDataReader.h"
+#include "engine/UDataWriter.h"
+#include "engine/UFilterDataReader.h"
+#include "engine/UTableStruct.h"
+
+class TBadFileCreator;
+
+// What the item needs from the source options.
+class TConvertItemSource {
+public:
+    virtual ~TConvertItemSource() = default;
+    // Reads the source columns and the sample rows, fills the source structure with the
+    // selected names and builds a fresh reader.
+    virtual void PrepareConvert() = 0;
+    // The reader of the conversion: the source reader or a column filter over it.
+    virtual TDataReader* DataReader() = 0;
+    virtual const TTableStruct& SourceTableStruct() = 0;
+    // The sample rows read by PrepareConvert, in source column order.
+    virtual const TSampleRows& SampleRows() = 0;
+    virtual int32_t SelectedColumnCount() = 0;
+    virtual int32_t OriginColumnCount() = 0;
+    virtual std::string Describe() = 0;
+};
+
+// What the item and the converter need from the destination options.
+class TConvertItemDest {
+public:
+    virtual ~TConvertItemDest() = default;
+    // Creates and configures the format's writer.
+    virtual void PrepareConvert() = 0;
+    virtual TDataWriter* DataWriter() = 0;
+    // Several items write into one output: it is built with the first, closed with the last.
+    virtual bool ShareDest() = 0;
+    virtual bool FirstItem() = 0;
+    virtual bool LastItem() = 0;
+    virtual bool CanConvert() { return true; }
+    virtual std::string Describe() = 0;
+};
+
+// The row range: with LoadRowsType "part", SkipRows rows are passed over and LoadRows read.
+class TConvertItemRowsSelect {
+public:
+    virtual ~TConvertItemRowsSelect() = default;
+    virtual std::string LoadRowsType() = 0;
+    virtual int32_t LoadRows() = 0;
+    virtual int32_t SkipRows() = 0;
+};
+
+// The error policy: ErrorsToAllow failing rows are tolerated (0: any number).
+class TConvertItemMisc {
+public:
+    virtual ~TConvertItemMisc() = default;
+    virtual int32_t ErrorsToAllow() = 0;
+    virtual std::string LogFile() = 0;
+};
+
+class TConvertItem {
+public:
+    TConvertItem();
+    ~TConvertItem();
+
+    // Set by the session before each item; not owned.
+    TConvertItemSource* SourceOptions = nullptr;
+    TConvertItemDest* DestOptions = nullptr;
+    TConvertItemRowsSelect* RowsSelectOptions = nullptr;
+    TConvertItemMisc* MiscOptions = nullptr;
+    bool MultiItem = false;
+
+    // Builds the item's reader and writer from its options.
+    void Prepare();
+    // Wraps the reader in a row range when the session asks for part of the rows.
+    void ConfigDataReaderWithConvertRowsSelectOptions();
+    // Readies the bad file for the opened reader and checks the column counts.
+    void DoAfterDataReaderOpen();
+    void CheckColumnCount();
+    int32_t GetErrorsToAllow();
+    bool CanConvert();
+
+    TDataReader* DataReader() const { return Reader; }
+    TDataWriter* DataWriter() const { return Writer; }
+    TBadFileCreator& BadFileCreator() { return *BadFile; }
+
+private:
+    TDataReader* Reader = nullptr;
+    TDataWriter* Writer = nullptr;
+    std::unique_ptr<TPartRowDataReader> RowRange;
+    std::unique_ptr<TBadFileCreator> BadFile;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The row sink contract: the output is created in BeforeWork, fed one record at a time
+// (NewRecord, SetValue per column, Write) and finished in AfterWork.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/UDataReader.h"
+#include "platform/UObject.h"
+
+class TTableStruct;
+
+class TDataWriter : public TObject {
+public:
+    // The destination column names, one per value index.
+    virtual const std::vector<std::string>& GetFieldNames() = 0;
+    virtual void BeforeWork() {}
+    virtual void AfterWork() {}
+    virtual void NewRecord() {}
+    // The value is only valid during the call; a writer keeps what it needs.
+    virtual void SetValue(int32_t /*index*/, std::string_view /*value*/) {}
+    virtual void Write() {}
+    virtual std::string GetDesc() { return std::string(); }
+    virtual bool NeedInitBySourceTableStruct() { return true; }
+    virtual void InitBySourceTableStruct(const TTableStruct& /*tableStruct*/) {}
+    virtual bool NeedReadSourceSample() { return false; }
+    virtual void ReadSourceSample(const TSampleRows& /*rows*/) {}
+
+    std::string GetInfo();
+};

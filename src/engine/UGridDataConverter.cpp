@@ -1,0 +1,170 @@
+#include "engine/UGridDataConverter.h"
+
+#include <string>
+
+#include "app/ULog.h"
+#include "platform/UExceptions.h"
+#include "platform/UStrUtil.h"
+#include "writers/UBadFileCreator.h"
+
+namespace {
+constexpr int32_t kLoggedWriteErrors = 20;
+constexpr int32_t kLoggedRowErrors = 5;
+}  // namespace
+
+void TGridDataConverter::Init() {
+    TLogger& log = TLog::Global();
+    // Nothing of the previous item may be finished again when this one fails early.
+    DataReader = nullptr;
+    DataWriter = nullptr;
+    BadFileCreator = nullptr;
+    log.Debug("TGridDataConverter.Init ConvertItem.Prepare");
+    Item->Prepare();
+    log.Debug("TGridDataConverter.Init DataReader");
+    DataReader = Item->DataReader();
+    log.Debug("TGridDataConverter.Init DataWriter");
+    DataWriter = Item->DataWriter();
+    log.Debug("TGridDataConverter.Init BadFileCreator");
+    BadFileCreator = &Item->BadFileCreator();
+    ErrorsToAllow = Item->GetErrorsToAllow();
+    Status().SourceDesc = DataReader->GetDesc();
+    Status().DestDesc = DataWriter->GetDesc();
+    // Row-level debugging is always on; the -1 is the numeric text of True.
+    log.Debug("TGridDataConverter.SetupNeedDebugOnRecordLevel: -1");
+    log.Debug("TGridDataConverter.Init DataReader.Open");
+    DataReader->Open();
+    log.Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
+    Item->DoAfterDataReaderOpen();
+    log.Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
+    BadFileCreator->StartCreate();
+    ColumnCount = DataReader->GetColumnCount();
+}
+
+bool TGridDataConverter::SharedNotFirst() {
+    return Item->DestOptions->ShareDest() && !Item->DestOptions->FirstItem();
+}
+
+bool TGridDataConverter::SharedNotLast() {
+    return Item->DestOptions->ShareDest() && !Item->DestOptions->LastItem();
+}
+
+void TGridDataConverter::StartConvert() {
+    TIterativeConverter::StartConvert();
+    TLogger& log = TLog::Global();
+    try {
+        if (!SharedNotFirst()) {
+            log.Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
+            DataWriter->BeforeWork();
+        }
+        log.Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
+        // The count taken by CalcTotalRows; asking the reader again would count again.
+        if (!IsTotalUnknown() && Status().TotalRows > 0) DataReader->GotoIndex(1);
+        log.Debug("TGridDataConverter.StartConvert Done");
+    } catch (const std::exception& e) {
+        RecordException(e.what());
+        throw EVellmarError(e.what());
+    }
+}
+
+void TGridDataConverter::EndConvert() {
+    TLogger& log = TLog::Global();
+    try {
+        if (!SharedNotLast()) {
+            log.Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+            DataWriter->AfterWork();
+        }
+        log.Debug("TGridDataConverter.EndConvert Done");
+        if (BadFileCreator->Written())
+            RecordException("Please see the Bad File: " + BadFileCreator->FileName() + ".");
+    } catch (const std::exception& e) {
+        RecordException(e.what());
+        return;
+    }
+    TIterativeConverter::EndConvert();
+}
+
+void TGridDataConverter::Finish() {
+    if (BadFileCreator) BadFileCreator->Finish();
+    if (DataReader) DataReader->Close();
+}
+
+bool TGridDataConverter::IsTotalUnknown() {
+    return DataReader->IsTotalUnknown() || TIterativeConverter::IsTotalUnknown();
+}
+
+void TGridDataConverter::CalcTotalRows() {
+    Status().TotalRows = DataReader->GetTotalRows();
+    TLog::Global().Debug("CalcTotalRows: " + std::to_string(Status().TotalRows));
+}
+
+void TGridDataConverter::ConvertOneRecord() {
+    DataWriter->NewRecord();
+    for (int32_t i = 0; i < ColumnCount; ++i) {
+        std::string_view value;
+        try {
+            value = DataReader->FilteredValue(i);
+        } catch (const std::exception& e) {
+            TLog::Global().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" +
+                                 std::to_string(i) + ")");
+            ReadError(e);
+            return;
+        }
+        try {
+            DataWriter->SetValue(i, value);
+        } catch (const std::exception& e) {
+            TLog::Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" +
+                                 std::to_string(i) + ")");
+            SetValueError(i, value, e);
+            return;
+        }
+    }
+    try {
+        DataWriter->Write();
+    } catch (const std::exception& e) {
+        int32_t errors = Status().ErrorCount;
+        if (errors < kLoggedWriteErrors)
+            TLog::Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " +
+                                 DataReader->GetPositionText() + ": " + e.what());
+        else if (errors == kLoggedWriteErrors)
+            TLog::Global().Debug(
+                "TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+        WriteError(e);
+    }
+}
+
+void TGridDataConverter::ReadError(const std::exception& error) {
+    ++Status().ErrorCount;
+    RecordRowError("Read Data Error, at: " + DataReader->GetPositionText(), error);
+}
+
+void TGridDataConverter::SetValueError(int32_t index, std::string_view value,
+                                       const std::exception& error) {
+    ++Status().ErrorCount;
+    // Built before the bad file re-reads the row, which may reuse the value's storage.
+    std::string text = "Set Value Error, at " + DataReader->GetPositionText() +
+                       ", Col: " + std::to_string(index) + " [" + DataReader->GetFieldName(index) +
+                       "]" + ", Value: " + std::string(value);
+    BadFileCreator->WriteRecord();
+    RecordRowError(text, error);
+}
+
+void TGridDataConverter::WriteError(const std::exception& error) {
+    ++Status().ErrorCount;
+    std::string text = "Write Data Error, at: " + DataReader->GetPositionText() + "\r\n";
+    for (int32_t i = 0; i < ColumnCount; ++i) {
+        std::string value = StrUtil::Trim(DataReader->GetValue(i));
+        text += "Col: " + std::to_string(i) + "  Value: " + value +
+                "  Length: " + std::to_string(StrUtil::Utf16Length(value)) + "\r\n";
+    }
+    BadFileCreator->WriteRecord();
+    RecordRowError(text, error);
+}
+
+void TGridDataConverter::RecordRowError(const std::string& text, const std::exception& error) {
+    Status().LastError = text + "\r\n" + error.what();
+    Status().FireError();
+    if (LoggedErrors < kLoggedRowErrors) {
+        TLog::Global().Error(error.what());
+        ++LoggedErrors;
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The row loop over a conversion item: each row's values go from the item's reader to its
+// writer; failing rows are counted, described and copied into the bad file.
+#include "engine/UConvertItem.h"
+#include "engine/UIterativeConverter.h"
+
+class TGridDataConverter : public TIterativeConverter {
+public:
+    // Set once by the session executor; not owned.
+    void SetItem(TConvertItem* item) { Item = item; }
+    TConvertItem* GetItem() const { return Item; }
+
+protected:
+    void Init() override;
+    void StartConvert() override;
+    void EndConvert() override;
+    void Finish() override;
+    bool HasNext() override { return DataReader->HasNext(); }
+    void Next() override { DataReader->Next(); }
+    void ConvertOneRecord() override;
+    bool IsTotalUnknown() override;
+    void CalcTotalRows() override;
+    int32_t GetRecordIndex() override { return DataReader->GetRecordIndex(); }
+
+private:
+    bool SharedNotFirst();
+    bool SharedNotLast();
+    void ReadError(const std::exception& error);
+    void SetValueError(int32_t index, std::string_view value, const std::exception& error);
+    void WriteError(const std::exception& error);
+    void RecordRowError(const std::string& text, const std::exception& error);
+
+    TConvertItem* Item = nullptr;
+    int32_t ColumnCount = 0;
+    TDataReader* DataReader = nullptr;
+    TDataWriter* DataWriter = nullptr;
+    TBadFileCreator* BadFileCreator = nullptr;
+};

@@ -1,0 +1,81 @@
+#include "engine/UIterativeConverter.h"
+
+#include <algorithm>
+
+#include "app/ULog.h"
+
+TIterativeConverter::TIterativeConverter() : StatusObject(std::make_unique<TConvertStatus>()) {}
+
+bool TIterativeConverter::Execute() {
+    try {
+        Init();
+        StartConvert();
+        DoConvert();
+        EndConvert();
+    } catch (...) {
+        // The first failure is the one reported; a failure while cleaning up only gets logged.
+        try {
+            Finish();
+        } catch (const std::exception& e) {
+            TLog::Global().Error(e.what());
+        }
+        throw;
+    }
+    Finish();
+    return true;
+}
+
+void TIterativeConverter::StartConvert() {
+    Stopped = false;
+    LoggedErrors = 0;
+    CalcTotalRows();
+    StatusObject->Start();
+}
+
+void TIterativeConverter::EndConvert() {
+    if (!Stopped) StatusObject->FixTotal();
+    StatusObject->Done();
+}
+
+bool TIterativeConverter::IsTotalUnknown() {
+    return StatusObject->TotalRows == -1;
+}
+
+void TIterativeConverter::DoConvert() {
+    LoopCount = 0;
+    Step = "HasNext";
+    while (HasNext() && !ShouldStop()) {
+        Step = "ConvertOneRecord";
+        ConvertOneRecord();
+        Step = "DoAfterConvertOneRecord";
+        DoAfterConvertOneRecord();
+        Step = "Next";
+        Next();
+        ++LoopCount;
+    }
+}
+
+void TIterativeConverter::DoAfterConvertOneRecord() {
+    TConvertStatus& status = *StatusObject;
+    status.Converted = std::max(GetRecordIndex() - status.ErrorCount, 0);
+    status.FireProgress();
+    if (ProcessMessages) ProcessMessages();
+}
+
+bool TIterativeConverter::ShouldStop() {
+    if (Stopped) return true;
+    TConvertStatus& status = *StatusObject;
+    if (ErrorsToAllow > 0 && status.ErrorCount > ErrorsToAllow) {
+        status.Message = "Maxinum error count (" + std::to_string(ErrorsToAllow) + ") exceeded. ";
+        TLog::Global().Info(status.Message);
+        status.FireMessage();
+        return true;
+    }
+    return !IsTotalUnknown() && GetRecordIndex() > status.TotalRows;
+}
+
+void TIterativeConverter::RecordException(const std::string& text) {
+    StatusObject->LastError = "On record index " + std::to_string(GetRecordIndex()) + ", " + text;
+    StatusObject->FireError();
+    TLog::Global().Error(text);
+}

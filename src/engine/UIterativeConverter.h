@@ -1,0 +1,58 @@
+#pragma once
+// The row loop of one item: Init, StartConvert, rows until the source ends or the loop is
+// stopped, EndConvert, and Finish in every case.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/UConvertStatus.h"
+
+class TIterativeConverter {
+public:
+    TIterativeConverter();
+    virtual ~TIterativeConverter() = default;
+
+    // Runs one item; failures of Init, StartConvert and the loop's own calls propagate.
+    bool Execute();
+    void Stop() { Stopped = true; }
+    bool IsStopped() const { return Stopped; }
+    TConvertStatus& Status() { return *StatusObject; }
+
+    // Called after every row so a window can handle its pending messages (the stop button);
+    // the command-line run leaves it empty.
+    void SetProcessMessages(std::function<void()> hook) { ProcessMessages = std::move(hook); }
+
+    int32_t GetLoopCount() const { return LoopCount; }
+    std::string_view GetStep() const { return Step; }
+
+protected:
+    virtual void Init() = 0;
+    virtual void StartConvert();
+    virtual void EndConvert();
+    virtual void Finish() = 0;
+    virtual bool HasNext() = 0;
+    virtual void Next() = 0;
+    virtual void ConvertOneRecord() = 0;
+    virtual bool IsTotalUnknown();
+    virtual void CalcTotalRows() = 0;
+    virtual int32_t GetRecordIndex() = 0;
+
+    void DoConvert();
+    void DoAfterConvertOneRecord();
+    bool ShouldStop();
+    // Describes a failure that is not a row's own: LastError, OnError, error log.
+    void RecordException(const std::string& text);
+
+    bool Stopped = false;
+    int32_t ErrorsToAllow = 0;
+    std::unique_ptr<TConvertStatus> StatusObject;
+    int32_t LoggedErrors = 0;
+    int32_t LoopCount = 0;
+    std::string_view Step;
+
+private:
+    std::function<void()> ProcessMessages;
+};

@@ -1,0 +1,88 @@
+#pragma once
+// The column structure that travels with a reader or a writer: column names in use, their
+// types, date formats, NullIf texts and numeric columns, and the table it describes.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/UDataReader.h"
+#include "engine/UFieldType.h"
+
+// An ordered list of name=value entries; names compared without regard to letter case.
+class TNameValueList {
+public:
+    // The value of the first entry with that name, or the empty text.
+    std::string Value(const std::string& name) const;
+    // Replaces the entry's value, appends a new entry, or removes the entry for an empty value.
+    void SetValue(const std::string& name, const std::string& value);
+    bool Contains(const std::string& name) const;
+    void Clear() { Entries.clear(); }
+    size_t Count() const { return Entries.size(); }
+    const std::vector<std::pair<std::string, std::string>>& Items() const { return Entries; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> Entries;
+};
+
+// What the sample reading needs from a date-format parser. The parser of the column's
+// database kind implements it; until one is installed, nothing is detected.
+class TSampleFormatDetector {
+public:
+    virtual ~TSampleFormatDetector() = default;
+    // The date format of column `column` over the sample rows, or "CANNOT DETECT".
+    virtual std::string DetectSampleFormat(const TSampleRows& rows, int column) = 0;
+    // The normalised form of a detected format, as stored in DateFormats.
+    virtual std::string ToDBFormat(const std::string& format) = 0;
+};
+
+// Makes the detector for a database kind ("" for the generic one).
+using TSampleFormatDetectorCreator =
+    std::function<std::unique_ptr<TSampleFormatDetector>(const std::string& dbType)>;
+// Installs the creator every structure uses from now on; an empty one restores the default,
+// which detects nothing.
+void SetSampleFormatDetectorCreator(TSampleFormatDetectorCreator creator);
+std::unique_ptr<TSampleFormatDetector> CreateSampleFormatDetector(const std::string& dbType);
+
+class TTableStruct {
+public:
+    static constexpr const char* kCannotDetect = "CANNOT DETECT";
+
+    TNameValueList DateFormats;
+    TNameValueList NullIfs;
+    std::vector<std::string> NumericFields;
+    std::vector<std::string> OriginFieldNames;
+    TNameValueList FieldDBTypes;
+    std::map<std::string, TFieldType> FieldTypes;
+    std::vector<std::string> FieldNames;
+    std::string Schema;
+    std::string TableName;
+    std::string Mode = "Replace";
+    std::string UpdateKey;
+
+    const std::string& DBType() const { return DBTypeValue; }
+    // A different kind replaces the date-format parser with the one of that kind.
+    void SetDBType(const std::string& dbType);
+    TSampleFormatDetector& DateFormatParser();
+
+    void Clear();
+    void SetFieldNames(const std::vector<std::string>& names) { FieldNames = names; }
+    // Date formats and numeric columns detected from sample rows in source column order.
+    void ReadSourceSampleForToFile(const TSampleRows& rows);
+    // Field types guessed from sample rows (file sources of the product line).
+    void ReadSourceSampleForFieldTypes(const TSampleRows& rows);
+    // One "name=ftType" line per column in use.
+    std::vector<std::string> FieldTypeLines() const;
+
+private:
+    // Position of the first occurrence of `name` in FieldNames, checked against the samples.
+    size_t SampleColumnOf(const std::string& name, const TSampleRows& rows,
+                          const char* operation) const;
+    // The detected date format of the column when it is one that marks a date, else empty.
+    std::string DetectedDateFormat(const TSampleRows& rows, size_t column);
+
+    std::string DBTypeValue;
+    std::unique_ptr<TSampleFormatDetector> Parser;
+};

@@ -1,0 +1,70 @@
+#include "writers/UFileWriter.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+
+#include "engine/UTableStruct.h"
+#include "platform/UFileUtil.h"
+#include "platform/UStrUtil.h"
+
+std::string ExpandFileDatePatterns(const std::string& name, const std::tm& when) {
+    if (name.find('#') == std::string::npos) return name;
+    const std::pair<std::string_view, std::string> patterns[] = {
+        {"#yyyy#", fmt::format("{:04}", when.tm_year + 1900)},
+        {"#mm#", fmt::format("{:02}", when.tm_mon + 1)},
+        {"#dd#", fmt::format("{:02}", when.tm_mday)},
+        {"#hh#", fmt::format("{:02}", when.tm_hour)},
+        {"#mi#", fmt::format("{:02}", when.tm_min)},
+        {"#ss#", fmt::format("{:02}", when.tm_sec)},
+    };
+    std::string out;
+    out.reserve(name.size());
+    for (size_t pos = 0; pos < name.size();) {
+        bool replaced = false;
+        if (name[pos] == '#') {
+            std::string_view rest = std::string_view(name).substr(pos);
+            for (const auto& [pattern, value] : patterns) {
+                if (StrUtil::StartsText(rest, pattern)) {
+                    out += value;
+                    pos += pattern.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) out += name[pos++];
+    }
+    return out;
+}
+
+void TFileWriter::SetFileName(const std::string& name) {
+    FileName = name;
+    std::tm now{};
+    if (name.find('#') != std::string::npos) {
+        std::time_t seconds = std::time(nullptr);
+        localtime_r(&seconds, &now);
+    }
+    ExpandedFileName = ExpandFileDatePatterns(name, now);
+}
+
+void TFileWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {
+    TableName = tableStruct.TableName;
+    if (FieldNames.empty()) FieldNames = tableStruct.FieldNames;
+    SourceFieldNames = tableStruct.FieldNames;
+    FieldTypes.clear();
+    for (const auto& [name, type] : tableStruct.FieldTypes)
+        if (!name.empty()) FieldTypes.emplace(name, type);
+}
+
+void TFileWriter::InitByDestTableStruct(TTableStruct* tableStruct) {
+    DestTableStruct = tableStruct;
+    FieldNames = tableStruct->FieldNames;
+}
+
+void TFileWriter::EnsureFolder() {
+    std::string folder = FileUtil::ExtractFilePath(ExpandedFileName);
+    if (folder.empty()) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+}

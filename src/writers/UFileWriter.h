@@ -1,0 +1,48 @@
+#pragma once
+// Base of every output file writer: the file name with its date patterns, the output
+// encoding, the destination and source column names and the source column types.
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/UDataWriter.h"
+#include "engine/UFieldType.h"
+
+// Replaces #yyyy#, #mm#, #dd#, #hh#, #mi# and #ss# (any letter case) with the parts of `when`.
+std::string ExpandFileDatePatterns(const std::string& name, const std::tm& when);
+
+class TFileWriter : public TDataWriter {
+public:
+    // The name as configured; date patterns are expanded with the current local time.
+    void SetFileName(const std::string& name);
+    void SetEncoding(const std::string& name) { Encoding = name; }
+    void SetFieldNames(const std::vector<std::string>& names) { FieldNames = names; }
+    const std::vector<std::string>& GetFieldNames() override { return FieldNames; }
+    std::string GetDesc() override { return "To File: " + ExpandedFileName; }
+    void InitBySourceTableStruct(const TTableStruct& tableStruct) override;
+    // Takes the format options' structure (not owned) and its destination column names.
+    virtual void InitByDestTableStruct(TTableStruct* tableStruct);
+
+    // Creates the missing folders of the expanded file name; failures are left to the
+    // file creation that follows.
+    void EnsureFolder();
+
+    const std::string& GetFileName() const { return FileName; }
+    const std::string& GetExpandedFileName() const { return ExpandedFileName; }
+    const std::string& GetEncoding() const { return Encoding; }
+    const std::string& GetTableName() const { return TableName; }
+    const std::vector<std::string>& GetSourceFieldNames() const { return SourceFieldNames; }
+    const std::map<std::string, TFieldType>& GetFieldTypes() const { return FieldTypes; }
+    TTableStruct* GetDestTableStruct() const { return DestTableStruct; }
+
+protected:
+    std::string TableName;
+    std::map<std::string, TFieldType> FieldTypes;  // names compared exactly
+    std::string Encoding;
+    std::string FileName;
+    std::string ExpandedFileName;
+    std::vector<std::string> FieldNames;
+    std::vector<std::string> SourceFieldNames;
+    TTableStruct* DestTableStruct = nullptr;
+};

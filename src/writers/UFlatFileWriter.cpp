@@ -1,0 +1,138 @@
+#include "writers/UFlatFileWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/UCodePage.h"
+#include "platform/UExceptions.h"
+#include "platform/UFileUtil.h"
+
+TEncodingForm EncodingFormOf(const std::string& name) {
+    if (name == "ANSI") return {TTextEncoding::Ansi, {}};
+    if (name == "UTF-8") return {TTextEncoding::Utf8, {}};
+    if (name == "UTF-8 + BOM") return {TTextEncoding::Utf8, "\xEF\xBB\xBF"};
+    if (name == "Unicode") return {TTextEncoding::Utf16LE, "\xFF\xFE"};
+    if (name == "Unicode Big Endian") return {TTextEncoding::Utf16BE, "\xFE\xFF"};
+    if (name.find("UTF-8") != std::string::npos) return {TTextEncoding::Utf8, {}};
+    return {TTextEncoding::Utf16LE, {}};
+}
+
+namespace {
+
+char* PutUnit(char* dest, char16_t unit, bool bigEndian) {
+    char high = static_cast<char>(unit >> 8);
+    char low = static_cast<char>(unit & 0xFF);
+    dest[0] = bigEndian ? high : low;
+    dest[1] = bigEndian ? low : high;
+    return dest + 2;
+}
+
+void AppendUtf16(std::string& out, std::string_view utf8, bool bigEndian) {
+    // Each UTF-8 byte gives at most two bytes: write in place, then cut to the real length.
+    size_t start = out.size();
+    out.resize(start + utf8.size() * 2);
+    char* dest = out.data() + start;
+    for (size_t pos = 0; pos < utf8.size();) {
+        auto byte = static_cast<unsigned char>(utf8[pos]);
+        char32_t cp = byte < 0x80 ? (++pos, byte) : CodePage::NextCodePoint(utf8, pos);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            dest = PutUnit(dest, static_cast<char16_t>(0xD800 + (cp >> 10)), bigEndian);
+            dest = PutUnit(dest, static_cast<char16_t>(0xDC00 + (cp & 0x3FF)), bigEndian);
+        } else {
+            dest = PutUnit(dest, static_cast<char16_t>(cp), bigEndian);
+        }
+    }
+    out.resize(static_cast<size_t>(dest - out.data()));
+}
+
+}  // namespace
+
+void AppendEncoded(std::string& out, std::string_view utf8, TTextEncoding encoding) {
+    switch (encoding) {
+        case TTextEncoding::Ansi:
+            CodePage::AppendAnsi(out, utf8);
+            break;
+        case TTextEncoding::Utf8:
+            out.append(utf8);
+            break;
+        case TTextEncoding::Utf16LE:
+            AppendUtf16(out, utf8, false);
+            break;
+        case TTextEncoding::Utf16BE:
+            AppendUtf16(out, utf8, true);
+            break;
+    }
+}
+
+TFlatFileWriter::~TFlatFileWriter() {
+    if (!IsFileOpen()) return;
+    try {
+        CloseFile();
+    } catch (const std::exception&) {
+        // A writer released while open has nobody left to tell.
+    }
+}
+
+void TFlatFileWriter::OpenFile() {
+    if (IsFileOpen()) CloseFile();
+    EnsureFolder();
+    const std::string& path = ExpandedFileName;
+    if (FileUtil::FileExists(path)) {
+        // rename() replaces an older ".bak" in one step, so a backup is never lost before
+        // the new one is in place; when it fails the previous file must not be overwritten.
+        if (std::rename(path.c_str(), (path + ".bak").c_str()) != 0) throw EInOutError(errno, path);
+    }
+    int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (handle < 0) throw EInOutError(errno, path);
+    Handle = handle;
+    TEncodingForm form = EncodingFormOf(Encoding);
+    OpenEncoding = form.Encoding;
+    Pending.clear();
+    Pending.reserve(kBlockSize + kBlockSize / 4);
+    Pending.append(form.ByteOrderMark);
+}
+
+void TFlatFileWriter::WriteText(std::string_view text) {
+    if (!IsFileOpen()) throw EInOutError(EBADF, ExpandedFileName);
+    // Flushing before the text is added keeps a failed write from taking this text along
+    // with it: the caller's record is either pending in full or reported as failed.
+    if (Pending.size() >= kBlockSize) Flush();
+    AppendEncoded(Pending, text, OpenEncoding);
+}
+
+void TFlatFileWriter::Flush() {
+    size_t done = 0;
+    while (done < Pending.size()) {
+        ssize_t n = ::write(Handle, Pending.data() + done, Pending.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            Pending.erase(0, done);
+            throw EInOutError(error, ExpandedFileName);
+        }
+        done += static_cast<size_t>(n);
+    }
+    Pending.clear();
+}
+
+void TFlatFileWriter::CloseFile() {
+    int handle = Handle;
+    try {
+        Flush();
+    } catch (...) {
+        Handle = -1;
+        Pending.clear();
+        ::close(handle);
+        throw;
+    }
+    Handle = -1;
+    if (::close(handle) != 0) throw EInOutError(errno, ExpandedFileName);
+}
+
+void TFlatFileWriter::AfterWork() {
+    if (IsFileOpen()) CloseFile();
+}

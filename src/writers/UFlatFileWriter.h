@@ -1,0 +1,48 @@
+#pragma once
+// A file writer that writes text: folder creation, the one-generation ".bak" backup, the
+// byte-order mark and the text encoding. Output is converted per line and written in large
+// blocks.
+#include <string>
+#include <string_view>
+
+#include "writers/UFileWriter.h"
+
+// The byte form of an encoding name.
+enum class TTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+struct TEncodingForm {
+    TTextEncoding Encoding;
+    std::string_view ByteOrderMark;
+};
+// "ANSI", "UTF-8", "UTF-8 + BOM", "Unicode", "Unicode Big Endian"; other names holding
+// "UTF-8" are UTF-8 and any other name is UTF-16 little-endian, both without a mark.
+TEncodingForm EncodingFormOf(const std::string& name);
+// Appends the UTF-8 text to `out` in the given encoding.
+void AppendEncoded(std::string& out, std::string_view utf8, TTextEncoding encoding);
+
+class TFlatFileWriter : public TFileWriter {
+public:
+    // Bytes collected before one write to the file.
+    static constexpr size_t kBlockSize = 256 * 1024;
+
+    ~TFlatFileWriter() override;
+
+    // Creates the file (the previous one becomes its ".bak") and writes the byte-order mark.
+    void OpenFile();
+    // Appends the text in the bytes of the encoding, adding nothing.
+    void WriteText(std::string_view text);
+    // Writes what is pending and closes the file.
+    void AfterWork() override;
+    bool IsFileOpen() const { return Handle >= 0; }
+
+protected:
+    std::string Line;  // the pending record
+
+private:
+    // Writes the pending bytes; what could not be written stays pending.
+    void Flush();
+    void CloseFile();
+
+    int Handle = -1;
+    TTextEncoding OpenEncoding = TTextEncoding::Utf8;
+    std::string Pending;
+};

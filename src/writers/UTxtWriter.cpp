@@ -1,0 +1,136 @@
+#include "writers/UTxtWriter.h"
+
+#include "platform/UExceptions.h"
+
+bool IsUnquotedNumberType(TFieldType type) {
+    switch (type) {
+        case TFieldType::Smallint:
+        case TFieldType::Integer:
+        case TFieldType::Word:
+        case TFieldType::Float:
+        case TFieldType::Currency:
+        case TFieldType::BCD:
+        case TFieldType::AutoInc:
+        case TFieldType::Largeint:
+        case TFieldType::Shortint:
+            return true;
+        default:
+            return false;
+    }
+}
+
+TTxtWriter::TTxtWriter() {
+    Reconfigured();
+}
+
+void TTxtWriter::SetDelimiterName(const std::string& name) {
+    if (name == "TAB")
+        Delimiter.assign(1, '\t');
+    else if (name == "WHITESPACE")
+        Delimiter.assign(1, ' ');
+    else
+        Delimiter = name;
+}
+
+void TTxtWriter::SetQuote(const std::string& text) {
+    Quote = text;
+    Reconfigured();
+}
+
+void TTxtWriter::SetQuotedNumber(bool value) {
+    QuotedNumber = value;
+    Reconfigured();
+}
+
+void TTxtWriter::SetReplaceCRLF(bool value) {
+    ReplaceCRLF = value;
+    Reconfigured();
+}
+
+void TTxtWriter::SetSourceFieldNames(const std::vector<std::string>& names) {
+    SourceFieldNames = names;
+    Reconfigured();
+}
+
+void TTxtWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {
+    TFlatFileWriter::InitBySourceTableStruct(tableStruct);
+    Reconfigured();
+}
+
+void TTxtWriter::Reconfigured() {
+    Special.fill(false);
+    Special['"'] = Quote == "\"";
+    Special['\r'] = ReplaceCRLF;
+    Special['\n'] = ReplaceCRLF;
+    ColumnKindsValid = false;
+}
+
+TTxtWriter::TColumnKind TTxtWriter::KindOf(size_t index) {
+    if (!ColumnKindsValid) {
+        ColumnKinds.assign(SourceFieldNames.size(), TColumnKind::Quoted);
+        if (!QuotedNumber) {
+            for (size_t i = 0; i < SourceFieldNames.size(); ++i) {
+                auto it = FieldTypes.find(SourceFieldNames[i]);
+                ColumnKinds[i] = it == FieldTypes.end()             ? TColumnKind::Unknown
+                                 : IsUnquotedNumberType(it->second) ? TColumnKind::Unquoted
+                                                                    : TColumnKind::Quoted;
+            }
+        }
+        ColumnKindsValid = true;
+    }
+    return ColumnKinds[index];
+}
+
+void TTxtWriter::BeforeWork() {
+    OpenFile();
+    if (!Header) return;
+    std::string header;
+    for (size_t i = 0; i < FieldNames.size(); ++i) {
+        header += Quote;
+        header += FieldNames[i];
+        header += Quote;
+        if (i + 1 < FieldNames.size() || Trailing) header += Delimiter;
+    }
+    header += "\r\n";
+    WriteText(header);
+}
+
+void TTxtWriter::SetValue(int32_t index, std::string_view value) {
+    auto i = static_cast<size_t>(index);
+    if (index < 0 || i >= FieldNames.size() || i >= SourceFieldNames.size())
+        throw EVellmarError("List index out of bounds (" + std::to_string(index) + ")");
+    switch (KindOf(i)) {
+        case TColumnKind::Unknown:
+            throw EVellmarError("Item not found");
+        case TColumnKind::Unquoted:
+            Line.append(value);
+            break;
+        case TColumnKind::Quoted:
+            Line += Quote;
+            AppendEscaped(value);
+            Line += Quote;
+            break;
+    }
+    if (i + 1 < FieldNames.size() || Trailing) Line += Delimiter;
+}
+
+void TTxtWriter::AppendEscaped(std::string_view value) {
+    size_t clean = 0;
+    while (clean < value.size() && !Special[static_cast<unsigned char>(value[clean])]) ++clean;
+    Line.append(value.data(), clean);
+    for (size_t pos = clean; pos < value.size(); ++pos) {
+        char c = value[pos];
+        if (!Special[static_cast<unsigned char>(c)])
+            Line += c;
+        else if (c == '"')
+            Line += "\"\"";
+        else if (c == '\r')
+            Line += ' ';
+        // a line feed is dropped
+    }
+}
+
+void TTxtWriter::Write() {
+    Line += "\r\n";
+    WriteText(Line);
+}

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include "engine/UGridDataConverter.h"
+#include "platform/UFileUtil.h"
+#include "support/UConvertFixtures.h"
+#include "support/UTestSupport.h"
+#include "writers/UBadFileCreator.h"
+#include "writers/UTxtWriter.h"
+
+namespace {
+
+TRows NumberedRows(int count) {
+    TRows rows;
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({"r" + std::to_string(i), "v" + std::to_string(i), "w" + std::to_string(i)});
+    return rows;
+}
+
+std::vector<std::string> FirstValues(const TRows& rows) {
+    std::vector<std::string> firsts;
+    for (const auto& row : rows) firsts.push_back(row.at(0));
+    return firsts;
+}
+
+class GridDataConverter : public ::testing::Test {
+protected:
+    void SetUp() override { Use(NumberedRows(10)); }
+
+    void Use(TRows rows) {
+        Reader = std::make_unique<TMemoryDataReader>(std::vector<std::string>{"id", "name", "note"},
+                                                     std::move(rows));
+        Reader->BadFileName = Dir + "memory_bad.csv";
+        Source = std::make_unique<TFixtureSource>(Reader.get());
+        Writer.Names = {"id", "name", "note"};
+        Item.SourceOptions = Source.get();
+        Item.DestOptions = &Dest;
+        Item.RowsSelectOptions = &Rows;
+        Item.MiscOptions = &Misc;
+        Converter.SetItem(&Item);
+    }
+
+    std::string Dir = TestSupport::ScratchDir();
+    std::unique_ptr<TMemoryDataReader> Reader;
+    std::unique_ptr<TFixtureSource> Source;
+    TRecordingWriter Writer;
+    TFixtureDest Dest{&Writer};
+    TFixtureRowsSelect Rows;
+    TFixtureMisc Misc;
+    TConvertItem Item;
+    TGridDataConverter Converter;
+};
+
+TEST_F(GridDataConverter, RowRangeChoosesTheRows) {
+    struct Case {
+        std::string type;
+        int32_t load, skip, table;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"part", 3, 0, 10, {"r1", "r2", "r3"}},
+        {"Part", 2, 4, 10, {"r5", "r6"}},
+        {"PART", 10, 4, 5, {"r5"}},
+        {"All", 1, 8, 3, {"r1", "r2", "r3"}},  // not "part": range ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + " skip " + std::to_string(c.skip));
+        Use(NumberedRows(c.table));
+        Writer.Written.clear();
+        Rows.Type = c.type;
+        Rows.Load = c.load;
+        Rows.Skip = c.skip;
+        EXPECT_TRUE(Converter.Execute());
+        EXPECT_EQ(FirstValues(Writer.Written), c.expected);
+        EXPECT_EQ(Converter.Status().Converted, int32_t(c.expected.size()));
+        EXPECT_EQ(Reader->CloseCount, 1);
+    }
+}
+
+TEST_F(GridDataConverter, SkippingEveryRowFailsBeforeReading) {
+    Use(NumberedRows(5));
+    Rows.Type = "part";
+    Rows.Load = 10;
+    Rows.Skip = 5;
+    try {
+        Converter.Execute();
+        FAIL() << "no error";
+    } catch (const EVellmarError& e) {
+        EXPECT_STREQ(e.what(), "Error: Skip rows (5) >= Total rows (5)");
+    }
+    EXPECT_EQ(Reader->OpenCount, 0);
+    EXPECT_EQ(Writer.BeforeWorkCount, 0);
+}
+
+TEST_F(GridDataConverter, FewerDestinationColumnsFailBeforeTheFirstRow) {
+    Writer.Names = {"id", "name"};
+    try {
+        Converter.Execute();
+        FAIL() << "no error";
+    } catch (const EVellmarError& e) {
+        EXPECT_STREQ(e.what(),
+                     "ReadColumnCount: 3 > WriteColumnCount: 2, SourceOptions.SelectedColumnCount: "
+                     "3, SourceOptions.OriginColumnCount: 3. ");
+    }
+    EXPECT_EQ(Writer.BeforeWorkCount, 0);
+    EXPECT_EQ(Reader->CloseCount, 1);  // Finish runs after a failed Init
+
+    Writer.Names = {"id", "name", "note", "extra"};
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(Writer.Written.size(), 10u);
+}
+
+TEST_F(GridDataConverter, ErrorLimitEndsTheLoop) {
+    for (int i = 1; i <= 10; ++i) Writer.FailingWrites.insert("r" + std::to_string(i));
+    Misc.Errors = 2;
+    int messages = 0;
+    Converter.Status().OnMessage = [&](TConvertStatus&) { ++messages; };
+    Converter.Execute();
+    EXPECT_EQ(Converter.GetLoopCount(), 3);
+    EXPECT_EQ(Converter.Status().ErrorCount, 3);
+    EXPECT_EQ(Converter.Status().Message, "Maxinum error count (2) exceeded. ");
+    EXPECT_EQ(messages, 1);
+
+    Misc.Errors = 0;
+    Converter.Execute();
+    EXPECT_EQ(Converter.GetLoopCount(), 10);
+    EXPECT_EQ(Converter.Status().ErrorCount, 10);
+    EXPECT_EQ(Converter.Status().Message, "");
+    EXPECT_EQ(Converter.Status().Converted, 0);
+}
+
+TEST_F(GridDataConverter, FailingRowsAreCountedDescribedAndCopiedToTheBadFile) {
+    Use({{"r1", "a", "x"}, {"r2", "b \"q\"", "y"}, {"r3", "c", "z"}, {"r4", " d ", "w"}});
+    Reader->FailingReads = {1};
+    Writer.FailingSetValues = {"r2"};
+    Writer.FailingWrites = {"r4"};
+    std::vector<std::string> errors;
+    Converter.Status().OnError = [&](TConvertStatus& s) { errors.push_back(s.LastError); };
+
+    Converter.Execute();
+
+    EXPECT_EQ(FirstValues(Writer.Written), std::vector<std::string>{"r3"});
+    EXPECT_EQ(Converter.Status().ErrorCount, 3);
+    EXPECT_EQ(Converter.Status().Converted, 1);
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_EQ(errors[0], "Read Data Error, at:  Row 1\r\nunreadable value");
+    EXPECT_EQ(errors[1],
+              "Set Value Error, at  Row 2, Col: 1 [name], Value: b \"q\"\r\nvalue rejected");
+    EXPECT_EQ(
+        errors[2],
+        "Write Data Error, at:  Row 4\r\nCol: 0  Value: r4  Length: 2\r\n"
+        "Col: 1  Value: d  Length: 1\r\nCol: 2  Value: w  Length: 1\r\n\r\nwrite rejected r4");
+    std::string badFile = Dir + "memory_bad.csv";
+    EXPECT_EQ(errors[3], "On record index 5, Please see the Bad File: " + badFile + ".");
+
+    // Rows failing in SetValue or Write, raw and quoted; the read failure leaves no line.
+    EXPECT_EQ(TestSupport::ReadFile(badFile),
+              "\xEF\xBB\xBF\"r2\",\"b \"\"q\"\"\",\"y\"\r\n\"r4\",\" d \",\"w\"\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(badFile + ".bak"), "\r\n");  // the creation test
+}
+
+TEST_F(GridDataConverter, AnItemWithoutFailuresRemovesAnOldBadFile) {
+    TestSupport::WriteFile(Dir + "memory_bad.csv", "old bad rows\r\n");
+    Converter.Execute();
+    EXPECT_FALSE(FileUtil::FileExists(Dir + "memory_bad.csv"));
+    EXPECT_EQ(Converter.Status().LastError, "");
+}
+
+TEST_F(GridDataConverter, LogKeepsTwentyWriteEntriesAndFiveErrors) {
+    Use(NumberedRows(25));
+    for (int i = 1; i <= 25; ++i) Writer.FailingWrites.insert("r" + std::to_string(i));
+    TLogCapture log(TLog::Global());
+    Converter.Execute();
+    EXPECT_EQ(log.Matching("[debug]", "ConvertOneRecord DataWriter.Write  Row").size(), 20u);
+    EXPECT_EQ(
+        log.Matching("[debug]", "ConvertOneRecord DataWriter.Write  Row 20: write rejected r20")
+            .size(),
+        1u);
+    EXPECT_EQ(log.Matching("[debug]", "DataWriter.Write Error Count>20").size(), 1u);
+    auto errors = log.Matching("[error]", "write rejected");
+    ASSERT_EQ(errors.size(), 5u);
+    EXPECT_EQ(errors[4], "[error]\twrite rejected r5");
+}
+
+TEST_F(GridDataConverter, TotalsFollowTheRowsActuallyRead) {
+    Use(NumberedRows(3));
+    Reader->ReportedTotal = 50;  // a wrong estimate is corrected when nothing failed
+    Converter.Execute();
+    EXPECT_EQ(Converter.Status().TotalRows, 3);
+    EXPECT_EQ(Reader->GotoCalls, std::vector<int32_t>{1});
+
+    Reader->ReportedTotal = -1;  // uncounted: read to the end, no positioning
+    Reader->GotoCalls.clear();
+    Converter.Execute();
+    EXPECT_EQ(Writer.Written.size(), 6u);
+    EXPECT_TRUE(Reader->GotoCalls.empty());
+    EXPECT_EQ(Converter.Status().TotalRows, 3);
+}
+
+TEST_F(GridDataConverter, StopAfterTheCurrentRowKeepsTheTotal) {
+    int rows = 0;
+    Converter.SetProcessMessages([&] {
+        if (++rows == 2) Converter.Stop();
+    });
+    Converter.Execute();
+    EXPECT_EQ(Writer.Written.size(), 2u);
+    EXPECT_EQ(Converter.Status().Converted, 2);
+    EXPECT_EQ(Converter.Status().TotalRows, 10);
+    EXPECT_GT(Converter.Status().EndTick, 0);
+}
+
+TEST_F(GridDataConverter, SharedDestinationOpensOnceAndClosesOnce) {
+    TTxtWriter txt;
+    txt.SetEncoding("UTF-8");
+    txt.SetFileName(Dir + "all.csv");
+    txt.SetDelimiterName(",");
+    txt.SetHeader(true);
+    Dest.Writer = &txt;
+    Dest.Share = true;
+    for (int item = 1; item <= 3; ++item) {
+        Use({{"t" + std::to_string(item), "a", "b"}});
+        Dest.First = item == 1;
+        Dest.Last = item == 3;
+        Item.MultiItem = true;
+        EXPECT_TRUE(Converter.Execute());
+        EXPECT_EQ(txt.IsFileOpen(), item < 3);
+    }
+    EXPECT_EQ(Dest.PrepareCount, 1);
+    EXPECT_EQ(TestSupport::ReadFile(Dir + "all.csv"),
+              "id,name,note\r\nt1,a,b\r\nt2,a,b\r\nt3,a,b\r\n");
+}
+
+TEST_F(GridDataConverter, FailuresAroundTheLoop) {
+    // The writer cannot create its output: recorded, raised again, reader still closed.
+    TTxtWriter txt;
+    TestSupport::WriteFile(Dir + "blocker", "a file, not a folder");
+    txt.SetFileName(Dir + "blocker/out.csv");
+    Dest.Writer = &txt;
+    try {
+        Converter.Execute();
+        FAIL() << "no error";
+    } catch (const EVellmarError& e) {
+        EXPECT_NE(std::string(e.what()).find("blocker/out.csv"), std::string::npos);
+        EXPECT_EQ(Converter.Status().LastError, "On record index 1, " + std::string(e.what()));
+    }
+    EXPECT_EQ(Reader->CloseCount, 1);
+
+    // A failing epilogue is recorded and swallowed: no end time, no end event.
+    Dest.Writer = &Writer;
+    Writer.FailAfterWork = true;
+    bool ended = false;
+    Converter.Status().OnEnd = [&](TConvertStatus&) { ended = true; };
+    Converter.Status().EndTick = 0;
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(Converter.Status().EndTick, 0);
+    EXPECT_EQ(Converter.Status().LastError, "On record index 11, disk full at close");
+
+    // The reader cannot open: the error leaves Execute and the reader is closed.
+    Reader->FailOpen = true;
+    EXPECT_THROW(Converter.Execute(), EVellmarError);
+    EXPECT_EQ(Reader->CloseCount, 3);
+}
+
+TEST_F(GridDataConverter, PrepareLogsItsStepsInOrder) {
+    TLogCapture log(TLog::Global());
+    TLogCapture cmdline(TLog::GetLogger("cmdline"));
+    Rows.Type = "part";
+    Rows.Load = 2;
+    Converter.Execute();
+    std::vector<std::string> steps;
+    for (const std::string& line : log.Lines)
+        if (line.rfind("[debug]\t", 0) == 0 && line.find("\r\n") == std::string::npos)
+            steps.push_back(line.substr(8));
+    std::vector<std::string> expected = {
+        "TGridDataConverter.Init ConvertItem.Prepare",
+        "SourceOptions.PrepareConvert",
+        "SourceOptions.DataReader",
+        "DestOptions.PrepareConvert",
+        "DestOptions.DataWriter",
+        "ConfigDataReaderWithConvertRowsSelectOptions",
+        "FDataWriter.InitBySourceTableStruct",
+        "Source: memory",
+        "Dest: memory",
+    };
+    ASSERT_GE(steps.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + expected.size()), expected);
+    EXPECT_EQ(cmdline.Lines, std::vector<std::string>{"[info]\tSourceOptions.PrepareConvert"});
+    auto infos = log.Matching("[debug]",
+                              "FilterDataReader class TPartRowDataReader\r\n "
+                              "DataReader class TMemoryDataReader\r\n Desc: From Table");
+    EXPECT_EQ(infos.size(), 1u);
+    EXPECT_EQ(log.Matching("[debug]", "SetupNeedDebugOnRecordLevel: -1").size(), 1u);
+    EXPECT_EQ(log.Matching("[debug]", "CalcTotalRows: 2").size(), 1u);
+    EXPECT_EQ(Converter.Status().SourceDesc, "From Table: memory");
+    EXPECT_EQ(Converter.Status().DestDesc, "To Memory");
+}
+
+}  // namespace

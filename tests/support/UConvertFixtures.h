@@ -1,0 +1,170 @@
+#pragma once
+// In-memory stand-ins for the conversion tests: a reader over fixture rows, a recording
+// writer, and the source, destination and policy options a conversion item needs.
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/ULog.h"
+#include "engine/UConvertItem.h"
+#include "engine/UDataReader.h"
+#include "engine/UDataWriter.h"
+#include "engine/UTableStruct.h"
+#include "platform/UExceptions.h"
+
+using TRows = std::vector<std::vector<std::string>>;
+
+class TMemoryDataReader : public TDataReader {
+public:
+    TMemoryDataReader(std::vector<std::string> names, TRows rows)
+        : Names(std::move(names)), Rows(std::move(rows)), ReportedTotal(int32_t(Rows.size())) {}
+
+    std::vector<std::string> Names;
+    TRows Rows;
+    int32_t ReportedTotal;           // what GetTotalRows answers
+    std::string BadFileName;         // what GetBadFileName answers
+    std::set<int32_t> FailingReads;  // rows whose FilteredValue(0) fails
+    bool FailOpen = false;
+    int OpenCount = 0;
+    int CloseCount = 0;
+    std::vector<int32_t> GotoCalls;
+
+    void SetHeader(bool value) { HasHeader = value; }
+
+    void Open() override {
+        ++OpenCount;
+        if (FailOpen) throw EVellmarError("cannot open the memory table");
+        RecordIndex = 1;
+    }
+    void Close() override { ++CloseCount; }
+    void GotoIndex(int32_t index) override {
+        GotoCalls.push_back(index);
+        while (RecordIndex < index && HasNext()) Next();
+    }
+    bool HasNext() override { return RecordIndex >= 1 && RecordIndex <= int32_t(Rows.size()); }
+    void Next() override { ++RecordIndex; }
+    std::string GetFieldName(int32_t index) override { return Names.at(size_t(index)); }
+    std::string_view GetValue(int32_t index) override {
+        return Rows.at(size_t(RecordIndex - 1)).at(size_t(index));
+    }
+    std::string_view FilteredValue(int32_t index) override {
+        if (index == 0 && FailingReads.count(RecordIndex)) throw EVellmarError("unreadable value");
+        return GetValue(index);
+    }
+    int32_t GetTotalRows() override { return ReportedTotal; }
+    int32_t GetColumnCount() override { return int32_t(Names.size()); }
+    std::string GetDesc() override { return "From Table: memory"; }
+    std::string GetBadFileName() override { return BadFileName; }
+};
+
+// Keeps every written record; rows (by their first value) can be told to fail.
+class TRecordingWriter : public TDataWriter {
+public:
+    std::vector<std::string> Names;
+    TRows Written;
+    std::set<std::string> FailingSetValues;  // first values whose SetValue(1) fails
+    std::set<std::string> FailingWrites;     // first values whose Write fails
+    bool FailAfterWork = false;
+    int BeforeWorkCount = 0;
+    int AfterWorkCount = 0;
+
+    const std::vector<std::string>& GetFieldNames() override { return Names; }
+    void BeforeWork() override { ++BeforeWorkCount; }
+    void AfterWork() override {
+        ++AfterWorkCount;
+        if (FailAfterWork) throw EVellmarError("disk full at close");
+    }
+    void NewRecord() override { Pending.clear(); }
+    void SetValue(int32_t index, std::string_view value) override {
+        if (index == 1 && !Pending.empty() && FailingSetValues.count(Pending[0]))
+            throw EVellmarError("value rejected");
+        Pending.emplace_back(value);
+    }
+    void Write() override {
+        if (FailingWrites.count(Pending.at(0))) throw EVellmarError("write rejected " + Pending[0]);
+        Written.push_back(Pending);
+    }
+    std::string GetDesc() override { return "To Memory"; }
+
+private:
+    std::vector<std::string> Pending;
+};
+
+class TFixtureSource : public TConvertItemSource {
+public:
+    explicit TFixtureSource(TMemoryDataReader* reader) : Reader(reader) {
+        Struct.FieldNames = reader->Names;
+        Struct.TableName = "memory";
+    }
+    TMemoryDataReader* Reader;
+    TTableStruct Struct;
+    TSampleRows Samples;
+    int PrepareCount = 0;
+
+    void PrepareConvert() override { ++PrepareCount; }
+    TDataReader* DataReader() override { return Reader; }
+    const TTableStruct& SourceTableStruct() override { return Struct; }
+    const TSampleRows& SampleRows() override { return Samples; }
+    int32_t SelectedColumnCount() override { return int32_t(Struct.FieldNames.size()); }
+    int32_t OriginColumnCount() override { return int32_t(Reader->Names.size()); }
+    std::string Describe() override { return "Source: memory"; }
+};
+
+class TFixtureDest : public TConvertItemDest {
+public:
+    explicit TFixtureDest(TDataWriter* writer) : Writer(writer) {}
+    TDataWriter* Writer;
+    bool Share = false;
+    bool First = true;
+    bool Last = true;
+    std::function<void()> OnPrepare;
+    int PrepareCount = 0;
+
+    void PrepareConvert() override {
+        ++PrepareCount;
+        if (OnPrepare) OnPrepare();
+    }
+    TDataWriter* DataWriter() override { return Writer; }
+    bool ShareDest() override { return Share; }
+    bool FirstItem() override { return First; }
+    bool LastItem() override { return Last; }
+    std::string Describe() override { return "Dest: memory"; }
+};
+
+struct TFixtureRowsSelect : TConvertItemRowsSelect {
+    std::string Type = "All";
+    int32_t Load = 0;
+    int32_t Skip = 0;
+    std::string LoadRowsType() override { return Type; }
+    int32_t LoadRows() override { return Load; }
+    int32_t SkipRows() override { return Skip; }
+};
+
+struct TFixtureMisc : TConvertItemMisc {
+    int32_t Errors = 0;
+    int32_t ErrorsToAllow() override { return Errors; }
+    std::string LogFile() override { return std::string(); }
+};
+
+// Collects the lines of one logger while it lives.
+class TLogCapture : public TLogAppender {
+public:
+    explicit TLogCapture(TLogger& logger) : Logger(logger) { Logger.AddAppender(this); }
+    ~TLogCapture() override { Logger.RemoveAppender(this); }
+    void Append(const std::string& line) override { Lines.push_back(line); }
+    // Lines that start with the level tag and hold `part`.
+    std::vector<std::string> Matching(const std::string& tag, const std::string& part) const {
+        std::vector<std::string> found;
+        for (const std::string& line : Lines)
+            if (line.rfind(tag, 0) == 0 && line.find(part) != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+    std::vector<std::string> Lines;
+
+private:
+    TLogger& Logger;
+};
