@@ -19,18 +19,22 @@ namespace {
 
 // The server version of the factory's connection; empty when it is not open.
 std::string OpenServerVersion(const TDBObjectFactory* factory) {
-    return factory && factory->GetConnection().Connected() ? factory->GetConnection().ServerVersion()
-                                                           : std::string();
+    return factory && factory->GetConnection().Connected()
+               ? factory->GetConnection().ServerVersion()
+               : std::string();
 }
 
 std::string DBInfoOf(const TDBObjectFactory* factory) {
     std::string version = OpenServerVersion(factory);
-    return version.empty() ? std::string() : "DB Type: " + factory->GetDBKind() + "\r\nVersion: " + version;
+    return version.empty() ? std::string()
+                           : "DB Type: " + factory->GetDBKind() + "\r\nVersion: " + version;
 }
 
 }  // namespace
 
-TDBConvertApp::~TDBConvertApp() { FreeObjects(); }
+TDBConvertApp::~TDBConvertApp() {
+    FreeObjects();
+}
 
 TDBConvertApp& TDBConvertApp::Instance() {
     auto* app = dynamic_cast<TDBConvertApp*>(instance_);
@@ -78,9 +82,13 @@ TLogonOption* TDBConvertApp::DestLogonOption() const {
     return destFactory_ ? &destFactory_->GetDBLogon().GetLogonOption() : nullptr;
 }
 
-std::string TDBConvertApp::SourceDBInfo() const { return DBInfoOf(sourceFactory_.get()); }
+std::string TDBConvertApp::SourceDBInfo() const {
+    return DBInfoOf(sourceFactory_.get());
+}
 
-std::string TDBConvertApp::DestDBInfo() const { return DBInfoOf(destFactory_); }
+std::string TDBConvertApp::DestDBInfo() const {
+    return DBInfoOf(destFactory_);
+}
 
 std::string TDBConvertApp::GetSystemInfo() const {
     std::string info = TConvertApp::GetSystemInfo();

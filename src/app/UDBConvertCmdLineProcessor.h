@@ -12,7 +12,9 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
 public:
     void SetSourceDBObjectFactory(TDBObjectFactory* factory) { sourceFactory_ = factory; }
     void SetDestDBObjectFactory(TDBObjectFactory* factory) { destFactory_ = factory; }
-    void SetSourceConvertObjectFactory(TDBConvertObjectFactory* factory) { sourceConvert_ = factory; }
+    void SetSourceConvertObjectFactory(TDBConvertObjectFactory* factory) {
+        sourceConvert_ = factory;
+    }
     void SetDestConvertObjectFactory(TDBConvertObjectFactory* factory) { destConvert_ = factory; }
 
 protected:

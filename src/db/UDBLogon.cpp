@@ -94,7 +94,9 @@ void TDBLogon::Logoff() {
     if (tunnel_) tunnel_->Disconnect();
 }
 
-bool TDBLogon::IsConnected() const { return connection_->Connected(); }
+bool TDBLogon::IsConnected() const {
+    return connection_->Connected();
+}
 
 bool TDBLogon::CheckConnection() {
     std::string testSql = TestSqlOf(*connection_);

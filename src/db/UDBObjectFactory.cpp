@@ -20,7 +20,9 @@ TDBObjectFactory::~TDBObjectFactory() {
     logon_.reset();
 }
 
-TUniConnection& TDBObjectFactory::GetConnection() const { return logon_->Connection(); }
+TUniConnection& TDBObjectFactory::GetConnection() const {
+    return logon_->Connection();
+}
 
 std::unique_ptr<TUniConnection> TDBObjectFactory::CreateConnection(const std::string& kind) {
     auto connection = std::make_unique<TUniConnection>();
@@ -33,8 +35,10 @@ std::unique_ptr<TDBLogon> TDBObjectFactory::CreateDBLogon(const std::string& kin
 }
 
 std::unique_ptr<TUniProvider> TDBObjectFactory::CreateProvider(const std::string& kind) {
-    static const std::pair<const char*, const char*> kPackNames[] = {
-        {"Postgres", "PostgreSQL"}, {"Mysql", "MySQL"}, {"MsSql", "SQLServer"}, {"Sqlite", "SQLite"}};
+    static const std::pair<const char*, const char*> kPackNames[] = {{"Postgres", "PostgreSQL"},
+                                                                     {"Mysql", "MySQL"},
+                                                                     {"MsSql", "SQLServer"},
+                                                                     {"Sqlite", "SQLite"}};
     std::string name = NormalizeDBKind(kind);
     for (const auto& [word, packName] : kPackNames)
         if (name == word) name = packName;

@@ -7,9 +7,11 @@
 #include "platform/UStrUtil.h"
 
 std::string NormalizeDBKind(const std::string& text) {
-    static const std::pair<const char*, const char*> kKinds[] = {
-        {"postgres", "Postgres"}, {"sql server", "MsSql"}, {"mysql", "Mysql"},
-        {"sqlite", "Sqlite"},     {"dbf", "DBF"}};
+    static const std::pair<const char*, const char*> kKinds[] = {{"postgres", "Postgres"},
+                                                                 {"sql server", "MsSql"},
+                                                                 {"mysql", "Mysql"},
+                                                                 {"sqlite", "Sqlite"},
+                                                                 {"dbf", "DBF"}};
     std::string lower = StrUtil::ToLower(text);
     for (const auto& [word, kind] : kKinds)
         if (lower.find(word) != std::string::npos) return kind;
@@ -17,9 +19,10 @@ std::string NormalizeDBKind(const std::string& text) {
 }
 
 std::string ProviderNameOf(const std::string& kind) {
-    static const std::pair<const char*, const char*> kProviders[] = {
-        {"MsSql", "SQL Server"}, {"Mysql", "MySQL"}, {"Postgres", "PostgreSQL"},
-        {"Sqlite", "SQLite"}};
+    static const std::pair<const char*, const char*> kProviders[] = {{"MsSql", "SQL Server"},
+                                                                     {"Mysql", "MySQL"},
+                                                                     {"Postgres", "PostgreSQL"},
+                                                                     {"Sqlite", "SQLite"}};
     for (const auto& [word, provider] : kProviders)
         if (kind == word) return provider;
     return kind;

@@ -2,9 +2,9 @@
 
 #include <libpq-fe.h>
 
+#include <iterator>
 #include <map>
 #include <memory>
-
 
 // PostgreSQL column types and their field kinds
 // ---------------------------------------------
@@ -65,39 +65,41 @@ const std::map<unsigned int, TTypeRow>& TypeTable() {
     static const TTypeRow kMemo{ftMemo, ftWideMemo};
     static const TTypeRow kString{ftString, ftWideString};
     static const TTypeRow kFixed{ftFixedChar, ftFixedWideChar};
-    static const std::map<unsigned int, TTypeRow> table = {
-        {16, {ftBoolean, ftBoolean}},
-        {17, {ftBlob, ftBlob}},
-        {18, kFixed},
-        {19, kString},
-        {20, {ftLargeint, ftLargeint}},
-        {21, {ftSmallint, ftSmallint}},
-        {23, {ftInteger, ftInteger}},
-        {25, kMemo},
-        {26, {ftLargeint, ftLargeint}},
-        {114, kMemo},
-        {142, kMemo},
-        {700, {ftSingle, ftSingle}},
-        {701, {ftFloat, ftFloat}},
-        {1042, kFixed},
-        {1043, kString},
-        {1082, {ftDate, ftDate}},
-        {1083, {ftTime, ftTime}},
-        {1114, {ftDateTime, ftDateTime}},
-        {1184, {ftTimeStampOffset, ftTimeStampOffset}},
-        {1266, kString},
-        {1700, {ftFMTBcd, ftFMTBcd}},
-        {2950, {ftGuid, ftGuid}},
-        {3802, kMemo},
+    static const std::map<unsigned int, TTypeRow> table = [] {
+        std::map<unsigned int, TTypeRow> rows = {
+            {16, {ftBoolean, ftBoolean}},
+            {17, {ftBlob, ftBlob}},
+            {18, kFixed},
+            {19, kString},
+            {20, {ftLargeint, ftLargeint}},
+            {21, {ftSmallint, ftSmallint}},
+            {23, {ftInteger, ftInteger}},
+            {25, kMemo},
+            {26, {ftLargeint, ftLargeint}},
+            {114, kMemo},
+            {142, kMemo},
+            {700, {ftSingle, ftSingle}},
+            {701, {ftFloat, ftFloat}},
+            {1042, kFixed},
+            {1043, kString},
+            {1082, {ftDate, ftDate}},
+            {1083, {ftTime, ftTime}},
+            {1114, {ftDateTime, ftDateTime}},
+            {1184, {ftTimeStampOffset, ftTimeStampOffset}},
+            {1266, kString},
+            {1700, {ftFMTBcd, ftFMTBcd}},
+            {2950, {ftGuid, ftGuid}},
+            {3802, kMemo},
+        };
         // Arrays: bool, bytea, "char", name, int2, int4, text, bpchar, varchar, int8,
         // float4, float8, oid, timestamp, date, time, timestamptz, interval, numeric,
         // timetz, json, uuid, jsonb, xml.
-        {1000, kMemo}, {1001, kMemo}, {1002, kMemo}, {1003, kMemo}, {1005, kMemo},
-        {1007, kMemo}, {1009, kMemo}, {1014, kMemo}, {1015, kMemo}, {1016, kMemo},
-        {1021, kMemo}, {1022, kMemo}, {1028, kMemo}, {1115, kMemo}, {1182, kMemo},
-        {1183, kMemo}, {1185, kMemo}, {1187, kMemo}, {1231, kMemo}, {1270, kMemo},
-        {199, kMemo},  {2951, kMemo}, {3807, kMemo}, {143, kMemo},
-    };
+        for (unsigned int oid :
+             {1000, 1001, 1002, 1003, 1005, 1007, 1009, 1014, 1015, 1016, 1021, 1022,
+              1028, 1115, 1182, 1183, 1185, 1187, 1231, 1270, 199,  2951, 3807, 143})
+            rows.emplace(oid, kMemo);
+        return rows;
+    }();
     return table;
 }
 
@@ -107,34 +109,14 @@ constexpr int kVarHeaderSize = 4;  // numeric(p,s) arrives as ((p << 16) | s) + 
 }  // namespace
 
 std::string FieldTypeName(TFieldType type) {
-    using enum TFieldType;
-    switch (type) {
-        case ftUnknown: return "Unknown";
-        case ftString: return "String";
-        case ftWideString: return "WideString";
-        case ftFixedChar: return "FixedChar";
-        case ftFixedWideChar: return "FixedWideChar";
-        case ftSmallint: return "Smallint";
-        case ftInteger: return "Integer";
-        case ftLargeint: return "Largeint";
-        case ftFloat: return "Float";
-        case ftSingle: return "Single";
-        case ftBCD: return "BCD";
-        case ftFMTBcd: return "FMTBcd";
-        case ftBoolean: return "Boolean";
-        case ftDate: return "Date";
-        case ftTime: return "Time";
-        case ftDateTime: return "DateTime";
-        case ftTimeStamp: return "TimeStamp";
-        case ftTimeStampOffset: return "TimeStampOffset";
-        case ftMemo: return "Memo";
-        case ftWideMemo: return "WideMemo";
-        case ftBlob: return "Blob";
-        case ftVarBytes: return "VarBytes";
-        case ftBytes: return "Bytes";
-        case ftGuid: return "Guid";
-    }
-    return "Unknown";
+    // In the order of TFieldType.
+    static const char* const kNames[] = {
+        "Unknown", "String",   "WideString", "FixedChar", "FixedWideChar", "Smallint",
+        "Integer", "Largeint", "Float",      "Single",    "BCD",           "FMTBcd",
+        "Boolean", "Date",     "Time",       "DateTime",  "TimeStamp",     "TimeStampOffset",
+        "Memo",    "WideMemo", "Blob",       "VarBytes",  "Bytes",         "Guid"};
+    static_assert(std::size(kNames) == static_cast<size_t>(TFieldType::ftGuid) + 1);
+    return kNames[static_cast<size_t>(type)];
 }
 
 TFieldType FieldTypeOf(unsigned int typeOid, int typeModifier, bool useUnicode) {

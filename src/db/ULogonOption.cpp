@@ -11,7 +11,8 @@
 namespace {
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+    for (size_t pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, pos + to.size()))
         text.replace(pos, from.size(), to);
     return text;
 }
@@ -60,9 +61,9 @@ void TLogonOption::ReadRegistry(const TSettingsStore& store, const std::string& 
 void TLogonOption::WriteRegistry(TSettingsStore& store, const std::string& key) const {
     store.WriteInteger(key, "Save Password", SavePassword ? 1 : 0);
     store.WriteInteger(key, "PasswordEncrypted", 1);
-    store.WriteString(key, "Password", SavePassword && !Password.empty()
-                                           ? ScramblePassword(Password)
-                                           : std::string());
+    store.WriteString(
+        key, "Password",
+        SavePassword && !Password.empty() ? ScramblePassword(Password) : std::string());
 }
 
 void TLogonOption::ReadIni(const TIniFile& ini, const std::string& section) {
@@ -76,15 +77,18 @@ void TLogonOption::WriteIni(TIniFile& ini, const std::string& section) const {
     ini.WriteBool(section, "SavePassword", SavePassword);
     ini.WriteBool(section, "PasswordEncrypted", true);
     // Written whatever SavePassword says: an unattended run needs it.
-    ini.WriteString(section, "Password", Password.empty() ? std::string() : ScramblePassword(Password));
+    ini.WriteString(section, "Password",
+                    Password.empty() ? std::string() : ScramblePassword(Password));
 }
 
 // ---------------------------------------------------------------------------------------
 
 std::string TDBLogonOption::GetRegistryKey() const {
     std::string kind = GetDBType();
-    if (kind == "PostgreSQL") kind = "Postgres";
-    else if (kind == "SQL Server") kind = "SqlServer";
+    if (kind == "PostgreSQL")
+        kind = "Postgres";
+    else if (kind == "SQL Server")
+        kind = "SqlServer";
     return "Software\\Korvanta\\" + kind + "List";
 }
 

@@ -29,9 +29,9 @@ void TSSHConnectionOption::SaveToRegistry(TSettingsStore& store, const std::stri
     store.WriteString(key, "SSHUserName", SSHUserName);
     store.WriteInteger(key, "SSHSavePassword", SSHSavePassword ? 1 : 0);
     store.WriteInteger(key, "SSHPasswordEncrypted", 1);
-    store.WriteString(key, "SSHPassword", SSHSavePassword && !SSHPassword.empty()
-                                              ? ScramblePassword(SSHPassword)
-                                              : std::string());
+    store.WriteString(
+        key, "SSHPassword",
+        SSHSavePassword && !SSHPassword.empty() ? ScramblePassword(SSHPassword) : std::string());
 }
 
 void TSSHConnectionOption::LoadFromIni(const TIniFile& ini, const std::string& section) {

@@ -29,8 +29,10 @@ size_t EndOfQuoted(const std::string& text, size_t open, char quote, bool backsl
         if (backslashes && text[i] == '\\') {
             i += 2;
         } else if (text[i] == quote) {
-            if (i + 1 < text.size() && text[i + 1] == quote) i += 2;
-            else return i + 1;
+            if (i + 1 < text.size() && text[i + 1] == quote)
+                i += 2;
+            else
+                return i + 1;
         } else {
             ++i;
         }
@@ -43,9 +45,9 @@ std::string DollarTag(const std::string& text, size_t pos) {
     if (text[pos] != '$' || (pos > 0 && IsIdentifierChar(text[pos - 1]))) return {};
     size_t i = pos + 1;
     if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) return {};
-    while (i < text.size() && text[i] != '$' && (std::isalnum(static_cast<unsigned char>(text[i])) ||
-                                                 text[i] == '_' ||
-                                                 static_cast<unsigned char>(text[i]) >= 0x80))
+    while (i < text.size() && text[i] != '$' &&
+           (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' ||
+            static_cast<unsigned char>(text[i]) >= 0x80))
         ++i;
     if (i >= text.size() || text[i] != '$') return {};
     return text.substr(pos, i - pos + 1);
@@ -125,13 +127,17 @@ std::string MaskSqlPasswords(const std::string& sql) {
     return result;
 }
 
-void LogStatement(const std::string& sql) { TLog::Global().Debug(MaskSqlPasswords(sql)); }
+void LogStatement(const std::string& sql) {
+    TLog::Global().Debug(MaskSqlPasswords(sql));
+}
 
 // ---------------------------------------------------------------------------------------
 
 TUniConnection::TUniConnection(TObject* owner) : TComponent(owner) {}
 
-TUniConnection::~TUniConnection() { Disconnect(); }
+TUniConnection::~TUniConnection() {
+    Disconnect();
+}
 
 bool TUniConnection::UseUnicode() const {
     auto it = SpecificOptions.find("UseUnicode");
@@ -176,7 +182,9 @@ void TUniConnection::Disconnect() {
     conn_ = nullptr;
 }
 
-bool TUniConnection::Connected() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+bool TUniConnection::Connected() const {
+    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
 
 std::string TUniConnection::ServerVersion() const {
     const char* version = Connected() ? PQparameterStatus(conn_, "server_version") : nullptr;
@@ -224,7 +232,9 @@ std::string TUniField::AsString() const {
 
 TUniQuery::TUniQuery(TUniConnection& connection) : connection_(connection) {}
 
-TUniQuery::~TUniQuery() { Close(); }
+TUniQuery::~TUniQuery() {
+    Close();
+}
 
 const TUniField& TUniQuery::FieldByName(const std::string& name) const {
     for (const TUniField& field : fields_)
@@ -303,7 +313,8 @@ void TUniQuery::DescribeFields(pg_result* result) {
         field.typeModifier_ = PQfmod(result, i);
         field.tableOid_ = PQftable(result, i);
         field.tableColumn_ = PQftablecol(result, i);
-        field.dataType_ = FieldTypeOf(field.typeOid_, field.typeModifier_, connection_.UseUnicode());
+        field.dataType_ =
+            FieldTypeOf(field.typeOid_, field.typeModifier_, connection_.UseUnicode());
     }
 }
 

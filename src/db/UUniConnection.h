@@ -24,7 +24,9 @@ class EDatabaseError : public EVellmarError {
 public:
     EDatabaseError(const std::string& message, std::string sqlState = {},
                    std::string statement = {})
-        : EVellmarError(message), sqlState_(std::move(sqlState)), statement_(std::move(statement)) {}
+        : EVellmarError(message),
+          sqlState_(std::move(sqlState)),
+          statement_(std::move(statement)) {}
     const std::string& SqlState() const { return sqlState_; }
     const std::string& Statement() const { return statement_; }
 

@@ -1,7 +1,6 @@
-#include "app/UDBConvertApp.h"
-
 #include <gtest/gtest.h>
 
+#include "app/UDBConvertApp.h"
 #include "app/UVellmar.h"
 #include "db/UDBLogon.h"
 #include "db/UPostgresDBLogonOption.h"

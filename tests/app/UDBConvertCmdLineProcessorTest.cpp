@@ -1,9 +1,8 @@
-#include "app/UDBConvertCmdLineProcessor.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
+#include "app/UDBConvertCmdLineProcessor.h"
 #include "db/UDBObjectFactory.h"
 #include "db/ULogonOption.h"
 #include "db/UPostgresDBLogonOption.h"

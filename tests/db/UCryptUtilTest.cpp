@@ -1,7 +1,6 @@
-#include "db/UCryptUtil.h"
-
 #include <gtest/gtest.h>
 
+#include "db/UCryptUtil.h"
 #include "platform/USettingsStore.h"
 #include "support/UTestSupport.h"
 

@@ -1,11 +1,10 @@
-#include "db/UDBLogon.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 
 #include "app/ULog.h"
+#include "db/UDBLogon.h"
 #include "db/UDBLogonForm.h"
 #include "db/UDBUtil.h"
 #include "db/UPostgresDBLogonOption.h"
@@ -41,7 +40,9 @@ TPostgresDBLogonOption& PgOption(TDBLogon& logon) {
 struct TGlobalLog {
     TGlobalLog() { TLog::Global().AddAppender(&log); }
     ~TGlobalLog() { TLog::Global().RemoveAppender(&log); }
-    bool Has(const std::string& text) const { return log.GetText().find(text) != std::string::npos; }
+    bool Has(const std::string& text) const {
+        return log.GetText().find(text) != std::string::npos;
+    }
     TMemoryLogAppender log;
 };
 
@@ -49,12 +50,16 @@ struct TGlobalLog {
 struct TEnvScope {
     TEnvScope(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~TEnvScope() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
     const char* name_;
     std::optional<std::string> old_;
@@ -82,8 +87,8 @@ protected:
 TEST_F(Logon, ParametersReadTheLongKeyFirstThenTheShortOne) {
     TDBLogon logon("Postgres");
     TPostgresDBLogonOption& option = PgOption(logon);
-    option.LoadFromParams({"postgres_server= db1 ", "server=ignored", "postgres_username=  ",
-                           "username=ann", "password=pw", "database=sales",
+    option.LoadFromParams({"postgres_server= db1 ", "server=ignored",
+                           "postgres_username=  ", "username=ann", "password=pw", "database=sales",
                            "postgres_unicode=TRUE"});
     EXPECT_EQ(option.Server, "db1");
     EXPECT_EQ(option.Username, "ann");
@@ -205,10 +210,10 @@ TEST_F(Logon, SessionSectionKeepsTheScrambledPasswordWhateverSavePasswordSays) {
     option.SaveToIni(file, "SourceDB");
     TIniFile ini(file);
     EXPECT_EQ(ini.ReadString("Unload", "ConvertType", ""), "TableToSelectFile");
-    EXPECT_EQ(ini.ReadSection("SourceDB"),
-              (std::vector<std::string>{"SavePassword", "PasswordEncrypted", "Password", "UseUnicode",
-                                        "UseSSH", "DBType", "Server", "Port", "Username",
-                                        "Database"}));
+    EXPECT_EQ(
+        ini.ReadSection("SourceDB"),
+        (std::vector<std::string>{"SavePassword", "PasswordEncrypted", "Password", "UseUnicode",
+                                  "UseSSH", "DBType", "Server", "Port", "Username", "Database"}));
     EXPECT_EQ(ini.ReadString("SourceDB", "SavePassword", ""), "0");
     EXPECT_EQ(ini.ReadString("SourceDB", "Password", "").size(), 32u);
     EXPECT_EQ(ini.ReadString("SourceDB", "DBType", ""), "PostgreSQL");
@@ -277,8 +282,8 @@ TEST_F(LogonPg, WrongPasswordAndRefusedConnectionRaiseTheLogonMessages) {
 
 TEST_F(LogonPg, WithoutAStoredPasswordLibpqsOwnPasswordFileSuppliesIt) {
     std::string passFile = TestSupport::ScratchDir() + "pgpass";
-    TestSupport::WriteFile(passFile, PgTest::Host() + ":" + PgTest::Port() + ":*:" + PgTest::User() +
-                                         ":" + PgTest::Password() + "\n");
+    TestSupport::WriteFile(passFile, PgTest::Host() + ":" + PgTest::Port() +
+                                         ":*:" + PgTest::User() + ":" + PgTest::Password() + "\n");
     chmod(passFile.c_str(), 0600);
     std::vector<std::string> params = PgTest::LogonParams("postgres");
     params.pop_back();  // no password

@@ -1,7 +1,6 @@
-#include "db/UFieldTypes.h"
-
 #include <gtest/gtest.h>
 
+#include "db/UFieldTypes.h"
 #include "db/UUniConnection.h"
 #include "support/UPgTestSupport.h"
 

@@ -1,8 +1,7 @@
-#include "db/UUniConnection.h"
-
 #include <gtest/gtest.h>
 
 #include "app/ULog.h"
+#include "db/UUniConnection.h"
 #include "support/UPgTestSupport.h"
 
 TEST(UniConnection, PasswordLiteralsAreMaskedInLoggedStatements) {
@@ -81,18 +80,22 @@ TEST_F(UniConnectionPg, ScriptStopsAtTheFirstFailureWithTheServerMessage) {
     TUniScript script(connection_);
     script.SQL =
         "CREATE TABLE t(a int primary key); INSERT INTO t VALUES (1), (2);\n"
-        "CREATE ROLE " + PgTest::UniqueName("r") + " PASSWORD 'hidden';\n"
+        "CREATE ROLE " +
+        PgTest::UniqueName("r") +
+        " PASSWORD 'hidden';\n"
         "INSERT INTO t VALUES (1); INSERT INTO t VALUES (3)";
     try {
         script.Execute();
         ADD_FAILURE() << "the duplicate key should stop the script";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()), "duplicate key value violates unique constraint \"t_pkey\"");
+        EXPECT_EQ(std::string(e.what()),
+                  "duplicate key value violates unique constraint \"t_pkey\"");
         EXPECT_EQ(e.SqlState(), "23505");
         EXPECT_EQ(e.Statement(), "INSERT INTO t VALUES (1)");
     }
     TLog::Global().RemoveAppender(&log);
-    EXPECT_EQ(connection_.ExecSQL("SELECT * FROM t"), 2);  // earlier statements stay, the last never ran
+    EXPECT_EQ(connection_.ExecSQL("SELECT * FROM t"),
+              2);  // earlier statements stay, the last never ran
     EXPECT_EQ(log.GetText().find("hidden"), std::string::npos);
     EXPECT_NE(log.GetText().find("PASSWORD '***'"), std::string::npos);
 

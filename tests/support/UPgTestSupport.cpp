@@ -16,10 +16,18 @@ std::string Env(const char* name, const char* fallback) {
 }
 }  // namespace
 
-std::string Host() { return Env("PGHOST", ""); }
-std::string Port() { return Env("PGPORT", "5432"); }
-std::string User() { return Env("PGUSER", "postgres"); }
-std::string Password() { return Env("PGPASSWORD", ""); }
+std::string Host() {
+    return Env("PGHOST", "");
+}
+std::string Port() {
+    return Env("PGPORT", "5432");
+}
+std::string User() {
+    return Env("PGUSER", "postgres");
+}
+std::string Password() {
+    return Env("PGPASSWORD", "");
+}
 
 std::string UniqueName(const std::string& prefix) {
     static std::atomic<int> counter{0};
