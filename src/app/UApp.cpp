@@ -71,11 +71,15 @@ std::string TApp::GetSystemInfo() const {
     std::string system = uname(&uts) == 0 ? std::string(uts.sysname) + " " + uts.release + " (" +
                                                 uts.version + ", " + uts.machine + ")"
                                           : std::string("Unknown system");
-    const char* locale = std::setlocale(LC_MESSAGES, nullptr);
     const lconv* numeric = std::localeconv();
-    std::string language = locale && *locale ? locale : "C";
     std::string decimal = numeric && numeric->decimal_point ? numeric->decimal_point : ".";
-    return system + "\r\nSystem Language: " + language + "\r\nSystem Decimal Separator: " + decimal;
+    return system + "\r\nSystem Language: " + SystemLanguageName() +
+           "\r\nSystem Decimal Separator: " + decimal;
+}
+
+std::string SystemLanguageName() {
+    const char* locale = std::setlocale(LC_MESSAGES, nullptr);
+    return locale && *locale ? locale : "C";
 }
 
 void TApp::HandleException(const std::string& message) {

@@ -57,3 +57,6 @@ private:
     std::string applicationName_;
     std::vector<std::string> params_;
 };
+
+// The name of the system's default language as the platform spells it ("C", "en_US.UTF-8").
+std::string SystemLanguageName();

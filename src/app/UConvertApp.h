@@ -3,6 +3,8 @@
 // the two-phase construction that builds the program-wide services.
 #include "app/UApp.h"
 
+class TLogonOption;
+
 class TConvertApp : public TApp {
 public:
     // Refuses a second instance with a silent abort (EAbort) and registers this one.
@@ -22,13 +24,20 @@ public:
     // Date and time columns are read through the standard text form when false.
     virtual bool FixedDateTimeText() const { return false; }
 
+    // The connection settings of the source and destination logons; null for a side
+    // without a database.
+    virtual TLogonOption* SourceLogonOption() const = 0;
+    virtual TLogonOption* DestLogonOption() const = 0;
+
     // Owns the instance created by an accessor until Run releases it.
     static void AdoptInstance(std::unique_ptr<TConvertApp> app);
     static void ReleaseInstance();
 
 protected:
-    // Builds the database and convert object factories; a derived destructor frees them.
+    // Builds the database and convert object factories; FreeObjects releases them and
+    // is called by the destructor of the class that overrides it.
     virtual void CreateObjects() = 0;
+    virtual void FreeObjects() = 0;
 
     // Reports a failure to start: the error report in a window run; standard error and
     // the log file named by `logfile` when the program was started with parameters.

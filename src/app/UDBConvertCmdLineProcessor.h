@@ -1,8 +1,36 @@
 #pragma once
-// The command-line processor of the database-to-file products.
+// The command-line processor of the database-to-file products: logs on to the source
+// (and destination) database, then runs what the parameters ask for.
+#include <string>
+
 #include "app/UCmdLineProcessor.h"
 
+class TDBConvertObjectFactory;
+class TDBObjectFactory;
+
 class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
+public:
+    void SetSourceDBObjectFactory(TDBObjectFactory* factory) { sourceFactory_ = factory; }
+    void SetDestDBObjectFactory(TDBObjectFactory* factory) { destFactory_ = factory; }
+    void SetSourceConvertObjectFactory(TDBConvertObjectFactory* factory) {
+        sourceConvert_ = factory;
+    }
+    void SetDestConvertObjectFactory(TDBConvertObjectFactory* factory) { destConvert_ = factory; }
+
 protected:
     bool DoProcess() override;
+    // Logs on every side that has a database, from the logon parameters or from the
+    // session file's "SourceDB"/"TargetDB" section; false (with the reason logged on
+    // "cmdline") when a side could not log on.
+    bool LogonDatabases();
+
+private:
+    bool SessionHasSection(const std::string& section) const;
+    void LogLogon(const TDBObjectFactory& factory);
+
+    std::string session_;
+    TDBObjectFactory* sourceFactory_ = nullptr;
+    TDBObjectFactory* destFactory_ = nullptr;
+    TDBConvertObjectFactory* sourceConvert_ = nullptr;
+    TDBConvertObjectFactory* destConvert_ = nullptr;
 };

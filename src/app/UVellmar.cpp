@@ -5,6 +5,7 @@
 #include "app/UCmdLineProcessor.h"
 #include "app/UErrorReport.h"
 #include "db/UDBReadSettings.h"
+#include "db/UPostgresDBLogonOption.h"
 #include "platform/UExceptions.h"
 #include "writers/UTxtExportOptions.h"
 
@@ -53,6 +54,7 @@ void InitializeCoreUnits() {
     TDebugHelper::Appender();
     TDBReadSettings::Load();
     RegisterTxtExportOptions();
+    RegisterPostgresLogonUnits();
 }
 
 int TVellmar::Main(int argc, char** argv) {

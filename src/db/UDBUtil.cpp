@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "db/UUniConnection.h"
+#include "platform/UIniFile.h"
 #include "platform/UStrUtil.h"
 
 std::string NormalizeDBKind(const std::string& text) {
@@ -29,4 +31,23 @@ std::string ProviderNameOf(const std::string& kind) {
 std::string QualifiedClassName(const std::string& kind, const std::string& role) {
     std::string normalized = NormalizeDBKind(kind);
     return "U" + normalized + role + ".T" + normalized + role;
+}
+
+bool StrToBoolDef(const std::string& text, bool defaultValue) {
+    std::string trimmed = StrUtil::Trim(text);
+    if (StrUtil::SameText(trimmed, "true")) return true;
+    if (StrUtil::SameText(trimmed, "false")) return false;
+    long long number = 0;
+    if (TIniFile::TryParseInteger(trimmed, number)) return number != 0;
+    return defaultValue;
+}
+
+std::string ConnectionDisplayName(const TUniConnection& connection) {
+    std::string name;
+    if (!connection.Username.empty()) name += connection.Username + "@";
+    if (!connection.Server.empty()) name += connection.Server + ":";
+    if (connection.Port > 0) name += std::to_string(connection.Port) + ":";
+    name += connection.Database;
+    if (!name.empty() && name.back() == ':') name.pop_back();
+    return name;
 }

@@ -36,6 +36,9 @@ enum class TFieldType : uint8_t {
     Byte,
     Extended,
     Single,
+    TimeStampOffset,
+    OraBlob,
+    OraClob,
 };
 
 // "ftString", "ftInteger", ...: the name a column listing shows for the type.

@@ -60,9 +60,10 @@ std::string ReadAllBytes(const std::string& path) {
     return buffer.str();
 }
 
-void WriteAllBytesAtomic(const std::string& path, const std::string& bytes) {
+void WriteAllBytesAtomic(const std::string& path, const std::string& bytes, unsigned mode) {
     std::string temp = path + ".tmp~";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::unlink(temp.c_str());  // a leftover would keep its own permission bits
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) throw EInOutError(errno, path);
     size_t done = 0;
     while (done < bytes.size()) {

@@ -15,7 +15,8 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);
 // Whole file as bytes; raises EInOutError when it cannot be read.
 std::string ReadAllBytes(const std::string& path);
 // Replaces the file with the bytes through a temporary file and a rename, so a failed
-// write never leaves a half-written file behind. Raises EInOutError.
-void WriteAllBytesAtomic(const std::string& path, const std::string& bytes);
+// write never leaves a half-written file behind; the file gets the permission bits
+// `mode` (less the umask). Raises EInOutError.
+void WriteAllBytesAtomic(const std::string& path, const std::string& bytes, unsigned mode = 0644);
 
 }  // namespace FileUtil

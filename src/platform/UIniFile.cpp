@@ -232,5 +232,6 @@ std::string TIniFile::Serialize() const {
 void TIniFile::UpdateFile() {
     std::string folder = FileUtil::ExtractFilePath(path_);
     if (!folder.empty() && !FileUtil::DirectoryExists(folder)) FileUtil::ForceDirectories(folder);
-    FileUtil::WriteAllBytesAtomic(path_, Serialize());
+    // Session files and the settings store hold (scrambled) passwords: owner only.
+    FileUtil::WriteAllBytesAtomic(path_, Serialize(), 0600);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // INI files with private-profile semantics: section and key names compared without
 // regard to letter case, a key written again replaced in place, values read whole at
-// any length, every write saved at once, CR LF line ends.
+// any length, every write saved at once, CR LF line ends. Files are written readable and
+// writable by their owner only, since session files and the settings store hold passwords.
 //
 // Files are stored in the ANSI code page (Windows-1252). A file whose text holds a
 // character that code page lacks is stored as UTF-8 with a byte-order mark instead, so

@@ -47,6 +47,7 @@ TEST(App, NoParameterRunsTheWindowWithItsErrorLogAndStatistics) {
         statisticsSeen = TExceptionStat::HasErrors();
         return 0;
     });
+    InitializeCoreUnits();
     TVellmar& app = TVellmar::Instance("/opt/Report.EXE", {});
     EXPECT_THROW(TVellmar::Instance("/opt/other", {}), EAbort);  // one instance per process
     EXPECT_EQ(&TDBConvertApp::Instance(), &app);
@@ -70,6 +71,7 @@ TEST(App, AnyParameterRunsUnattendedWithoutWindow) {
         return 0;
     });
     std::string log = TestSupport::ScratchDir() + "run.log";
+    InitializeCoreUnits();
     TVellmar& app = TVellmar::Instance("vellmar", {"unknown-parameter", "LOGFILE=" + log});
     EXPECT_TRUE(app.IsCommandLineRun());
     app.Run();

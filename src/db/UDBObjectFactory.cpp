@@ -1,0 +1,56 @@
+#include "db/UDBObjectFactory.h"
+
+#include <utility>
+
+#include "db/UDBLogon.h"
+#include "db/UDBLogonForm.h"
+#include "db/UDBUtil.h"
+#include "db/ULogonOption.h"
+#include "db/URttiUtil.h"
+#include "db/UUniConnection.h"
+
+TDBObjectFactory::TDBObjectFactory(const std::string& kind) : kind_(kind) {
+    logon_ = CreateDBLogon(kind);
+    // The catalogue (on the connection's provider name) and the script executor are
+    // created here, after the logon, when their units join the bundle.
+}
+
+TDBObjectFactory::~TDBObjectFactory() {
+    // The executor and the catalogue go first once they exist; the logon last.
+    logon_.reset();
+}
+
+TUniConnection& TDBObjectFactory::GetConnection() const {
+    return logon_->Connection();
+}
+
+std::unique_ptr<TUniConnection> TDBObjectFactory::CreateConnection(const std::string& kind) {
+    auto connection = std::make_unique<TUniConnection>();
+    connection->ProviderName = ProviderNameOf(NormalizeDBKind(kind));
+    return connection;
+}
+
+std::unique_ptr<TDBLogon> TDBObjectFactory::CreateDBLogon(const std::string& kind) {
+    return std::make_unique<TDBLogon>(kind);
+}
+
+std::unique_ptr<TUniProvider> TDBObjectFactory::CreateProvider(const std::string& kind) {
+    static const std::pair<const char*, const char*> kPackNames[] = {{"Postgres", "PostgreSQL"},
+                                                                     {"Mysql", "MySQL"},
+                                                                     {"MsSql", "SQLServer"},
+                                                                     {"Sqlite", "SQLite"}};
+    std::string name = NormalizeDBKind(kind);
+    for (const auto& [word, packName] : kPackNames)
+        if (name == word) name = packName;
+    name += "UniProvider";
+    return TRttiUtil::CreateComponentAs<TUniProvider>(name + ".T" + name, nullptr);
+}
+
+std::unique_ptr<TDBLogonForm> TDBObjectFactory::CreateLogonForm(const std::string& kind) {
+    return TRttiUtil::CreateComponentAs<TDBLogonForm>(QualifiedClassName(kind, "LogonForm"),
+                                                      nullptr);
+}
+
+std::unique_ptr<TDBLogonOption> TDBObjectFactory::CreateLogonOption(const std::string& kind) {
+    return TRttiUtil::CreateAs<TDBLogonOption>(QualifiedClassName(kind, "DBLogonOption"));
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The field kinds of query results, the table that maps PostgreSQL column types to them,
+// and the one rendering of a value as text for each kind. The table and the renderings
+// are written out in UFieldTypes.cpp; start reading there.
+#include <string>
+#include <string_view>
+
+#include "engine/UFieldType.h"
+
+
+// The field kind of a result column of the PostgreSQL type `typeOid` with the type
+// modifier `typeModifier` (-1 when none). With `useUnicode` the character kinds are the
+// wide ones (WideString, FixedWideChar, WideMemo).
+TFieldType FieldTypeOf(unsigned int typeOid, int typeModifier, bool useUnicode);
+
+// The value as text, from the server's text form of a non-NULL value of that kind.
+std::string RenderFieldValue(TFieldType type, std::string_view serverText);

@@ -1,0 +1,171 @@
+#include "db/UPostgresDBLogonOption.h"
+
+#include "app/UApp.h"
+#include "app/UCmdLineProcessor.h"
+#include "app/ULog.h"
+#include "db/URttiUtil.h"
+#include "db/UUniConnection.h"
+#include "platform/UIniFile.h"
+#include "platform/USettingsStore.h"
+
+namespace {
+
+struct TParamKey {
+    std::string TPostgresDBLogonOption::*setting;
+    const char* longKey;
+    const char* shortKey;
+};
+
+// In the order GetParamString writes them.
+const TParamKey kParamKeys[] = {
+    {&TPostgresDBLogonOption::Username, "postgres_username", "username"},
+    {&TPostgresDBLogonOption::Password, "postgres_password", "password"},
+    {&TPostgresDBLogonOption::Server, "postgres_server", "server"},
+    {&TPostgresDBLogonOption::Database, "postgres_database", "database"},
+    {&TPostgresDBLogonOption::Port, "postgres_port", "port"},
+    {&TPostgresDBLogonOption::UseUnicode, "postgres_unicode", "unicode"},
+};
+
+// The first field of the statement's first row; empty when it fails.
+std::string FirstValue(TUniConnection& connection, const std::string& sql) {
+    try {
+        TUniQuery query(connection);
+        query.SQL = sql;
+        query.Open();
+        return query.Eof() ? std::string() : query.Fields(0).AsString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// A text inside a quoted SQL literal.
+std::string QuotedLiteral(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+int TPostgresDBLogonOption::PortNumber() const {
+    long long port = 0;
+    return TIniFile::TryParseInteger(Port, port) && port >= 0 && port <= 65535
+               ? static_cast<int>(port)
+               : TUniConnection::kDefaultPort;
+}
+
+bool TPostgresDBLogonOption::Validate() {
+    const std::pair<const std::string*, const char*> checks[] = {
+        {&Username, "Please enter Username."},
+        {&Password, "Please enter Password."},
+        {&Server, "Please enter Server (hostname or ip)."},
+        {&Port, "Please enter Port."},
+    };
+    for (const auto& [value, message] : checks) {
+        if (value->empty()) {
+            ErrorMessage = message;
+            return false;
+        }
+    }
+    return true;
+}
+
+void TPostgresDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
+    for (const TParamKey& key : kParamKeys) {
+        std::string value = TCmdLineProcessor::ParamValue(params, key.longKey);
+        if (value.empty()) value = TCmdLineProcessor::ParamValue(params, key.shortKey);
+        this->*key.setting = value;
+    }
+    UseUnicode = StrUtil::ToLower(UseUnicode);
+}
+
+std::string TPostgresDBLogonOption::GetParamString() const {
+    std::string text;
+    for (const TParamKey& key : kParamKeys)
+        text += std::string(" ") + key.longKey + "=\"" + this->*key.setting + "\"";
+    return text;
+}
+
+void TPostgresDBLogonOption::ReadConnection(const TUniConnection& connection) {
+    Username = connection.Username;
+    Password = connection.Password;
+    Server = connection.Server;
+    Database = connection.Database;
+    Port = std::to_string(connection.Port);
+    auto unicode = connection.SpecificOptions.find("UseUnicode");
+    UseUnicode = unicode == connection.SpecificOptions.end() ? std::string() : unicode->second;
+}
+
+void TPostgresDBLogonOption::ApplyToConnection(TUniConnection& connection) const {
+    connection.Username = Username;
+    connection.Password = Password;
+    connection.Server = Server;
+    connection.Database = Database;
+    connection.Port = PortNumber();
+    connection.SpecificOptions["UseUnicode"] = UseUnicode;
+}
+
+void TPostgresDBLogonOption::AfterConnect(TUniConnection& connection) {
+    if (!connection.Connected()) return;
+    try {
+        TLogger& log = TLog::Global();
+        std::string server = FirstValue(
+            connection, "SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = " +
+                            QuotedLiteral(connection.Database));
+        log.Debug("server encoding " + server + ".");
+        std::string client = FirstValue(connection, "SHOW CLIENT_ENCODING");
+        log.Debug("client encoding " + client + ".");
+        log.Debug("system language " + SystemLanguageName() + ".");
+        log.Debug("use unicode " + UseUnicode + ".");
+        if (server == "UTF8" && client != server) {
+            std::string change = "set client_encoding from " + client + " to " + server;
+            try {
+                connection.ExecSQL("set client_encoding to " + server);
+                log.Debug(change + ", ok.");
+            } catch (const std::exception&) {
+                log.Debug(change + ", failed.");
+            }
+        }
+    } catch (const std::exception&) {
+        // The adjustment is a courtesy; a logon never fails because of it.
+    }
+}
+
+void TPostgresDBLogonOption::ReadRegistry(const TSettingsStore& store, const std::string& key) {
+    TDBLogonOption::ReadRegistry(store, key);
+    Server = store.ReadString(key, "Server").value_or("");
+    auto port = store.ReadInteger(key, "Port");
+    Port = port ? std::to_string(*port) : std::string();
+    Username = store.ReadString(key, "Username").value_or("");
+    Database = store.ReadString(key, "Database").value_or("");
+}
+
+void TPostgresDBLogonOption::WriteRegistry(TSettingsStore& store, const std::string& key) const {
+    TDBLogonOption::WriteRegistry(store, key);
+    store.WriteString(key, "Server", Server);
+    store.WriteInteger(key, "Port", PortNumber());
+    store.WriteString(key, "Username", Username);
+    store.WriteString(key, "Database", Database);
+}
+
+void TPostgresDBLogonOption::ReadIni(const TIniFile& ini, const std::string& section) {
+    TDBLogonOption::ReadIni(ini, section);
+    Server = ini.ReadString(section, "Server", "");
+    Port = ini.ReadString(section, "Port", "5432");
+    Username = ini.ReadString(section, "Username", "");
+    Database = ini.ReadString(section, "Database", "");
+}
+
+void TPostgresDBLogonOption::WriteIni(TIniFile& ini, const std::string& section) const {
+    TDBLogonOption::WriteIni(ini, section);
+    ini.WriteString(section, "Server", Server);
+    ini.WriteString(section, "Port", Port);
+    ini.WriteString(section, "Username", Username);
+    ini.WriteString(section, "Database", Database);
+}
+
+void RegisterPostgresLogonUnits() {
+    TRttiUtil::RegisterType<TPostgreSQLUniProvider>("PostgreSQLUniProvider.TPostgreSQLUniProvider");
+    TRttiUtil::RegisterType<TPostgresDBLogonOption>(
+        "UPostgresDBLogonOption.TPostgresDBLogonOption");
+}

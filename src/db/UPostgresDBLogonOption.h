@@ -1,0 +1,35 @@
+#pragma once
+// The connection settings of a PostgreSQL server: user, server, database and port, with
+// the client-encoding adjustment run right after a logon.
+#include "db/ULogonOption.h"
+
+class TPostgresDBLogonOption : public TDBLogonOption {
+public:
+    std::string Username;
+    std::string Server;
+    std::string Database;
+    std::string Port;  // as text; where a number is needed, PortNumber
+
+    // The port as a number, 5432 when the text is not one.
+    int PortNumber() const;
+
+    bool Validate() override;
+    void LoadFromParams(const std::vector<std::string>& params) override;
+    std::string GetParamString() const override;
+    void ReadConnection(const TUniConnection& connection) override;
+    void ApplyToConnection(TUniConnection& connection) const override;
+    std::string GetDBType() const override { return "PostgreSQL"; }
+    // Switches a UTF8 database's session to UTF8 when the client encoding differs;
+    // logs what it found at debug level and never raises.
+    void AfterConnect(TUniConnection& connection) override;
+
+protected:
+    void ReadRegistry(const TSettingsStore& store, const std::string& key) override;
+    void WriteRegistry(TSettingsStore& store, const std::string& key) const override;
+    void ReadIni(const TIniFile& ini, const std::string& section) override;
+    void WriteIni(TIniFile& ini, const std::string& section) const override;
+};
+
+// Makes the PostgreSQL provider and connection settings creatable by their qualified
+// names; safe to call more than once.
+void RegisterPostgresLogonUnits();

@@ -1,0 +1,403 @@
+#include "db/UUniConnection.h"
+
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <deque>
+
+#include "app/ULog.h"
+#include "db/UDBUtil.h"
+
+namespace {
+
+bool IsIdentifierChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The library's message without the line break it ends with.
+std::string LibraryMessage(const pg_conn* conn) {
+    return StrUtil::Trim(conn ? PQerrorMessage(conn) : "out of memory");
+}
+
+// The end of the quoted text that starts at `open` (the opening quote), just past the
+// closing quote; a doubled quote stands for itself, and with `backslashes` a backslash
+// escapes the next character.
+size_t EndOfQuoted(const std::string& text, size_t open, char quote, bool backslashes) {
+    size_t i = open + 1;
+    while (i < text.size()) {
+        if (backslashes && text[i] == '\\') {
+            i += 2;
+        } else if (text[i] == quote) {
+            if (i + 1 < text.size() && text[i + 1] == quote)
+                i += 2;
+            else
+                return i + 1;
+        } else {
+            ++i;
+        }
+    }
+    return text.size();
+}
+
+// The dollar-quote tag ("$body$", "$$") starting at `pos`, or empty when none starts there.
+std::string DollarTag(const std::string& text, size_t pos) {
+    if (text[pos] != '$' || (pos > 0 && IsIdentifierChar(text[pos - 1]))) return {};
+    size_t i = pos + 1;
+    if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) return {};
+    while (i < text.size() && text[i] != '$' &&
+           (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' ||
+            static_cast<unsigned char>(text[i]) >= 0x80))
+        ++i;
+    if (i >= text.size() || text[i] != '$') return {};
+    return text.substr(pos, i - pos + 1);
+}
+
+// Where the lexical element starting at `i` ends when it is a quoted text, a quoted
+// name, a dollar-quoted body or a comment; `i` itself otherwise.
+size_t SkipQuotedOrComment(const std::string& text, size_t i) {
+    char c = text[i];
+    if (c == '\'') {
+        bool escapes = i > 0 && (text[i - 1] == 'E' || text[i - 1] == 'e') &&
+                       (i < 2 || !IsIdentifierChar(text[i - 2]));
+        return EndOfQuoted(text, i, '\'', escapes);
+    }
+    if (c == '"') return EndOfQuoted(text, i, '"', false);
+    if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+        size_t end = text.find('\n', i);
+        return end == std::string::npos ? text.size() : end + 1;
+    }
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+        int depth = 0;
+        while (i < text.size()) {
+            if (text.compare(i, 2, "/*") == 0) {
+                ++depth;
+                i += 2;
+            } else if (text.compare(i, 2, "*/") == 0) {
+                i += 2;
+                if (--depth == 0) return i;
+            } else {
+                ++i;
+            }
+        }
+        return text.size();
+    }
+    if (c == '$') {
+        std::string tag = DollarTag(text, i);
+        if (tag.empty()) return i;
+        size_t end = text.find(tag, i + tag.size());
+        return end == std::string::npos ? text.size() : end + tag.size();
+    }
+    return i;
+}
+
+}  // namespace
+
+std::string MaskSqlPasswords(const std::string& sql) {
+    static const std::string kWord = "password";
+    std::string result;
+    size_t i = 0;
+    while (i < sql.size()) {
+        size_t skipped = SkipQuotedOrComment(sql, i);
+        if (skipped != i) {
+            result.append(sql, i, skipped - i);
+            i = skipped;
+            continue;
+        }
+        bool atWord = (i == 0 || !IsIdentifierChar(sql[i - 1])) &&
+                      StrUtil::SameText(std::string_view(sql).substr(i, kWord.size()), kWord) &&
+                      (i + kWord.size() >= sql.size() || !IsIdentifierChar(sql[i + kWord.size()]));
+        if (!atWord) {
+            result += sql[i++];
+            continue;
+        }
+        size_t j = i + kWord.size();
+        while (j < sql.size() && std::isspace(static_cast<unsigned char>(sql[j]))) ++j;
+        bool escapes = j < sql.size() && (sql[j] == 'E' || sql[j] == 'e');
+        size_t quote = escapes ? j + 1 : j;
+        if (quote >= sql.size() || sql[quote] != '\'') {
+            result.append(sql, i, j - i);
+            i = j;
+            continue;
+        }
+        result.append(sql, i, quote - i);
+        result += "'***'";
+        i = EndOfQuoted(sql, quote, '\'', escapes);
+    }
+    return result;
+}
+
+void LogStatement(const std::string& sql) {
+    TLog::Global().Debug(MaskSqlPasswords(sql));
+}
+
+// ---------------------------------------------------------------------------------------
+
+TUniConnection::TUniConnection(TObject* owner) : TComponent(owner) {}
+
+TUniConnection::~TUniConnection() {
+    Disconnect();
+}
+
+bool TUniConnection::UseUnicode() const {
+    auto it = SpecificOptions.find("UseUnicode");
+    return it != SpecificOptions.end() && StrToBoolDef(it->second, false);
+}
+
+void TUniConnection::Connect() {
+    Disconnect();
+    std::deque<std::string> texts;  // keeps the values alive; a deque never moves them
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    auto add = [&](const char* key, std::string value) {
+        if (value.empty()) return;  // libpq's defaults and environment apply
+        keys.push_back(key);
+        values.push_back(texts.emplace_back(std::move(value)).c_str());
+    };
+    add("host", Server);
+    add("port", std::to_string(Port > 0 ? Port : kDefaultPort));
+    add("dbname", Database);
+    add("user", Username);
+    add("password", Password);
+    add("connect_timeout", std::to_string(kConnectTimeout));
+    add("application_name", "Vellmar");
+    // Dates in the ISO form and floats in their shortest exact form, whatever the
+    // server's configuration says.
+    add("options", "-c DateStyle=ISO,YMD -c extra_float_digits=1");
+    if (UseUnicode()) add("client_encoding", "UTF8");
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    // expand_dbname 0: a database name is only ever a name, never connection settings.
+    pg_conn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        std::string message = LibraryMessage(conn);
+        PQfinish(conn);
+        throw EDatabaseError(message);
+    }
+    conn_ = conn;
+}
+
+void TUniConnection::Disconnect() {
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
+}
+
+bool TUniConnection::Connected() const {
+    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+std::string TUniConnection::ServerVersion() const {
+    const char* version = Connected() ? PQparameterStatus(conn_, "server_version") : nullptr;
+    return version ? version : "";
+}
+
+std::string TUniConnection::ClientEncoding() const {
+    return Connected() ? pg_encoding_to_char(PQclientEncoding(conn_)) : "";
+}
+
+bool TUniConnection::InTransaction() const {
+    if (!Connected()) return false;
+    auto status = PQtransactionStatus(conn_);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+pg_conn* TUniConnection::Handle() const {
+    if (!conn_) throw EDatabaseError("Connection is not opened.");
+    return conn_;
+}
+
+long long TUniConnection::ExecSQL(const std::string& sql) {
+    TUniQuery query(*this);
+    query.SQL = sql;
+    if (query.Execute())
+        while (!query.Eof()) query.Next();
+    return query.RowsAffected();
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool TUniField::IsNull() const {
+    return !query_->row_ || PQgetisnull(query_->row_, 0, index_);
+}
+
+std::string TUniField::ServerText() const {
+    if (IsNull()) return {};
+    return std::string(PQgetvalue(query_->row_, 0, index_),
+                       static_cast<size_t>(PQgetlength(query_->row_, 0, index_)));
+}
+
+std::string TUniField::AsString() const {
+    return IsNull() ? std::string() : RenderFieldValue(dataType_, ServerText());
+}
+
+TUniQuery::TUniQuery(TUniConnection& connection) : connection_(connection) {}
+
+TUniQuery::~TUniQuery() {
+    Close();
+}
+
+const TUniField& TUniQuery::FieldByName(const std::string& name) const {
+    for (const TUniField& field : fields_)
+        if (StrUtil::SameText(field.FieldName(), name)) return field;
+    throw EVellmarError("Field '" + name + "' not found");
+}
+
+void TUniQuery::Open() {
+    if (!Execute()) throw EDatabaseError("The statement returns no rows.", {}, SQL);
+}
+
+bool TUniQuery::Execute() {
+    Close();
+    pg_conn* conn = connection_.Handle();
+    runningSql_ = SQL;
+    cancelOnClose_ = PQtransactionStatus(conn) == PQTRANS_IDLE;
+    LogStatement(SQL);
+    // The extended protocol takes one statement only; scripts are split first.
+    if (!PQsendQueryParams(conn, SQL.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        throw EDatabaseError(LibraryMessage(conn), {}, SQL);
+    PQsetSingleRowMode(conn);
+    running_ = true;
+    eof_ = !FetchRow();
+    active_ = !fields_.empty();
+    return active_;
+}
+
+void TUniQuery::Next() {
+    if (eof_) return;
+    eof_ = !FetchRow();
+}
+
+bool TUniQuery::FetchRow() {
+    pg_conn* conn = connection_.Handle();
+    if (row_) PQclear(row_);
+    row_ = nullptr;
+    if (!running_) return false;
+    pg_result* result = PQgetResult(conn);
+    switch (PQresultStatus(result)) {
+        case PGRES_SINGLE_TUPLE:
+            if (fields_.empty()) DescribeFields(result);
+            row_ = result;
+            return true;
+        case PGRES_TUPLES_OK:
+            if (fields_.empty()) DescribeFields(result);
+            Finish(result);
+            return false;
+        case PGRES_COMMAND_OK:
+        case PGRES_EMPTY_QUERY:
+            Finish(result);
+            return false;
+        case PGRES_COPY_IN:
+            PQclear(result);
+            PQputCopyEnd(conn, "COPY from the client is not supported.");
+            return FetchRow();
+        case PGRES_COPY_OUT: {
+            PQclear(result);
+            char* buffer = nullptr;
+            while (PQgetCopyData(conn, &buffer, 0) > 0) PQfreemem(buffer);
+            return FetchRow();
+        }
+        default:
+            RaiseResultError(result);
+    }
+}
+
+void TUniQuery::DescribeFields(pg_result* result) {
+    int count = PQnfields(result);
+    fields_.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        TUniField& field = fields_[static_cast<size_t>(i)];
+        field.query_ = this;
+        field.index_ = i;
+        field.name_ = PQfname(result, i);
+        field.typeOid_ = PQftype(result, i);
+        field.typeModifier_ = PQfmod(result, i);
+        field.tableOid_ = PQftable(result, i);
+        field.tableColumn_ = PQftablecol(result, i);
+        field.dataType_ =
+            FieldTypeOf(field.typeOid_, field.typeModifier_, connection_.UseUnicode());
+    }
+}
+
+void TUniQuery::Finish(pg_result* result) {
+    commandTag_ = PQcmdStatus(result);
+    std::string tuples = PQcmdTuples(result);
+    rowsAffected_ = tuples.empty() ? 0 : std::stoll(tuples);
+    PQclear(result);
+    Drain();
+}
+
+void TUniQuery::Drain() {
+    if (!running_) return;
+    while (pg_result* rest = PQgetResult(connection_.Handle())) PQclear(rest);
+    running_ = false;
+}
+
+void TUniQuery::RaiseResultError(pg_result* result) {
+    std::string message;
+    std::string sqlState;
+    if (result) {
+        const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        message = primary ? primary : StrUtil::Trim(PQresultErrorMessage(result));
+        sqlState = state ? state : "";
+        PQclear(result);
+    }
+    if (message.empty()) message = LibraryMessage(connection_.Handle());
+    Drain();
+    eof_ = true;
+    throw EDatabaseError(message, sqlState, runningSql_);
+}
+
+void TUniQuery::Close() {
+    if (row_) PQclear(row_);
+    row_ = nullptr;
+    if (running_ && cancelOnClose_) {
+        // Outside a transaction cancelling is harmless and spares reading the rest.
+        if (PGcancel* cancel = PQgetCancel(connection_.Handle())) {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }
+    }
+    Drain();
+    fields_.clear();
+    active_ = false;
+    eof_ = true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::vector<std::string> TUniScript::SplitStatements(const std::string& script) {
+    std::vector<std::string> statements;
+    size_t start = 0;
+    size_t i = 0;
+    auto take = [&](size_t end) {
+        std::string statement = StrUtil::Trim(std::string_view(script).substr(start, end - start));
+        if (!statement.empty()) statements.push_back(std::move(statement));
+    };
+    while (i < script.size()) {
+        size_t skipped = SkipQuotedOrComment(script, i);
+        if (skipped != i) {
+            i = skipped;
+        } else if (script[i] == ';') {
+            take(i);
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    take(script.size());
+    return statements;
+}
+
+std::vector<TUniScript::TStatementResult> TUniScript::Execute() {
+    std::vector<TStatementResult> results;
+    for (const std::string& statement : SplitStatements(SQL)) {
+        TUniQuery query(connection_);
+        query.SQL = statement;
+        bool rows = query.Execute();
+        while (!query.Eof()) query.Next();
+        results.push_back({statement, query.CommandTag(), query.RowsAffected(), rows});
+    }
+    return results;
+}

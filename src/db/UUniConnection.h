@@ -1,0 +1,213 @@
+#pragma once
+// The connection to a PostgreSQL server over libpq, standing in for the data-access
+// pack: the provider component, the connection with its settings, queries that stream
+// their rows forward one at a time, and scripts of several statements.
+//
+// Every statement sent is logged at debug level on "Global" through LogStatement, which
+// masks password literals first.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/UFieldTypes.h"
+#include "platform/UExceptions.h"
+#include "platform/UObject.h"
+#include "platform/UStrUtil.h"
+
+struct pg_conn;
+struct pg_result;
+
+// A failure reported by the server or the client library. The message is theirs,
+// unchanged; the SQLSTATE and the statement are kept beside it.
+class EDatabaseError : public EVellmarError {
+public:
+    EDatabaseError(const std::string& message, std::string sqlState = {},
+                   std::string statement = {})
+        : EVellmarError(message),
+          sqlState_(std::move(sqlState)),
+          statement_(std::move(statement)) {}
+    const std::string& SqlState() const { return sqlState_; }
+    const std::string& Statement() const { return statement_; }
+
+private:
+    std::string sqlState_;
+    std::string statement_;
+};
+
+// The statement with the text of every PASSWORD '...' literal replaced by "***".
+std::string MaskSqlPasswords(const std::string& sql);
+// Logs a statement about to be sent, masked, at debug level on "Global".
+void LogStatement(const std::string& sql);
+
+// The provider component of a database kind; the connection is told its name.
+class TUniProvider : public TComponent {
+public:
+    using TComponent::TComponent;
+    virtual std::string ProviderName() const = 0;
+};
+
+class TPostgreSQLUniProvider : public TUniProvider {
+public:
+    using TUniProvider::TUniProvider;
+    std::string ProviderName() const override { return "PostgreSQL"; }
+};
+
+class TUniConnection : public TComponent {
+public:
+    static constexpr int kDefaultPort = 5432;
+    // Seconds a connection attempt may take, so an unreachable server never hangs a run.
+    static constexpr int kConnectTimeout = 15;
+
+    explicit TUniConnection(TObject* owner = nullptr);
+    ~TUniConnection() override;
+    TUniConnection(const TUniConnection&) = delete;
+    TUniConnection& operator=(const TUniConnection&) = delete;
+
+    std::string ProviderName;
+    std::string Server;
+    int Port = kDefaultPort;  // 0 or less: the default port
+    std::string Username;
+    // Empty: libpq's own sources supply it (PGPASSWORD, the password file).
+    std::string Password;
+    std::string Database;
+    // Provider-specific options by name, letter case ignored: "UseUnicode" ("True" asks
+    // the server for UTF-8 text; otherwise the server's default client encoding applies).
+    std::map<std::string, std::string, StrUtil::LessText> SpecificOptions;
+
+    // Opens the connection (closing an earlier one first); raises EDatabaseError with
+    // the library's message.
+    void Connect();
+    void Disconnect();
+    // False once the server has closed the connection and a statement noticed it.
+    bool Connected() const;
+    // The server's version text ("15.4 (Debian 15.4-1)"); empty when closed.
+    std::string ServerVersion() const;
+    // The session's client encoding ("UTF8"); empty when closed.
+    std::string ClientEncoding() const;
+
+    // Runs one statement and discards any rows; returns the number of rows affected.
+    long long ExecSQL(const std::string& sql);
+
+    void StartTransaction() { ExecSQL("BEGIN"); }
+    void Commit() { ExecSQL("COMMIT"); }
+    void Rollback() { ExecSQL("ROLLBACK"); }
+    bool InTransaction() const;
+
+    // The open libpq connection; raises "Connection is not opened." when there is none.
+    pg_conn* Handle() const;
+    bool UseUnicode() const;
+
+private:
+    pg_conn* conn_ = nullptr;
+};
+
+class TUniQuery;
+
+// One column of a query result with the value of the current row.
+class TUniField {
+public:
+    const std::string& FieldName() const { return name_; }
+    TFieldType DataType() const { return dataType_; }
+    unsigned int TypeOid() const { return typeOid_; }
+    int TypeModifier() const { return typeModifier_; }
+    // The table the column comes from (its OID, 0 for a computed column) and the
+    // column's number in it (0 when none), for reading the column's catalogue entry.
+    unsigned int TableOid() const { return tableOid_; }
+    int TableColumn() const { return tableColumn_; }
+
+    bool IsNull() const;
+    // The value rendered as text for its kind; empty for NULL.
+    std::string AsString() const;
+    // The server's text form of the value, before rendering.
+    std::string ServerText() const;
+
+private:
+    friend class TUniQuery;
+    const TUniQuery* query_ = nullptr;
+    int index_ = 0;
+    std::string name_;
+    TFieldType dataType_ = TFieldType::Unknown;
+    unsigned int typeOid_ = 0;
+    int typeModifier_ = -1;
+    unsigned int tableOid_ = 0;
+    int tableColumn_ = 0;
+};
+
+// One statement on a connection. Open streams the rows of a row-returning statement
+// forward only, one row in memory at a time; Execute runs any statement and, when it
+// returns rows, leaves them open the same way.
+class TUniQuery {
+public:
+    explicit TUniQuery(TUniConnection& connection);
+    ~TUniQuery();
+    TUniQuery(const TUniQuery&) = delete;
+    TUniQuery& operator=(const TUniQuery&) = delete;
+
+    std::string SQL;
+
+    // Runs SQL, which must return rows, and moves to the first row.
+    void Open();
+    // Runs SQL; true when it returns rows (then open on the first row).
+    bool Execute();
+    // Stops reading: rows not read yet are dropped and the statement is cancelled.
+    void Close();
+
+    bool Active() const { return active_; }
+    bool Eof() const { return eof_; }
+    void Next();
+
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    const TUniField& Fields(int index) const { return fields_.at(index); }
+    // Raises "Field '" + name + "' not found" when no column has that name.
+    const TUniField& FieldByName(const std::string& name) const;
+    // The row count of the finished statement (rows affected, or rows returned).
+    long long RowsAffected() const { return rowsAffected_; }
+    // The server's command tag of the finished statement ("INSERT 0 3", "SELECT 2").
+    const std::string& CommandTag() const { return commandTag_; }
+
+private:
+    friend class TUniField;
+    void DescribeFields(pg_result* result);
+    // Takes the next result of the running statement; false when it has ended.
+    bool FetchRow();
+    void Finish(pg_result* result);
+    void Drain();
+    [[noreturn]] void RaiseResultError(pg_result* result);
+
+    TUniConnection& connection_;
+    pg_result* row_ = nullptr;  // the current row (single-row mode)
+    std::vector<TUniField> fields_;
+    bool active_ = false;
+    bool running_ = false;  // results of the statement are still to be read
+    bool cancelOnClose_ = false;
+    bool eof_ = true;
+    long long rowsAffected_ = 0;
+    std::string commandTag_;
+    std::string runningSql_;
+};
+
+// Several statements run in order, each on its own, the first failure stopping the run
+// and raising the server's message.
+class TUniScript {
+public:
+    struct TStatementResult {
+        std::string sql;
+        std::string commandTag;
+        long long rowsAffected = 0;
+        bool returnedRows = false;
+    };
+
+    explicit TUniScript(TUniConnection& connection) : connection_(connection) {}
+
+    std::string SQL;
+    std::vector<TStatementResult> Execute();
+
+    // Splits a script at the semicolons that end statements; quoted texts, quoted
+    // names, dollar-quoted bodies and comments are kept whole. Empty statements are
+    // left out; each statement is trimmed and has no final semicolon.
+    static std::vector<std::string> SplitStatements(const std::string& script);
+
+private:
+    TUniConnection& connection_;
+};

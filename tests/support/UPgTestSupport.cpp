@@ -1,0 +1,68 @@
+#include "support/UPgTestSupport.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "db/UUniConnection.h"
+
+namespace PgTest {
+
+namespace {
+std::string Env(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+}  // namespace
+
+std::string Host() {
+    return Env("PGHOST", "");
+}
+std::string Port() {
+    return Env("PGPORT", "5432");
+}
+std::string User() {
+    return Env("PGUSER", "postgres");
+}
+std::string Password() {
+    return Env("PGPASSWORD", "");
+}
+
+std::string UniqueName(const std::string& prefix) {
+    static std::atomic<int> counter{0};
+    return prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+}
+
+void Configure(TUniConnection& connection, const std::string& database) {
+    connection.Server = Host();
+    connection.Port = std::stoi(Port());
+    connection.Username = User();
+    connection.Password = Password();
+    connection.Database = database;
+    connection.SpecificOptions["UseUnicode"] = "True";
+}
+
+void Exec(const std::vector<std::string>& statements, const std::string& database) {
+    TUniConnection connection;
+    Configure(connection, database);
+    connection.Connect();
+    for (const std::string& sql : statements) connection.ExecSQL(sql);
+}
+
+std::string CreateDatabase(const std::string& extra) {
+    std::string name = UniqueName("vt");
+    Exec({"CREATE DATABASE " + name + " " + extra});
+    return name;
+}
+
+std::vector<std::string> LogonParams(const std::string& database) {
+    return {"server=" + Host(), "port=" + Port(), "database=" + database, "username=" + User(),
+            "password=" + Password()};
+}
+
+}  // namespace PgTest
+
+void TPgTest::SetUp() {
+    if (PgTest::Host().empty()) GTEST_SKIP() << "PGHOST is not set: no PostgreSQL server";
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Access to the throwaway PostgreSQL server of the test command (PGHOST, PGPORT, PGUSER,
+// PGPASSWORD). Tests derived from TPgTest are skipped when PGHOST is unset; they create
+// the databases and roles they need under unique names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class TUniConnection;
+
+namespace PgTest {
+
+std::string Host();
+std::string Port();
+std::string User();
+std::string Password();
+// A name no other test or run uses: prefix + process id + a counter.
+std::string UniqueName(const std::string& prefix);
+// Runs statements as the superuser on the database (default "postgres").
+void Exec(const std::vector<std::string>& statements, const std::string& database = "postgres");
+// A new, empty database with a unique name (extra: clauses after CREATE DATABASE name).
+std::string CreateDatabase(const std::string& extra = {});
+// The logon parameters of the server for `database` ("server=", "port=", ...).
+std::vector<std::string> LogonParams(const std::string& database);
+// Sets the connection to the server and database (UseUnicode on).
+void Configure(TUniConnection& connection, const std::string& database = "postgres");
+
+}  // namespace PgTest
+
+class TPgTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
