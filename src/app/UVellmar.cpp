@@ -4,6 +4,7 @@
 
 #include "app/UCmdLineProcessor.h"
 #include "app/UErrorReport.h"
+#include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
 
 namespace {
@@ -47,6 +48,7 @@ void SetUiUnitsInitializer(std::function<void()> initializer) {
 
 void InitializeCoreUnits() {
     TDebugHelper::Appender();
+    RegisterDateFormatParsers();
 }
 
 int TVellmar::Main(int argc, char** argv) {
