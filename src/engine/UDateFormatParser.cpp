@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "db/UDBUtil.h"
@@ -172,12 +174,16 @@ void TDateFormatParser::ConvertSerialValue() {
     double serial = ToRegionalFloat(Value).value_or(0.0);
     std::optional<TDateTime> date = TDateTime::FromSerial(serial);
     if (!date) throw EConvertError(fmt::format("'{}' is not a valid date and time", Value));
-    const std::string& sep = TRegionalSettings::Current().TimeSeparator;
+    const TRegionalSettings& settings = TRegionalSettings::Current();
+    const std::string& sep = settings.TimeSeparator;
     std::string time =
         fmt::format("{:02}{}{:02}{}{:02}", date->Hour, sep, date->Minute, sep, date->Second);
     std::string day = fmt::format("{:04}-{:02}-{:02}", date->Year, date->Month, date->Day);
+    // A fraction is written with the regional decimal separator, so a comma keeps the time too.
+    bool hasFraction = Contains(Value, ".") || (!settings.DecimalSeparator.empty() &&
+                                                Contains(Value, settings.DecimalSeparator));
     if (serial < 1) Value = time;
-    else if (Contains(Value, ".")) Value = day + " " + time;
+    else if (hasFraction) Value = day + " " + time;
     else Value = day;
 }
 
@@ -223,7 +229,14 @@ void TDateFormatParser::UnwrapIsoDate() {
 void TDateFormatParser::StripTimeZone() {
     if (!Contains(ResolvedFormat, "TZR") && !Contains(ResolvedFormat, "ISODate")) return;
     TRegexMatch match;
-    if (ZoneAtEnd().Match(Value, &match)) Value = ReplaceFirst(Value, match.Groups[0], "");
+    // An offset without sign right behind a colon or digit is the minute and second of the
+    // time itself (a value whose zone was already dropped): it stays.
+    if (ZoneAtEnd().Match(Value, &match)) {
+        bool signed_ = Value[match.Offset] == '+' || Value[match.Offset] == '-';
+        char before = match.Offset > 0 ? Value[match.Offset - 1] : ' ';
+        if (signed_ || (before != ':' && !std::isdigit(static_cast<unsigned char>(before))))
+            Value = ReplaceFirst(Value, match.Groups[0], "");
+    }
     for (const char* zone : {"GMT", "UTC"}) {
         if (Value.size() >= 3 && Value.compare(Value.size() - 3, 3, zone) == 0)
             Value = Value.substr(0, Value.find(zone));
@@ -233,11 +246,25 @@ void TDateFormatParser::StripTimeZone() {
 void TDateFormatParser::StripFraction() {
     if (!Contains(ResolvedFormat, "f") && !Contains(ResolvedFormat, "ISODate")) return;
     TRegexMatch match;
-    if (FractionAtEnd().Match(Value, &match) && match.Groups.size() > 1)
+    if (!FractionAtEnd().Match(Value, &match) || match.Groups.size() < 2) return;
+    // A fraction follows hour, minute and second; behind fewer parts the match is the second
+    // itself (a value whose fraction was already cut off), which stays.
+    std::string before = Value.substr(0, match.Offset);
+    size_t wordStart = before.find_last_of(" \t");
+    std::string time = wordStart == std::string::npos ? before : before.substr(wordStart + 1);
+    if (std::count_if(time.begin(), time.end(), [](char c) { return c == ':' || c == '.'; }) >= 2)
         Value = ReplaceFirst(Value, match.Groups[1], "");
 }
 
-void TDateFormatParser::ReplaceTWithBlank() { Value = ReplaceFirst(Value, "T", " "); }
+void TDateFormatParser::ReplaceTWithBlank() {
+    // The T between date and time follows a digit; a weekday such as "Tue" keeps its letter.
+    for (size_t pos = Value.find('T'); pos != std::string::npos; pos = Value.find('T', pos + 1)) {
+        if (pos > 0 && std::isdigit(static_cast<unsigned char>(Value[pos - 1]))) {
+            Value[pos] = ' ';
+            return;
+        }
+    }
+}
 
 void TDateFormatParser::StripTrailingZ() {
     if (!Value.empty() && Value.back() == 'Z') Value.pop_back();
@@ -245,7 +272,9 @@ void TDateFormatParser::StripTrailingZ() {
 
 void TDateFormatParser::StripDayName() {
     if (!Contains(ResolvedFormat, "dy")) return;
-    size_t pos = Value.find(Contains(ResolvedFormat, "dy,") ? ',' : ' ');
+    size_t pos = Contains(ResolvedFormat, "dy,") ? Value.find(',') : std::string::npos;
+    // A rearranged value has lost the comma behind its weekday; a blank follows it then.
+    if (pos == std::string::npos) pos = Value.find(' ');
     if (pos != std::string::npos) Value = Value.substr(pos + 1);
     Value = StrUtil::Trim(Value);
 }
