@@ -20,8 +20,12 @@ TDateFormatParser::TNativeRule WhenLength(size_t length, bool exactly,
 std::string Dashed(const std::string& v, const char* separator) {
     return ReplaceAll(v, separator, "-");
 }
-std::string DotsToDashes(const std::string& v) { return Dashed(v, "."); }
-std::string SlashesToDashes(const std::string& v) { return Dashed(v, "/"); }
+std::string DotsToDashes(const std::string& v) {
+    return Dashed(v, ".");
+}
+std::string SlashesToDashes(const std::string& v) {
+    return Dashed(v, "/");
+}
 std::string CompactDate(const std::string& v) {
     return Copy(v, 1, 4) + "-" + Copy(v, 5, 2) + "-" + Copy(v, 7, 2);
 }
@@ -42,8 +46,12 @@ std::string MonDayYear2(const std::string& v) {
     return StrUtil::Trim(After(v, ",")) + " " + StrUtil::Trim(Before(v, " ")) + " " +
            StrUtil::Trim(Before(After(v, " "), ","));
 }
-std::string First19(const std::string& v) { return Copy(v, 1, 19); }
-std::string First19Dashed(const std::string& v) { return DotsToDashes(Copy(v, 1, 19)); }
+std::string First19(const std::string& v) {
+    return Copy(v, 1, 19);
+}
+std::string First19Dashed(const std::string& v) {
+    return DotsToDashes(Copy(v, 1, 19));
+}
 }  // namespace
 
 std::string TAccessDateFormatParser::AccessSpelling(const std::string& format) {
@@ -89,9 +97,12 @@ const TDateFormatParser::TNativeRules& TAccessDateFormatParser::AccessRules() {
          [](const std::string& v) { return CompactDate(DatePart(v)) + " " + TimePart(v); }},
         {"yyyy_mm_dd_hh24:mi:ss",
          [](const std::string& v) { return ReplaceFirst(ReplaceFirst(v, "_", "-", 2), "_", " "); }},
-        {"yyyy_mm_dd hh24:mi:ss", [](const std::string& v) { return ReplaceFirst(v, "_", "-", 2); }},
+        {"yyyy_mm_dd hh24:mi:ss",
+         [](const std::string& v) { return ReplaceFirst(v, "_", "-", 2); }},
         {"yyyy_mm_dd hh24_mi_ss",
-         [](const std::string& v) { return ReplaceFirst(ReplaceFirst(v, "_", "-", 2), "_", ":", 2); }},
+         [](const std::string& v) {
+             return ReplaceFirst(ReplaceFirst(v, "_", "-", 2), "_", ":", 2);
+         }},
         {"yyyy-mm-dd-hh24.mi.ss.ffffff",
          [](const std::string& v) {
              std::string p = PadOneDigitNumbers(v);
@@ -118,7 +129,9 @@ void TAccessDateFormatParser::FillNativeFormats(TTextSet& nativeFormats) const {
     AddNativeFormats(AccessRules(), nativeFormats);
 }
 
-void TAccessDateFormatParser::ConvertNativeValue() { ApplyNativeRule(AccessRules()); }
+void TAccessDateFormatParser::ConvertNativeValue() {
+    ApplyNativeRule(AccessRules());
+}
 
 void TAccessDateFormatParser::PostProcessValue() {
     TranslateMonthWords();

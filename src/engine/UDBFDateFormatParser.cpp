@@ -18,4 +18,6 @@ void TDBFDateFormatParser::FillNativeFormats(TTextSet& nativeFormats) const {
     AddNativeFormats(DBFRules(), nativeFormats);
 }
 
-void TDBFDateFormatParser::ConvertNativeValue() { ApplyNativeRule(DBFRules()); }
+void TDBFDateFormatParser::ConvertNativeValue() {
+    ApplyNativeRule(DBFRules());
+}

@@ -143,7 +143,9 @@ std::string RoleOf(const std::string& fragment) {
     return std::string();
 }
 
-TFragment Single(const std::string& fragment) { return {fragment, {RoleOf(fragment)}}; }
+TFragment Single(const std::string& fragment) {
+    return {fragment, {RoleOf(fragment)}};
+}
 
 // Reads the format from left to right, longest token first; letter case counts.
 std::vector<TFragment> Tokenize(const std::string& format) {
@@ -157,20 +159,33 @@ std::vector<TFragment> Tokenize(const std::string& format) {
         return true;
     };
     while (i < format.size()) {
-        if (next("yyyy")) fragments.push_back(Single(kYear4));
-        else if (next("yy")) fragments.push_back(Single(kYear2));
-        else if (next("mon")) fragments.push_back(Single(kMonthWord));
-        else if (next("mm")) fragments.push_back(Single(compact ? kMonth2 : kMonth));
-        else if (next("mi")) fragments.push_back(Single(kMinute));
-        else if (next("dd")) fragments.push_back(Single(compact ? kDay2 : kDay));
-        else if (next("dy")) fragments.push_back({"\\w{3}", {}});
-        else if (next("hh24") || next("hh")) fragments.push_back(Single(kHour));
-        else if (next("ss")) fragments.push_back(Single(kSecond));
-        else if (next("AM")) fragments.push_back({kAmPm, {""}});
+        if (next("yyyy"))
+            fragments.push_back(Single(kYear4));
+        else if (next("yy"))
+            fragments.push_back(Single(kYear2));
+        else if (next("mon"))
+            fragments.push_back(Single(kMonthWord));
+        else if (next("mm"))
+            fragments.push_back(Single(compact ? kMonth2 : kMonth));
+        else if (next("mi"))
+            fragments.push_back(Single(kMinute));
+        else if (next("dd"))
+            fragments.push_back(Single(compact ? kDay2 : kDay));
+        else if (next("dy"))
+            fragments.push_back({"\\w{3}", {}});
+        else if (next("hh24") || next("hh"))
+            fragments.push_back(Single(kHour));
+        else if (next("ss"))
+            fragments.push_back(Single(kSecond));
+        else if (next("AM"))
+            fragments.push_back({kAmPm, {""}});
         // The offset repeats the hour and minute fragments but carries no date part.
-        else if (next("TZR")) fragments.push_back({kZone, {"", ""}});
-        else if (next("GMT")) fragments.push_back({"(GMT)", {""}});
-        else if (next("UTC")) fragments.push_back({"(UTC)", {""}});
+        else if (next("TZR"))
+            fragments.push_back({kZone, {"", ""}});
+        else if (next("GMT"))
+            fragments.push_back({"(GMT)", {""}});
+        else if (next("UTC"))
+            fragments.push_back({"(UTC)", {""}});
         else if (format[i] == 'f') {
             size_t n = 0;
             while (i < format.size() && format[i] == 'f') ++n, ++i;
@@ -178,9 +193,12 @@ std::vector<TFragment> Tokenize(const std::string& format) {
             // text equals that of a two-digit year.
             fragments.push_back({n == 1 ? std::string("(\\d)") : "(\\d{" + std::to_string(n) + "})",
                                  {"F" + std::to_string(n) + "_REG"}});
-        } else if (next(" ")) fragments.push_back({"\\s+", {}});
-        else if (next(".")) fragments.push_back({"\\.", {}});
-        else fragments.push_back({std::string(1, format[i++]), {}});
+        } else if (next(" "))
+            fragments.push_back({"\\s+", {}});
+        else if (next("."))
+            fragments.push_back({"\\.", {}});
+        else
+            fragments.push_back({std::string(1, format[i++]), {}});
     }
     return fragments;
 }
@@ -195,11 +213,11 @@ const TSpecialPattern* SpecialPatternOf(const std::string& format) {
 
 const std::vector<std::pair<std::string, std::string>>& TDateFormatCatalogue::FragmentRoles() {
     static const std::vector<std::pair<std::string, std::string>> roles = {
-        {kYear4, "YEAR_4_REG"},      {kYear2, "YEAR_2_REG"},       {kMonth, "MONTH_D_REG"},
-        {kMonth2, "MONTH_D_2_REG"},  {kMonthWord, "MONTH_W_REG"},  {kDay, "DAY_REG"},
-        {kDay2, "DAY_2_REG"},        {kHour, "HOUR_REG"},          {kMinute, "MINUTE_REG"},
-        {kSecond, "SECOND_REG"},     {"(\\d{3})", "F3_REG"},       {"(\\d{6})", "F6_REG"},
-        {"(\\d{7})", "F7_REG"},      {"(\\d{9})", "F9_REG"},
+        {kYear4, "YEAR_4_REG"},     {kYear2, "YEAR_2_REG"},      {kMonth, "MONTH_D_REG"},
+        {kMonth2, "MONTH_D_2_REG"}, {kMonthWord, "MONTH_W_REG"}, {kDay, "DAY_REG"},
+        {kDay2, "DAY_2_REG"},       {kHour, "HOUR_REG"},         {kMinute, "MINUTE_REG"},
+        {kSecond, "SECOND_REG"},    {"(\\d{3})", "F3_REG"},      {"(\\d{6})", "F6_REG"},
+        {"(\\d{7})", "F7_REG"},     {"(\\d{9})", "F9_REG"},
     };
     return roles;
 }

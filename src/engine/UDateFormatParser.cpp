@@ -92,7 +92,8 @@ const TDateFormatParser::TSpellings& TDateFormatParser::Spellings() const {
         auto [it, added] = spellings->Index.emplace(spelling, spellings->Entries.size());
         if (added) spellings->Entries.emplace_back(spelling, entry.Format);
         // A spelling shared by several formats keeps its place and stands for the last one.
-        else spellings->Entries[it->second].second = entry.Format;
+        else
+            spellings->Entries[it->second].second = entry.Format;
     }
     FillNativeFormats(spellings->NativeFormats);
     spellings->FormatList.push_back(kAutoDetect);
@@ -115,7 +116,9 @@ bool TDateFormatParser::IsNativeFormat(const std::string& format) const {
     return Spellings().NativeFormats.count(format) > 0;
 }
 
-std::string TDateFormatParser::ToDBFormat(const std::string& format) const { return format; }
+std::string TDateFormatParser::ToDBFormat(const std::string& format) const {
+    return format;
+}
 
 std::string TDateFormatParser::DetectDBFormat(const std::string& value) {
     std::string result = ToDBFormat(DetectFormat(value));
@@ -162,7 +165,8 @@ std::string TDateFormatParser::FormatValue(const std::string& value, const std::
         std::string catalogueFormat = FormatOfSpelling(format);
         ResolvedFormat = catalogueFormat.empty() ? format : catalogueFormat;
     }
-    if (IsNativeFormat(ResolvedFormat)) ConvertNativeValue();
+    if (IsNativeFormat(ResolvedFormat))
+        ConvertNativeValue();
     else if (ResolvedFormat == "Excel DateTime" || ResolvedFormat == "Excel Date" ||
              ResolvedFormat == "Excel Time")
         ConvertSerialValue();
@@ -182,9 +186,12 @@ void TDateFormatParser::ConvertSerialValue() {
     // A fraction is written with the regional decimal separator, so a comma keeps the time too.
     bool hasFraction = Contains(Value, ".") || (!settings.DecimalSeparator.empty() &&
                                                 Contains(Value, settings.DecimalSeparator));
-    if (serial < 1) Value = time;
-    else if (hasFraction) Value = day + " " + time;
-    else Value = day;
+    if (serial < 1)
+        Value = time;
+    else if (hasFraction)
+        Value = day + " " + time;
+    else
+        Value = day;
 }
 
 void TDateFormatParser::TranslateAmPmWords() {
@@ -298,16 +305,26 @@ bool TDateFormatParser::MatchDateParts(const std::string& value, const std::stri
     for (size_t i = 1; i < match.Groups.size() && i <= entry->GroupRoles.size(); ++i) {
         const std::string& role = entry->GroupRoles[i - 1];
         std::string text = StrUtil::Trim(match.Groups[i]);
-        if (role == "YEAR_4_REG") parts.Year = text;
-        else if (role == "CENTURY_REG") century = text;
-        else if (role == "YEAR_2_REG") parts.Year = (century.empty() ? "20" : century) + text;
-        else if (role == "MONTH_D_REG" || role == "MONTH_D_2_REG") parts.Month = text;
-        else if (role == "MONTH_W_REG") parts.Month = Translator.MonthNamesToNumbers(text);
-        else if (role == "DAY_REG" || role == "DAY_2_REG") parts.Day = text;
-        else if (role == "HOUR_REG" && !hourSeen) parts.Hour = text, hourSeen = true;
-        else if (role == "MINUTE_REG" && !minuteSeen) parts.Minute = text, minuteSeen = true;
-        else if (role == "SECOND_REG") parts.Second = text;
-        else if (!role.empty() && role.front() == 'F') parts.Fraction = text;
+        if (role == "YEAR_4_REG")
+            parts.Year = text;
+        else if (role == "CENTURY_REG")
+            century = text;
+        else if (role == "YEAR_2_REG")
+            parts.Year = (century.empty() ? "20" : century) + text;
+        else if (role == "MONTH_D_REG" || role == "MONTH_D_2_REG")
+            parts.Month = text;
+        else if (role == "MONTH_W_REG")
+            parts.Month = Translator.MonthNamesToNumbers(text);
+        else if (role == "DAY_REG" || role == "DAY_2_REG")
+            parts.Day = text;
+        else if (role == "HOUR_REG" && !hourSeen)
+            parts.Hour = text, hourSeen = true;
+        else if (role == "MINUTE_REG" && !minuteSeen)
+            parts.Minute = text, minuteSeen = true;
+        else if (role == "SECOND_REG")
+            parts.Second = text;
+        else if (!role.empty() && role.front() == 'F')
+            parts.Fraction = text;
     }
     std::string upper = StrUtil::ToUpper(value);
     parts.Afternoon = Contains(upper, "PM");

@@ -9,14 +9,20 @@ namespace DateValueText {
 using StrUtil::ReplaceAll;
 using StrUtil::ReplaceFirst;
 
-size_t Length(const std::string& value) { return StrUtil::Utf16Length(value); }
+size_t Length(const std::string& value) {
+    return StrUtil::Utf16Length(value);
+}
 
 std::string Copy(const std::string& value, size_t start, size_t count) {
     return StrUtil::Utf16Copy(value, start, count);
 }
 
-std::string DatePart(const std::string& value) { return Before(value, " "); }
-std::string TimePart(const std::string& value) { return After(value, " "); }
+std::string DatePart(const std::string& value) {
+    return Before(value, " ");
+}
+std::string TimePart(const std::string& value) {
+    return After(value, " ");
+}
 
 std::string Before(const std::string& value, const std::string& separator) {
     return value.substr(0, value.find(separator));
@@ -28,7 +34,9 @@ std::string After(const std::string& value, const std::string& separator) {
 }
 
 namespace {
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 }  // namespace
 
 std::vector<std::string> Words(const std::string& value) {
@@ -56,8 +64,9 @@ std::string PadOneDigitNumbers(const std::string& value) {
     std::string result;
     for (size_t i = 0; i < value.size(); ++i) {
         bool digit = std::isdigit(static_cast<unsigned char>(value[i])) != 0;
-        bool alone = digit && (i == 0 || !std::isdigit(static_cast<unsigned char>(value[i - 1]))) &&
-                     (i + 1 == value.size() || !std::isdigit(static_cast<unsigned char>(value[i + 1])));
+        bool alone =
+            digit && (i == 0 || !std::isdigit(static_cast<unsigned char>(value[i - 1]))) &&
+            (i + 1 == value.size() || !std::isdigit(static_cast<unsigned char>(value[i + 1])));
         if (alone) result += '0';
         result += value[i];
     }

@@ -29,8 +29,7 @@ std::string MonthDayYear2(const std::string& v) {
     return Copy(p, 1, 2) + "-" + Copy(p, 4, 2) + "-20" + Copy(p, 7, 2);
 }
 // A rule that applies only to values of exactly `length` units.
-TDateFormatParser::TNativeRule WhenLength(size_t length,
-                                          std::string (*rule)(const std::string&)) {
+TDateFormatParser::TNativeRule WhenLength(size_t length, std::string (*rule)(const std::string&)) {
     return [length, rule](const std::string& v) {
         std::string p = PadOneDigitNumbers(v);
         return Length(p) == length ? rule(p) : v;
@@ -85,10 +84,14 @@ const TDateFormatParser::TNativeRules& Rules() {
          }},
         {"yyyy_mm_dd_hh24:mi:ss",
          [](const std::string& v) { return ReplaceFirst(ReplaceFirst(v, "_", "-", 2), "_", " "); }},
-        {"yyyy_mm_dd hh24:mi:ss", [](const std::string& v) { return ReplaceFirst(v, "_", "-", 2); }},
-        {"yyyy mm dd hh24:mi:ss", [](const std::string& v) { return ReplaceFirst(v, " ", "-", 2); }},
+        {"yyyy_mm_dd hh24:mi:ss",
+         [](const std::string& v) { return ReplaceFirst(v, "_", "-", 2); }},
+        {"yyyy mm dd hh24:mi:ss",
+         [](const std::string& v) { return ReplaceFirst(v, " ", "-", 2); }},
         {"yyyy_mm_dd hh24_mi_ss",
-         [](const std::string& v) { return ReplaceFirst(ReplaceFirst(v, "_", "-", 2), "_", ":", 2); }},
+         [](const std::string& v) {
+             return ReplaceFirst(ReplaceFirst(v, "_", "-", 2), "_", ":", 2);
+         }},
         {"yyyymmddhh24miss", CompactDateTimeToIso},
         {"yyyymm", YearMonthToFirstDay},
         {"yyyy-mm", [](const std::string& v) { return v + "-01"; }},
@@ -150,11 +153,14 @@ const TDateFormatParser::TNativeRules& Rules() {
              r = ReplaceFirst(r, time, " ");
              size_t first = r.find(' '), second = r.find(' ', first + 1);
              if (second == std::string::npos) return v;
-             return r.substr(0, first) + " " + year + "-" + r.substr(first + 1, second - first - 1) +
-                    "-" + r.substr(second + 1) + " " + time;
+             return r.substr(0, first) + " " + year + "-" +
+                    r.substr(first + 1, second - first - 1) + "-" + r.substr(second + 1) + " " +
+                    time;
          }},
-        {"dd/mon/yyyy:hh24:mi:ss TZR", [](const std::string& v) { return ReplaceFirst(v, ":", " "); }},
-        {"yyyy-mm-dd hh24:mi:ss UTC", [](const std::string& v) { return ReplaceFirst(v, "UTC", ""); }},
+        {"dd/mon/yyyy:hh24:mi:ss TZR",
+         [](const std::string& v) { return ReplaceFirst(v, ":", " "); }},
+        {"yyyy-mm-dd hh24:mi:ss UTC",
+         [](const std::string& v) { return ReplaceFirst(v, "UTC", ""); }},
     };
     return rules;
 }
@@ -169,7 +175,9 @@ void TMsSqlDateFormatParser::FillNativeFormats(TTextSet& nativeFormats) const {
     AddNativeFormats(Rules(), nativeFormats);
 }
 
-void TMsSqlDateFormatParser::ConvertNativeValue() { ApplyNativeRule(Rules()); }
+void TMsSqlDateFormatParser::ConvertNativeValue() {
+    ApplyNativeRule(Rules());
+}
 
 void TMsSqlDateFormatParser::PostProcessValue() {
     TranslateMonthWords();

@@ -7,8 +7,8 @@ using StrUtil::ReplaceAll;
 
 std::string TMysqlDateFormatParser::ToDBFormat(const std::string& format) const {
     static const std::pair<const char*, const char*> tokens[] = {
-        {"yyyy", "%Y"}, {"yy", "%y"}, {"mm", "%m"},   {"mon", "%M"}, {"dy", "%w"}, {"dd", "%d"},
-        {"hh24", "%H"}, {"hh", "%h"}, {"mi", "%i"},   {"ss", "%s"},  {"AM", "%p"}};
+        {"yyyy", "%Y"}, {"yy", "%y"}, {"mm", "%m"}, {"mon", "%M"}, {"dy", "%w"}, {"dd", "%d"},
+        {"hh24", "%H"}, {"hh", "%h"}, {"mi", "%i"}, {"ss", "%s"},  {"AM", "%p"}};
     std::string result = format;
     for (const auto& [token, spelling] : tokens) result = ReplaceAll(result, token, spelling);
     result = ReplaceFractionRuns(result, [](size_t) { return std::string("%f"); });
@@ -46,7 +46,8 @@ void TMysqlDateFormatParser::ConvertNativeValue() {
         if (!Value.empty()) Value.pop_back();
     } else if (is("yyyy/mm/dd AM hh:mi:ss") || is("yyyy-mm-dd AM hh:mi:ss")) {
         std::string rest = After(Value, " ");
-        if (!rest.empty()) Value = DatePart(Value) + " " + After(rest, " ") + " " + Before(rest, " ");
+        if (!rest.empty())
+            Value = DatePart(Value) + " " + After(rest, " ") + " " + Before(rest, " ");
     } else if (is("dy mon dd hh24:mi:ss TZR yyyy")) {
         size_t yearAt = Value.rfind(' ');
         size_t zoneAt = yearAt == std::string::npos ? yearAt : Value.rfind(' ', yearAt - 1);

@@ -12,7 +12,9 @@
 using StrUtil::ReplaceAll;
 
 namespace {
-bool EndsWith(const std::string& text, char c) { return !text.empty() && text.back() == c; }
+bool EndsWith(const std::string& text, char c) {
+    return !text.empty() && text.back() == c;
+}
 
 std::string TextAfter(const std::string& text, const std::string& marker) {
     size_t pos = text.find(marker);
@@ -26,7 +28,9 @@ std::string Unwrapped(const std::string& text, const std::string& wrapper) {
     return inner;
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
 
 // A 64-bit two's-complement value read from hexadecimal digits, written as a double with 15
 // significant digits in the shortest general form ("255", "-1", "9.22337203685478E18").
@@ -60,9 +64,8 @@ std::string Unquoted(const std::string& text, char quote) {
 }  // namespace
 
 std::string NumberFormatName(TNumberFormat format) {
-    static const char* const names[] = {"nfUndefined", "nfNethedland", "nfBoolean",
-                                        "nfHex",       "nfDollar",     "nfNumberInt",
-                                        "nfNumberLong", "nfNormal"};
+    static const char* const names[] = {"nfUndefined", "nfNethedland", "nfBoolean",    "nfHex",
+                                        "nfDollar",    "nfNumberInt",  "nfNumberLong", "nfNormal"};
     return names[static_cast<int>(format)];
 }
 
@@ -108,10 +111,18 @@ std::string TNumberFormatParser::FormatNumber(const std::string& text, TNumberFo
             result = word == "true" || word == "y" || word == "yes" || word == "是" ? "1" : "0";
             break;
         }
-        case TNumberFormat::nfHex: result = HexToNumber(text); break;
-        case TNumberFormat::nfDollar: result = TextAfter(text, "$"); break;
-        case TNumberFormat::nfNumberInt: result = Unwrapped(text, "NumberInt("); break;
-        case TNumberFormat::nfNumberLong: result = Unwrapped(text, "NumberLong("); break;
+        case TNumberFormat::nfHex:
+            result = HexToNumber(text);
+            break;
+        case TNumberFormat::nfDollar:
+            result = TextAfter(text, "$");
+            break;
+        case TNumberFormat::nfNumberInt:
+            result = Unwrapped(text, "NumberInt(");
+            break;
+        case TNumberFormat::nfNumberLong:
+            result = Unwrapped(text, "NumberLong(");
+            break;
         case TNumberFormat::nfNormal:
         case TNumberFormat::nfUndefined:
             result = regional && commaLocale ? ReplaceAll(result, ".", ",")

@@ -3,8 +3,8 @@
 using StrUtil::ReplaceAll;
 
 std::string TPostgresDateFormatParser::ToDBFormat(const std::string& format) const {
-    std::string result = ReplaceFractionRuns(
-        format, [](size_t n) { return std::string(n < 4 ? "MS" : "US"); });
+    std::string result =
+        ReplaceFractionRuns(format, [](size_t n) { return std::string(n < 4 ? "MS" : "US"); });
     return StrUtil::ToUpper(QuoteLiteralT(result, format));
 }
 

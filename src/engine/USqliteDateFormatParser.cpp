@@ -4,7 +4,9 @@
 
 namespace {
 // SQLite's date functions read two-digit months, days and times only.
-std::string TwoDigits(const std::string& part) { return part.size() == 1 ? "0" + part : part; }
+std::string TwoDigits(const std::string& part) {
+    return part.size() == 1 ? "0" + part : part;
+}
 
 void Append(std::string& text, const std::string& part, const char* separator) {
     if (part.empty()) return;
@@ -50,4 +52,6 @@ void TSqliteDateFormatParser::ConvertNativeValue() {
     Append(Value, time, " ");
 }
 
-void TSqliteDateFormatParser::PostProcessValue() { Value = StrUtil::Trim(Value); }
+void TSqliteDateFormatParser::PostProcessValue() {
+    Value = StrUtil::Trim(Value);
+}

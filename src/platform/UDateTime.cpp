@@ -7,7 +7,9 @@
 #include <ctime>
 
 namespace {
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInMonth(int year, int month) {
     static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -39,8 +41,13 @@ TDateTime TDateTime::Now() {
     std::tm local{};
     localtime_r(&seconds, &local);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
-    return TDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                     local.tm_min,         local.tm_sec,     static_cast<int>(ms.count())};
+    return TDateTime{local.tm_year + 1900,
+                     local.tm_mon + 1,
+                     local.tm_mday,
+                     local.tm_hour,
+                     local.tm_min,
+                     local.tm_sec,
+                     static_cast<int>(ms.count())};
 }
 
 std::optional<TDateTime> TDateTime::FromSerial(double serial) {
@@ -104,11 +111,21 @@ std::string FormatDateTime(std::string_view pattern, const TDateTime& value) {
                     i += run(2);
                 }
                 break;
-            case 'm': number(value.Month, 2); break;
-            case 'd': number(value.Day, 2); break;
-            case 'h': number(value.Hour, 2); break;
-            case 'n': number(value.Minute, 2); break;
-            case 's': number(value.Second, 2); break;
+            case 'm':
+                number(value.Month, 2);
+                break;
+            case 'd':
+                number(value.Day, 2);
+                break;
+            case 'h':
+                number(value.Hour, 2);
+                break;
+            case 'n':
+                number(value.Minute, 2);
+                break;
+            case 's':
+                number(value.Second, 2);
+                break;
             case 'z':
                 if (run(3) >= 3) {
                     result += fmt::format("{:03}", value.Millisecond);
@@ -118,7 +135,9 @@ std::string FormatDateTime(std::string_view pattern, const TDateTime& value) {
                     i += 1;
                 }
                 break;
-            default: result += pattern[i++]; break;
+            default:
+                result += pattern[i++];
+                break;
         }
     }
     return result;

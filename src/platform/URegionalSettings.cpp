@@ -20,9 +20,13 @@ void Take(std::string& target, const char* text, bool allowEmpty = false) {
 }
 }  // namespace
 
-const TRegionalSettings& TRegionalSettings::Current() { return Settings(); }
+const TRegionalSettings& TRegionalSettings::Current() {
+    return Settings();
+}
 
-void TRegionalSettings::SetCurrent(const TRegionalSettings& settings) { Settings() = settings; }
+void TRegionalSettings::SetCurrent(const TRegionalSettings& settings) {
+    Settings() = settings;
+}
 
 TRegionalSettings TRegionalSettings::FromLocale(const std::string& name) {
     TRegionalSettings result;
@@ -34,7 +38,8 @@ TRegionalSettings TRegionalSettings::FromLocale(const std::string& name) {
     Take(result.DecimalSeparator, nl_langinfo_l(RADIXCHAR, locale.get()));
     static const nl_item months[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
                                        ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
-    for (int i = 0; i < 12; ++i) Take(result.ShortMonthNames[i], nl_langinfo_l(months[i], locale.get()));
+    for (int i = 0; i < 12; ++i)
+        Take(result.ShortMonthNames[i], nl_langinfo_l(months[i], locale.get()));
     // Many locales write the time in 24 hours and have no morning/afternoon words at all.
     Take(result.TimeAMString, nl_langinfo_l(AM_STR, locale.get()), true);
     Take(result.TimePMString, nl_langinfo_l(PM_STR, locale.get()), true);

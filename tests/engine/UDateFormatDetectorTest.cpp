@@ -1,8 +1,8 @@
-#include "engine/UDateFormatDetector.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "engine/UDateFormatDetector.h"
 
 TEST(DateFormatCatalogue, HoldsTheFormatsInDetectionOrderWithTheirPatterns) {
     const auto& entries = TDateFormatCatalogue::Instance().Entries();
@@ -26,8 +26,10 @@ TEST(DateFormatCatalogue, HoldsTheFormatsInDetectionOrderWithTheirPatterns) {
         {"yyyymmdd", R"(^(19|20)(\d{2})(1[0-2]|0[0-9])([1|2][0-9]|3[0-1]|0[0-9])$)"},
         {"yyyymm", R"(^(\d{4})(1[0-2]|0[0-9])$)"},
         {"dd mon yy", R"(^([1|2][0-9]|3[0-1]|0?[0-9])\s+([^\d\s\-\\]*)\s+(\d{2})$)"},
-        {"hh24:mi:ss AM", R"(^(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\s+([^\d\s]*)$)"},
-        {"yyyy-mm-ddThh24:mi:ss.fZ", R"(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])T(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d)Z$)"},
+        {"hh24:mi:ss AM",
+         R"(^(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\s+([^\d\s]*)$)"},
+        {"yyyy-mm-ddThh24:mi:ss.fZ",
+         R"(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])T(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d)Z$)"},
         {"dy mon dd yyyy hh24:mi:ss GMTTZR",
          R"(^\w{3}\s+([^\d\s\-\\]*)\s+([1|2][0-9]|3[0-1]|0?[0-9])\s+(\d{4})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\s+(GMT)[+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$)"},
         {"ISODate", "^ISODATE"},
@@ -35,7 +37,8 @@ TEST(DateFormatCatalogue, HoldsTheFormatsInDetectionOrderWithTheirPatterns) {
         {"Excel Date", R"(^(\d{1,5})$)"},
         {"Excel DateTime", R"(^(\d{1,5})\.(\d*)$)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TDateFormatCatalogue::PatternOf(c.format), c.pattern) << c.format;
+    for (const auto& c : cases)
+        EXPECT_EQ(TDateFormatCatalogue::PatternOf(c.format), c.pattern) << c.format;
     EXPECT_EQ(TDateFormatCatalogue::Instance().Find("YYYY-MM-DD")->Format, "yyyy-mm-dd");
     EXPECT_EQ(TDateFormatCatalogue::Instance().Find("yyyy-mm-dd hh24.mi.ss.ff"), nullptr);
     EXPECT_EQ(TDateFormatCatalogue::FragmentRoles().size(), 14u);

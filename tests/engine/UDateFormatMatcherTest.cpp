@@ -1,7 +1,6 @@
-#include "engine/UDateFormatMatcher.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/UDateFormatMatcher.h"
 #include "engine/UPostgresDateFormatParser.h"
 #include "support/URegionalSettingsGuard.h"
 

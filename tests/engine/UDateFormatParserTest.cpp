@@ -1,7 +1,6 @@
-#include "engine/UDateFormatParser.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/UDateFormatParser.h"
 #include "engine/UPostgresDateFormatParser.h"
 #include "platform/UExceptions.h"
 #include "support/URegionalSettingsGuard.h"
@@ -167,7 +166,8 @@ TEST(DateFormatParser, ParsesValuesOfCatalogueFormats) {
         {"2024-03-05 14:07:09+01:30", "yyyy-mm-dd hh24:mi:ssTZR", {2024, 3, 5, 14, 7, 9}},
         {"19990101", "yyyymmdd", {1999, 1, 1}},
         {"05 Mar 24", "dd mon yy", {2024, 3, 5}},
-        {"Tue Mar 05 2024 14:07:09 GMT+0100", "dy mon dd yyyy hh24:mi:ss GMTTZR",
+        {"Tue Mar 05 2024 14:07:09 GMT+0100",
+         "dy mon dd yyyy hh24:mi:ss GMTTZR",
          {2024, 3, 5, 14, 7, 9}},
         {"45000.5", "Excel DateTime", {2023, 3, 15, 12}},
         {"not a date", "yyyy-mm-dd", {1900, 1, 1}},

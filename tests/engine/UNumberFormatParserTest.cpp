@@ -1,7 +1,6 @@
-#include "engine/UNumberFormatParser.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/UNumberFormatParser.h"
 #include "platform/UExceptions.h"
 #include "support/URegionalSettingsGuard.h"
 

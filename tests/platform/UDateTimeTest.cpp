@@ -1,6 +1,6 @@
-#include "platform/UDateTime.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/UDateTime.h"
 
 TEST(DateTime, SerialDaysCountFromTheEndOf1899) {
     EXPECT_EQ(TDateTime::FromSerial(0), (TDateTime{1899, 12, 30}));

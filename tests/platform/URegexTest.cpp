@@ -1,8 +1,7 @@
-#include "platform/URegex.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/UExceptions.h"
+#include "platform/URegex.h"
 
 TEST(Regex, MatchesWithGroupsUpToTheLastOneThatTookPart) {
     TRegex zone("[+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$");

@@ -1,6 +1,6 @@
-#include "platform/URegionalSettings.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/URegionalSettings.h"
 
 TEST(RegionalSettings, TheCLocaleAndUnknownLocalesGiveEnglish) {
     for (const char* name : {"C", "no_SUCH.locale"}) {
