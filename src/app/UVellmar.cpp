@@ -6,6 +6,7 @@
 #include "app/UErrorReport.h"
 #include "db/UDBReadSettings.h"
 #include "db/UPostgresDBLogonOption.h"
+#include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
 #include "writers/UTxtExportOptions.h"
 
@@ -55,6 +56,7 @@ void InitializeCoreUnits() {
     TDBReadSettings::Load();
     RegisterTxtExportOptions();
     RegisterPostgresLogonUnits();
+    RegisterDateFormatParsers();
 }
 
 int TVellmar::Main(int argc, char** argv) {

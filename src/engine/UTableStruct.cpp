@@ -35,20 +35,6 @@ bool TNameValueList::Contains(const std::string& name) const {
 
 namespace {
 
-// Detects nothing: the stand-in until the date-format parsers are installed.
-class TUndetectingFormatDetector : public TSampleFormatDetector {
-public:
-    std::string DetectSampleFormat(const TSampleRows&, int) override {
-        return TTableStruct::kCannotDetect;
-    }
-    std::string ToDBFormat(const std::string& format) override { return format; }
-};
-
-TSampleFormatDetectorCreator& DetectorCreator() {
-    static TSampleFormatDetectorCreator creator;
-    return creator;
-}
-
 // Optional sign, then the rest must be taken whole by from_chars.
 template <class T>
 bool ParsesWhole(std::string_view text) {
@@ -90,25 +76,14 @@ bool IsIntegerColumn(const TSampleRows& rows, size_t column) {
 
 }  // namespace
 
-void SetSampleFormatDetectorCreator(TSampleFormatDetectorCreator creator) {
-    DetectorCreator() = std::move(creator);
-}
-
-std::unique_ptr<TSampleFormatDetector> CreateSampleFormatDetector(const std::string& dbType) {
-    if (DetectorCreator()) {
-        if (auto detector = DetectorCreator()(dbType)) return detector;
-    }
-    return std::make_unique<TUndetectingFormatDetector>();
-}
-
 void TTableStruct::SetDBType(const std::string& dbType) {
     if (dbType == DBTypeValue && Parser) return;
     DBTypeValue = dbType;
-    Parser = CreateSampleFormatDetector(dbType);
+    Parser = CreateDateFormatParser(dbType);
 }
 
-TSampleFormatDetector& TTableStruct::DateFormatParser() {
-    if (!Parser) Parser = CreateSampleFormatDetector(DBTypeValue);
+TDateFormatParser& TTableStruct::DateFormatParser() {
+    if (!Parser) Parser = CreateDateFormatParser(DBTypeValue);
     return *Parser;
 }
 

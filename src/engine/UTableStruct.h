@@ -1,7 +1,6 @@
 #pragma once
 // The column structure that travels with a reader or a writer: column names in use, their
 // types, date formats, NullIf texts and numeric columns, and the table it describes.
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "engine/UDataReader.h"
+#include "engine/UDateFormatParser.h"
 #include "engine/UFieldType.h"
 
 // An ordered list of name=value entries; names compared without regard to letter case.
@@ -26,25 +26,6 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> Entries;
 };
-
-// What the sample reading needs from a date-format parser. The parser of the column's
-// database kind implements it; until one is installed, nothing is detected.
-class TSampleFormatDetector {
-public:
-    virtual ~TSampleFormatDetector() = default;
-    // The date format of column `column` over the sample rows, or "CANNOT DETECT".
-    virtual std::string DetectSampleFormat(const TSampleRows& rows, int column) = 0;
-    // The normalised form of a detected format, as stored in DateFormats.
-    virtual std::string ToDBFormat(const std::string& format) = 0;
-};
-
-// Makes the detector for a database kind ("" for the generic one).
-using TSampleFormatDetectorCreator =
-    std::function<std::unique_ptr<TSampleFormatDetector>(const std::string& dbType)>;
-// Installs the creator every structure uses from now on; an empty one restores the default,
-// which detects nothing.
-void SetSampleFormatDetectorCreator(TSampleFormatDetectorCreator creator);
-std::unique_ptr<TSampleFormatDetector> CreateSampleFormatDetector(const std::string& dbType);
 
 class TTableStruct {
 public:
@@ -65,7 +46,7 @@ public:
     const std::string& DBType() const { return DBTypeValue; }
     // A different kind replaces the date-format parser with the one of that kind.
     void SetDBType(const std::string& dbType);
-    TSampleFormatDetector& DateFormatParser();
+    TDateFormatParser& DateFormatParser();
 
     void Clear();
     void SetFieldNames(const std::vector<std::string>& names) { FieldNames = names; }
@@ -84,5 +65,5 @@ private:
     std::string DetectedDateFormat(const TSampleRows& rows, size_t column);
 
     std::string DBTypeValue;
-    std::unique_ptr<TSampleFormatDetector> Parser;
+    std::unique_ptr<TDateFormatParser> Parser;
 };

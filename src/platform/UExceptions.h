@@ -24,3 +24,9 @@ public:
 private:
     int errorCode_;
 };
+
+// A text that cannot be read as the number or date it should be.
+class EConvertError : public EVellmarError {
+public:
+    using EVellmarError::EVellmarError;
+};

@@ -152,4 +152,29 @@ bool LessText::operator()(std::string_view a, std::string_view b) const {
                                         [](char x, char y) { return LowerChar(x) < LowerChar(y); });
 }
 
+std::string Utf16Copy(std::string_view utf8, size_t start, size_t count) {
+    if (start == 0) start = 1;
+    size_t length = Utf16Length(utf8);
+    if (start > length) return std::string();
+    return Utf16Left(Utf16Right(utf8, length - (start - 1)), count);
+}
+
+std::string ReplaceFirst(std::string_view text, std::string_view from, std::string_view to,
+                         size_t count) {
+    std::string result;
+    size_t start = 0;
+    for (size_t done = 0; done < count && !from.empty(); ++done) {
+        size_t pos = text.find(from, start);
+        if (pos == std::string_view::npos) break;
+        result.append(text.substr(start, pos - start)).append(to);
+        start = pos + from.size();
+    }
+    result.append(text.substr(start));
+    return result;
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    return ReplaceFirst(text, from, to, std::string::npos);
+}
+
 }  // namespace StrUtil

@@ -25,6 +25,14 @@ std::string Utf16Left(std::string_view utf8, size_t units);
 // The last `units` UTF-16 code units of the text.
 std::string Utf16Right(std::string_view utf8, size_t units);
 bool IsValidUtf8(std::string_view text);
+// `count` UTF-16 code units from the 1-based unit position `start` (Delphi's Copy).
+std::string Utf16Copy(std::string_view utf8, size_t start, size_t count);
+
+// Every occurrence of `from` replaced by `to` (letter case counts).
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+// The first `count` occurrences of `from` replaced by `to`, searching on after each one.
+std::string ReplaceFirst(std::string_view text, std::string_view from, std::string_view to,
+                         size_t count = 1);
 
 // Case-insensitive ordering for maps keyed by names.
 struct LessText {

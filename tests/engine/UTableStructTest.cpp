@@ -5,32 +5,13 @@
 
 namespace {
 
-// Detects from the first sample row's text, "ISO" giving a format and "EXCEL" a serial.
-class TFakeDetector : public TSampleFormatDetector {
-public:
-    explicit TFakeDetector(std::string kind) : Kind(std::move(kind)) {}
-    std::string DetectSampleFormat(const TSampleRows& rows, int column) override {
-        const std::string& value = rows.front().at(size_t(column));
-        if (value.rfind("2024-", 0) == 0)
-            return value.size() > 10 ? "yyyy-mm-dd hh:nn:ss.ff" : "yyyy-mm-dd";
-        if (value == "45000") return "Excel Serial";
-        if (value == "202403") return "yyyymm";
-        return "Cannot Detect";
-    }
-    std::string ToDBFormat(const std::string& format) override { return Kind + ":" + format; }
-    std::string Kind;
-};
+std::string PostgresSpelling(const std::string& format) {
+    return CreateDateFormatParser("Postgres")->ToDBFormat(format);
+}
 
 class TableStruct : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetSampleFormatDetectorCreator([this](const std::string& kind) {
-            Kinds.push_back(kind);
-            return std::make_unique<TFakeDetector>(kind);
-        });
-    }
-    void TearDown() override { SetSampleFormatDetectorCreator(nullptr); }
-    std::vector<std::string> Kinds;
+    void SetUp() override { RegisterDateFormatParsers(); }
 };
 
 TEST_F(TableStruct, SamplesGiveDateFormatsAndNumericColumns) {
@@ -43,7 +24,7 @@ TEST_F(TableStruct, SamplesGiveDateFormatsAndNumericColumns) {
                         {"2024-03-07", "45002", "202405", "-2e3", "7", ""}};
     table.ReadSourceSampleForToFile(rows);
     EXPECT_EQ(table.DateFormats.Items(),
-              (std::vector<std::pair<std::string, std::string>>{{"d", "Postgres:yyyy-mm-dd"}}));
+              (std::vector<std::pair<std::string, std::string>>{{"d", PostgresSpelling("yyyy-mm-dd")}}));
     EXPECT_EQ(table.NumericFields, (std::vector<std::string>{"serial", "month", "num"}));
 
     table.ReadSourceSampleForFieldTypes(rows);
@@ -51,7 +32,7 @@ TEST_F(TableStruct, SamplesGiveDateFormatsAndNumericColumns) {
               (std::vector<std::string>{"d=ftDateTime", "serial=ftInteger", "month=ftInteger",
                                         "num=ftFloat", "text=ftString", "empty=ftString"}));
     table.ReadSourceSampleForFieldTypes(
-        {{"2024-03-05 10:00:00.5", std::string(256, 'x'), "1", "+.5", "inf", "1 "}});
+        {{"2024-03-05 10:00:00.123", std::string(256, 'x'), "1", "+.5", "inf", "1 "}});
     EXPECT_EQ(table.FieldTypeLines(),
               (std::vector<std::string>{"d=ftTimeStamp", "serial=ftMemo", "month=ftInteger",
                                         "num=ftFloat", "text=ftString", "empty=ftString"}));
@@ -84,10 +65,12 @@ TEST_F(TableStruct, MoreColumnsThanSamplesFail) {
 TEST_F(TableStruct, KindChoosesTheParserAndClearResets) {
     TTableStruct table;
     table.SetDBType("Postgres");
+    TDateFormatParser* postgres = &table.DateFormatParser();
     table.SetDBType("Postgres");
+    EXPECT_EQ(&table.DateFormatParser(), postgres);  // same kind: same parser
+    EXPECT_EQ(ClassNameOf(typeid(table.DateFormatParser())), "TPostgresDateFormatParser");
     table.SetDBType("MySQL");
-    EXPECT_EQ(Kinds, (std::vector<std::string>{"Postgres", "MySQL"}));
-    EXPECT_EQ(table.DateFormatParser().ToDBFormat("f"), "MySQL:f");
+    EXPECT_EQ(ClassNameOf(typeid(table.DateFormatParser())), "TMysqlDateFormatParser");
     table.TableName = "t";
     table.Mode = "Upsert";
     table.DateFormats.SetValue("d", "yyyy");
@@ -100,13 +83,7 @@ TEST_F(TableStruct, KindChoosesTheParserAndClearResets) {
     EXPECT_EQ(table.TableName, "");
     EXPECT_EQ(table.DateFormats.Count(), 0u);
     EXPECT_TRUE(table.FieldTypes.empty());
-    EXPECT_EQ(table.DateFormatParser().ToDBFormat("f"), ":f");
-
-    SetSampleFormatDetectorCreator(nullptr);  // the default detects nothing
-    TTableStruct plain;
-    plain.FieldNames = {"d"};
-    plain.ReadSourceSampleForToFile({{"2024-03-05"}});
-    EXPECT_EQ(plain.DateFormats.Count(), 0u);
+    EXPECT_EQ(ClassNameOf(typeid(table.DateFormatParser())), "TDateFormatParser");
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// The user's regional settings that reading and writing dates and numbers depend on: decimal
+// separator, time separator, short month names and the morning/afternoon words. Read once
+// from the user's locale (LC_NUMERIC, LC_TIME); English/C when none is set. Tests fix them.
+#include <array>
+#include <string>
+
+struct TRegionalSettings {
+    std::string DecimalSeparator = ".";
+    std::string TimeSeparator = ":";
+    std::array<std::string, 12> ShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::string TimeAMString = "AM";
+    std::string TimePMString = "PM";
+
+    // The settings in force; the first call reads the user's locale.
+    static const TRegionalSettings& Current();
+    // Replaces the settings in force (tests; a start-up that wants fixed settings).
+    static void SetCurrent(const TRegionalSettings& settings);
+    // The settings of a named locale ("" = the user's environment); English/C for a locale the
+    // system does not know, and for any text of it that is not valid UTF-8.
+    static TRegionalSettings FromLocale(const std::string& name);
+};
