@@ -13,7 +13,11 @@ std::string AnsiToUtf8(std::string_view ansi);
 bool FitsAnsi(std::string_view utf8);
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
-// Decodes the code point at `pos` and advances it; invalid bytes give U+FFFD.
+// Decodes the code point at `pos` and advances it; invalid bytes (overlong forms and encoded
+// surrogates included) give U+FFFD.
 char32_t NextCodePoint(std::string_view utf8, size_t& pos);
+// UTF-8 to UTF-16 and back; invalid bytes and lone surrogates become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace CodePage
