@@ -125,7 +125,9 @@ public:
     }
     ~TDeflater() { deflateEnd(&z_); }
     void Feed(std::string_view data, int flush, const TByteSink& sink) {
-        crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+        // crc32 with a null buffer answers the initial value instead of keeping the sum.
+        if (!data.empty())
+            crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
         size_ += data.size();
         z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
         z_.avail_in = static_cast<uInt>(data.size());
