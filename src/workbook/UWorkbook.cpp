@@ -101,13 +101,16 @@ void TWorksheet::Store(int column, int row, TCellValue value) {
                                 row + 1, name_));
     // A cell of a later row completes the earlier rows: they leave memory.
     if (!rows_.empty() && rows_.begin()->first < row) {
-        if (!stream_) stream_ = owner_.NewSheetStream();
-        for (auto it = rows_.begin(); it != rows_.end() && it->first < row; it = rows_.erase(it)) {
-            stream_->WriteRow(it->first, it->second);
-            streamedLastRow_ = it->first;
-            streamedLastColumn_ =
-                std::max(streamedLastColumn_, static_cast<int>(it->second.size()) - 1);
-        }
+        owner_.NameFileInErrors([&] {
+            if (!stream_) stream_ = owner_.NewSheetStream();
+            for (auto it = rows_.begin(); it != rows_.end() && it->first < row;
+                 it = rows_.erase(it)) {
+                stream_->WriteRow(it->first, it->second);
+                streamedLastRow_ = it->first;
+                streamedLastColumn_ =
+                    std::max(streamedLastColumn_, static_cast<int>(it->second.size()) - 1);
+            }
+        });
     }
     auto& cells = rows_[row];
     if (static_cast<int>(cells.size()) <= column) cells.resize(column + 1);
@@ -223,15 +226,26 @@ void TWorkbook::Write() {
     if (sheets_.empty()) Fail("a workbook needs at least one sheet");
     std::string temp = fileName_ + ".tmp~";
     try {
-        if (format_ == TWorkbookFormat::Xls)
-            TXlsWriter::Save(*this, temp);
-        else
-            TXlsxWriter::Save(*this, temp);
+        NameFileInErrors([&] {
+            if (format_ == TWorkbookFormat::Xls)
+                TXlsWriter::Save(*this, temp);
+            else
+                TXlsxWriter::Save(*this, temp);
+        });
         if (::rename(temp.c_str(), fileName_.c_str()) != 0)
             Fail(fmt::format("cannot be replaced: {}", std::strerror(errno)));
     } catch (...) {
         ::unlink(temp.c_str());
         throw;
+    }
+}
+
+void TWorkbook::NameFileInErrors(const std::function<void()>& action) const {
+    try {
+        action();
+    } catch (const EWorkbookError& e) {
+        if (e.Reason() != e.what() || fileName_.empty()) throw;
+        Fail(e.Reason());
     }
 }
 

@@ -9,6 +9,7 @@
 // error values, the cached results of formulas); formats, formulas, charts and chart sheets
 // do not.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,6 +136,8 @@ private:
     friend struct TSheetParts;
     std::string CheckedSheetName(std::string_view name, const TWorksheet* renamed) const;
     [[noreturn]] void Fail(const std::string& reason) const;
+    // Runs the action; its errors that name no file get the workbook's file name.
+    void NameFileInErrors(const std::function<void()>& action) const;
     std::unique_ptr<TSheetStream> NewSheetStream();
 
     TWorkbookFormat format_;

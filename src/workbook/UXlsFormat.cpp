@@ -370,20 +370,15 @@ void TXlsWriter::Save(TWorkbook& workbook, const std::string& path) {
 
     TOutFile file(path, workbook.FileName());
     TByteSink out = [&](const char* data, size_t size) { file.Write(data, size); };
-    try {
-        WriteCompoundFile(out, u"Workbook", position, [&](const TByteSink& sink) {
-            sink(globals.data(), globals.size());
-            for (auto& p : pieces) {
-                sink(p.Head.data(), p.Head.size());
-                if (auto* stream = static_cast<TXlsSheetStream*>(TSheetParts::Stream(*p.Sheet)))
-                    stream->Temp().CopyTo(sink);
-                sink(p.Tail.data(), p.Tail.size());
-            }
-        });
-    } catch (const EWorkbookError& e) {
-        if (e.Reason() != e.what()) throw;
-        throw EWorkbookError(workbook.FileName(), e.Reason());
-    }
+    WriteCompoundFile(out, u"Workbook", position, [&](const TByteSink& sink) {
+        sink(globals.data(), globals.size());
+        for (auto& p : pieces) {
+            sink(p.Head.data(), p.Head.size());
+            if (auto* stream = static_cast<TXlsSheetStream*>(TSheetParts::Stream(*p.Sheet)))
+                stream->Temp().CopyTo(sink);
+            sink(p.Tail.data(), p.Tail.size());
+        }
+    });
     file.Close();
 }
 

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <unordered_map>
 
@@ -188,13 +189,18 @@ public:
     TZipWriter(const std::string& path, const std::string& fileName) : fileName_(fileName) {
         zip_ = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
         if (!zip_) Fail("cannot be written");
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        info_.tmz_date = {static_cast<uInt>(local.tm_sec), static_cast<uInt>(local.tm_min),
+                          static_cast<uInt>(local.tm_hour), static_cast<uInt>(local.tm_mday),
+                          static_cast<uInt>(local.tm_mon), static_cast<uInt>(local.tm_year + 1900)};
     }
     ~TZipWriter() {
         if (zip_) zipClose(zip_, nullptr);
     }
     void Part(const std::string& name, std::string_view content) {
-        zip_fileinfo info{};
-        Check(zipOpenNewFileInZip64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+        Check(zipOpenNewFileInZip64(zip_, name.c_str(), &info_, nullptr, 0, nullptr, 0, nullptr,
                                     Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0));
         Check(zipWriteInFileInZip(zip_, content.data(), static_cast<unsigned>(content.size())));
         Check(zipCloseFileInZip(zip_));
@@ -203,8 +209,7 @@ public:
     // so entries that may pass 4 GiB use the 64-bit zip form.
     void RawPart(const std::string& name, const std::function<void(const TByteSink&)>& produce,
                  const std::function<std::pair<uLong, uint64_t>()>& finish, bool large) {
-        zip_fileinfo info{};
-        Check(zipOpenNewFileInZip2_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+        Check(zipOpenNewFileInZip2_64(zip_, name.c_str(), &info_, nullptr, 0, nullptr, 0, nullptr,
                                       Z_DEFLATED, kCompressionLevel, 1, large ? 1 : 0));
         produce([this](const char* d, size_t n) {
             while (n > 0) {
@@ -234,6 +239,7 @@ private:
         throw EWorkbookError(fileName_, err ? fmt::format("{}: {}", what, std::strerror(err)) : what);
     }
     zipFile zip_;
+    zip_fileinfo info_{};  // entries carry the time of saving
     std::string fileName_;
 };
 }  // namespace
@@ -424,7 +430,7 @@ std::string DecodeText(std::string text) {
     if (text.find("_x") == std::string::npos) return text;
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        unsigned code;
+        unsigned code = 0;
         if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
             std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16).ptr == text.data() + i + 6) {
             CodePage::AppendUtf8(out, code);
