@@ -133,10 +133,12 @@ std::string TCompoundFileReader::ReadChain(uint32_t start, uint64_t size, bool m
         Damaged("a stream is larger than the file");
     std::string content;
     if (known) content.reserve(size);
-    uint32_t current = start;
-    for (size_t steps = 0; current != kEndOfChain; ++steps) {
+    // Each sector may appear once: a chain that loops would otherwise multiply the file.
+    std::vector<bool> visited(table.size());
+    for (uint32_t current = start; current != kEndOfChain; current = table[current]) {
         if (known && content.size() >= size) break;
-        if (current >= table.size() || steps > table.size()) Damaged("a sector chain is broken");
+        if (current >= table.size() || visited[current]) Damaged("a sector chain is broken");
+        visited[current] = true;
         if (mini) {
             size_t at = static_cast<size_t>(current) * unit;
             if (at + unit > miniStream_.size()) Damaged("a small sector lies beyond its area");
@@ -144,7 +146,6 @@ std::string TCompoundFileReader::ReadChain(uint32_t start, uint64_t size, bool m
         } else {
             content.append(Sector(current));
         }
-        current = table[current];
     }
     if (known) {
         if (content.size() < size) Damaged("a stream is shorter than its size");

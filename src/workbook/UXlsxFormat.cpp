@@ -382,6 +382,7 @@ protected:
     virtual void Start(std::string_view name, const XML_Char** attributes) = 0;
     virtual void End(std::string_view name) = 0;
     virtual void Text(std::string_view) {}
+    TWorkbookLoader& Loader() const { return *loader_; }
     static std::string_view Attribute(const XML_Char** attributes, std::string_view name) {
         for (size_t i = 0; attributes[i]; i += 2)
             if (LocalName(attributes[i]) == name) return attributes[i + 1];
@@ -424,6 +425,15 @@ private:
     std::string part_;
     std::exception_ptr error_;
 };
+
+// The most text one cell or shared string may bring, its escapes included: more than a
+// workbook can hold, and a bound against parts crafted to exhaust memory.
+constexpr size_t kMaxTextBytes = 8 * kMaxCellTextLength;
+
+void AppendBounded(TWorkbookLoader& loader, std::string& to, std::string_view text) {
+    if (to.size() + text.size() > kMaxTextBytes) loader.Fail("a cell holds more text than a workbook allows");
+    to += text;
+}
 
 // Decodes the _xHHHH_ forms of spreadsheet text.
 std::string DecodeText(std::string text) {
@@ -496,7 +506,7 @@ protected:
         if (name == "t") inText_ = false;
     }
     void Text(std::string_view text) override {
-        if (inText_) text_ += text;
+        if (inText_) AppendBounded(Loader(), text_, text);
     }
 
 private:
@@ -556,7 +566,7 @@ protected:
         ++column_;
     }
     void Text(std::string_view text) override {
-        if (collect_) value_ += text;
+        if (collect_) AppendBounded(loader_, value_, text);
     }
 
 private:

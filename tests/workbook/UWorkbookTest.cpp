@@ -130,12 +130,12 @@ TEST_P(WorkbookFormats, IndependentReaderSeesSheetsTypesAndText) {
     data.SetNumber(2, 2, 0.1);
     data.SetText(3, 2, " a<b & \"c\"\nline ");
     // A sheet inserted before the last one.
-    TWorksheet& next = book.InsertSheet(book.SheetCount() - 1, "\xC3\x9C" "bersicht");
+    TWorksheet& next = book.InsertSheet(book.SheetCount() - 1, "\xC3\x9C" "bersicht \xE6\x97\xA5");
     next.SetText(0, 0, "only");
     book.Write();
 
     std::string expected =
-        "sheet \xC3\x9C" "bersicht 1x1\n"
+        "sheet \xC3\x9C" "bersicht \xE6\x97\xA5 1x1\n"
         "0,0 s 'only'\n"
         "sheet Data 3x4\n"
         "0,0 s 'id'\n0,1 s 'code'\n0,2 s 'amount'\n0,3 s 'note'\n"
