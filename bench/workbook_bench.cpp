@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
     auto format = std::string(argv[1]) == "xls" ? TWorkbookFormat::Xls : TWorkbookFormat::Xlsx;
     long rows = std::atol(argv[2]);
     int limit = WorkbookLimits(format).MaxRows;
-    static const char* const kNames[] = {"id", "code", "amount", "name", "qty", "created",
-                                         "price", "city", "ratio", "flag", "total", "comment"};
+    static const char* const kNames[] = {"id",    "code", "amount", "name", "qty",   "created",
+                                         "price", "city", "ratio",  "flag", "total", "comment"};
     static const char* const kCities[] = {"Berlin", "Zürich", "Kraków", "Lisboa", "Oslo"};
 
     auto start = std::chrono::steady_clock::now();
@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
         sheet->SetNumber(2, row, (i % 100000) / 100.0);
         sheet->SetText(3, row, fmt::format("Customer name {}", i));
         sheet->SetNumber(4, row, static_cast<double>(i % 17));
-        sheet->SetText(5, row, fmt::format("2024-{:02}-{:02} 12:{:02}:00", i % 12 + 1, i % 28 + 1, i % 60));
+        sheet->SetText(5, row,
+                       fmt::format("2024-{:02}-{:02} 12:{:02}:00", i % 12 + 1, i % 28 + 1, i % 60));
         sheet->SetNumber(6, row, 19.99 + (i % 50));
         sheet->SetText(7, row, kCities[i % 5]);
         sheet->SetNumber(8, row, (i % 1000) / 1000.0);
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     book.Write();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    fmt::print("{} rows x 12 columns to {} in {} sheet(s): {:.2f} s\n", rows, argv[3],
-               sheetNumber, seconds);
+    fmt::print("{} rows x 12 columns to {} in {} sheet(s): {:.2f} s\n", rows, argv[3], sheetNumber,
+               seconds);
     return 0;
 }

@@ -104,8 +104,10 @@ TCompoundFileReader::TCompoundFileReader(std::string_view bytes) : bytes_(bytes)
 
     if (entries_[0].Size > 0) {
         miniStream_ = ReadChain(entries_[0].Start, entries_[0].Size, false);
-        std::string miniFat = ReadChain(firstMiniFat, uint64_t{miniFatSectors} << sectorShift_, false);
-        for (size_t at = 0; at + 4 <= miniFat.size(); at += 4) miniFat_.push_back(Get32(miniFat, at));
+        std::string miniFat =
+            ReadChain(firstMiniFat, uint64_t{miniFatSectors} << sectorShift_, false);
+        for (size_t at = 0; at + 4 <= miniFat.size(); at += 4)
+            miniFat_.push_back(Get32(miniFat, at));
     }
 }
 
@@ -196,18 +198,18 @@ void WriteCompoundFile(const TByteSink& out, std::u16string_view streamName, uin
     uint32_t firstFat = dirSector + 1, firstDifat = firstFat + fatSectors;
 
     std::string header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    header.append(16, '\0');                     // class id
-    Put16(header, 0x003E);                       // minor version
-    Put16(header, 0x0003);                       // major version: 512-byte sectors
-    Put16(header, 0xFFFE);                       // little-endian
-    Put16(header, 9);                            // sector shift
-    Put16(header, 6);                            // small sector shift
-    header.append(10, '\0');                     // reserved, directory sector count
+    header.append(16, '\0');  // class id
+    Put16(header, 0x003E);    // minor version
+    Put16(header, 0x0003);    // major version: 512-byte sectors
+    Put16(header, 0xFFFE);    // little-endian
+    Put16(header, 9);         // sector shift
+    Put16(header, 6);         // small sector shift
+    header.append(10, '\0');  // reserved, directory sector count
     Put32(header, fatSectors);
     Put32(header, dirSector);
-    Put32(header, 0);                            // transaction signature
+    Put32(header, 0);  // transaction signature
     Put32(header, static_cast<uint32_t>(kMiniStreamCutoff));
-    Put32(header, kEndOfChain);                  // no small-sector table
+    Put32(header, kEndOfChain);  // no small-sector table
     Put32(header, 0);
     Put32(header, difatSectors ? firstDifat : kEndOfChain);
     Put32(header, difatSectors);

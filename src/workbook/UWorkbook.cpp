@@ -21,7 +21,8 @@ const char* FormatName(TWorkbookFormat format) {
 std::string ValidUtf8(std::string_view text) {
     if (StrUtil::IsValidUtf8(text)) return std::string(text);
     std::string out;
-    for (size_t pos = 0; pos < text.size();) CodePage::AppendUtf8(out, CodePage::NextCodePoint(text, pos));
+    for (size_t pos = 0; pos < text.size();)
+        CodePage::AppendUtf8(out, CodePage::NextCodePoint(text, pos));
     return out;
 }
 }  // namespace
@@ -37,11 +38,15 @@ TWorkbookLimits WorkbookLimits(TWorkbookFormat format) {
 
 std::string TCellValue::AsText() const {
     switch (Type) {
-        case TCellType::Empty: return {};
-        case TCellType::Number: return fmt::format("{}", Number);
-        case TCellType::Boolean: return Number != 0 ? "TRUE" : "FALSE";
+        case TCellType::Empty:
+            return {};
+        case TCellType::Number:
+            return fmt::format("{}", Number);
+        case TCellType::Boolean:
+            return Number != 0 ? "TRUE" : "FALSE";
         case TCellType::Text:
-        case TCellType::Error: return Text;
+        case TCellType::Error:
+            return Text;
     }
     return {};
 }
@@ -59,7 +64,8 @@ int TWorksheet::LastRow() const {
 
 int TWorksheet::LastColumn() const {
     int last = streamedLastColumn_;
-    for (const auto& [row, cells] : rows_) last = std::max(last, static_cast<int>(cells.size()) - 1);
+    for (const auto& [row, cells] : rows_)
+        last = std::max(last, static_cast<int>(cells.size()) - 1);
     return last;
 }
 
@@ -75,27 +81,30 @@ TCellValue TWorksheet::Cell(int column, int row) const {
 void TWorksheet::SetText(int column, int row, std::string_view text) {
     std::string valid = ValidUtf8(text);
     if (StrUtil::Utf16Length(valid) > kMaxCellTextLength)
-        owner_.Fail(fmt::format("the text for row {}, column {} of sheet \"{}\" is longer than {} "
-                                "characters",
-                                row + 1, column + 1, name_, kMaxCellTextLength));
+        owner_.Fail(
+            fmt::format("the text for row {}, column {} of sheet \"{}\" is longer than {} "
+                        "characters",
+                        row + 1, column + 1, name_, kMaxCellTextLength));
     Store(column, row, TCellValue{TCellType::Text, 0, std::move(valid)});
 }
 
 void TWorksheet::SetNumber(int column, int row, double value) {
     if (!std::isfinite(value))
-        owner_.Fail(fmt::format("{} is not a number a workbook can hold (row {}, column {} of sheet "
-                                "\"{}\")",
-                                value, row + 1, column + 1, name_));
+        owner_.Fail(
+            fmt::format("{} is not a number a workbook can hold (row {}, column {} of sheet "
+                        "\"{}\")",
+                        value, row + 1, column + 1, name_));
     Store(column, row, TCellValue{TCellType::Number, value, {}});
 }
 
 void TWorksheet::Store(int column, int row, TCellValue value) {
     auto limits = WorkbookLimits(owner_.format_);
     if (row < 0 || column < 0 || row >= limits.MaxRows || column >= limits.MaxColumns)
-        owner_.Fail(fmt::format("row {}, column {} of sheet \"{}\" is outside an {} sheet of {} rows "
-                                "and {} columns",
-                                row + 1, column + 1, name_, FormatName(owner_.format_),
-                                limits.MaxRows, limits.MaxColumns));
+        owner_.Fail(
+            fmt::format("row {}, column {} of sheet \"{}\" is outside an {} sheet of {} rows "
+                        "and {} columns",
+                        row + 1, column + 1, name_, FormatName(owner_.format_), limits.MaxRows,
+                        limits.MaxColumns));
     if (row <= streamedLastRow_)
         owner_.Fail(fmt::format("row {} of sheet \"{}\" was already written out and cannot change",
                                 row + 1, name_));
@@ -161,9 +170,10 @@ std::string TWorkbook::CheckedSheetName(std::string_view name, const TWorksheet*
     if (cut.empty()) Fail("a sheet name cannot be empty");
     if (cut.find_first_of("[]:*?/\\") != std::string::npos || cut.front() == '\'' ||
         cut.back() == '\'')
-        Fail(fmt::format("\"{}\" is not a valid sheet name: it may not hold any of []:*?/\\ nor "
-                         "begin or end with an apostrophe",
-                         cut));
+        Fail(
+            fmt::format("\"{}\" is not a valid sheet name: it may not hold any of []:*?/\\ nor "
+                        "begin or end with an apostrophe",
+                        cut));
     int existing = FindSheet(cut);
     if (existing >= 0 && sheets_[existing].get() != renamed)
         Fail(fmt::format("a sheet named \"{}\" already exists", sheets_[existing]->name_));

@@ -88,7 +88,7 @@ private:
 
     TWorkbook& owner_;
     std::string name_;
-    uint8_t visibility_ = 0;      // 0 visible, 1 hidden, 2 very hidden
+    uint8_t visibility_ = 0;         // 0 visible, 1 hidden, 2 very hidden
     std::map<int, TRowCells> rows_;  // rows still in memory, all after streamedLastRow_
     std::unique_ptr<TSheetStream> stream_;
     int streamedLastRow_ = -1;

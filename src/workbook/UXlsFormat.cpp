@@ -200,7 +200,8 @@ void AppendRowRecords(std::string& out, int row, const TRowCells& cells, TXlsSha
                 Record(out, kBoolErr, data);
                 break;
             }
-            case TCellType::Empty: break;
+            case TCellType::Empty:
+                break;
         }
     }
 }
@@ -265,10 +266,10 @@ std::string GlobalsPrefix() {
     // 15 style formats and the one cell format every cell uses.
     for (int i = 0; i < 16; ++i) {
         data.clear();
-        Put16(data, 0);                        // font
-        Put16(data, 0);                        // number format: General
+        Put16(data, 0);                         // font
+        Put16(data, 0);                         // number format: General
         Put16(data, i < 15 ? 0xFFF5 : 0x0001);  // style or cell, locked
-        Put8(data, 0x20);                      // bottom aligned
+        Put8(data, 0x20);                       // bottom aligned
         Put8(data, 0);
         Put8(data, 0);
         Put8(data, i < 15 ? 0xF4 : 0);
@@ -364,7 +365,8 @@ void TXlsWriter::Save(TWorkbook& workbook, const std::string& path) {
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (position > UINT32_MAX)
             throw EWorkbookError(workbook.FileName(), "the workbook is too large for an XLS file");
-        for (int k = 0; k < 4; ++k) globals[offsetAt[i] + k] = static_cast<char>(position >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            globals[offsetAt[i] + k] = static_cast<char>(position >> (8 * k));
         position += pieces[i].Size;
     }
 
@@ -395,7 +397,8 @@ public:
         if (next_ + 4 > stream_.size()) return false;
         type = Get16(stream_, next_);
         size_t length = Get16(stream_, next_ + 2);
-        if (next_ + 4 + length > stream_.size()) loader_.Fail("a record runs past the stream's end");
+        if (next_ + 4 + length > stream_.size())
+            loader_.Fail("a record runs past the stream's end");
         data_ = stream_.substr(next_ + 4, length);
         at_ = 0;
         next_ += 4 + length;
@@ -498,7 +501,7 @@ void ReadSheet(TWorkbookLoader& loader, TWorksheet& sheet, std::string_view stre
     TRecordCursor cursor(loader, stream, pos);
     uint16_t type;
     if (!cursor.Next(type) || type != kBof) loader.Fail("a sheet does not begin where listed");
-    int depth = 1;  // charts inside a sheet bring their own BOF ... EOF
+    int depth = 1;                            // charts inside a sheet bring their own BOF ... EOF
     int formulaRow = -1, formulaColumn = -1;  // a formula whose text result follows
     while (depth > 0) {
         if (!cursor.Next(type)) loader.Fail(fmt::format("sheet \"{}\" is cut off", sheet.Name()));
@@ -565,7 +568,8 @@ void ReadSheet(TWorkbookLoader& loader, TWorksheet& sheet, std::string_view stre
                                    {TCellType::Text, 0, cursor.String(false)});
                 formulaRow = -1;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }

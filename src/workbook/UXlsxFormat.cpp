@@ -31,7 +31,8 @@ constexpr char kSheetTail[] = "</sheetData></worksheet>";
 void AppendColumnName(std::string& out, int column) {
     char letters[4];
     int n = 0;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters[n++] = static_cast<char>('A' + (c - 1) % 26);
     while (n > 0) out += letters[--n];
 }
 
@@ -73,8 +74,9 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute = fal
             continue;
         } else {  // '_': escaped only where it would start an _xHHHH_ form
             bool form = i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
-                        std::all_of(text.begin() + i + 2, text.begin() + i + 6,
-                                    [](char h) { return std::isxdigit(static_cast<unsigned char>(h)); });
+                        std::all_of(text.begin() + i + 2, text.begin() + i + 6, [](char h) {
+                            return std::isxdigit(static_cast<unsigned char>(h));
+                        });
             if (!form) continue;
             replacement = "_x005F_";
         }
@@ -94,8 +96,12 @@ void AppendRow(std::string& out, int row, const TRowCells& cells) {
         AppendColumnName(out, static_cast<int>(col));
         fmt::format_to(std::back_inserter(out), "{}\"", row + 1);
         switch (cell.Type) {
-            case TCellType::Number: fmt::format_to(std::back_inserter(out), "><v>{}</v></c>", cell.Number); break;
-            case TCellType::Boolean: out += cell.Number != 0 ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>"; break;
+            case TCellType::Number:
+                fmt::format_to(std::back_inserter(out), "><v>{}</v></c>", cell.Number);
+                break;
+            case TCellType::Boolean:
+                out += cell.Number != 0 ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+                break;
             case TCellType::Error:
                 out += " t=\"e\"><v>";
                 AppendEscaped(out, cell.Text);
@@ -105,12 +111,14 @@ void AppendRow(std::string& out, int row, const TRowCells& cells) {
                 std::string_view t = cell.Text;
                 bool edges = !t.empty() && (std::isspace(static_cast<unsigned char>(t.front())) ||
                                             std::isspace(static_cast<unsigned char>(t.back())));
-                out += edges ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>";
+                out += edges ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                             : " t=\"inlineStr\"><is><t>";
                 AppendEscaped(out, t);
                 out += "</t></is></c>";
                 break;
             }
-            case TCellType::Empty: break;
+            case TCellType::Empty:
+                break;
         }
     }
     out += "</row>";
@@ -128,7 +136,8 @@ public:
     void Feed(std::string_view data, int flush, const TByteSink& sink) {
         // crc32 with a null buffer answers the initial value instead of keeping the sum.
         if (!data.empty())
-            crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+            crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(data.data()),
+                         static_cast<uInt>(data.size()));
         size_ += data.size();
         z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
         z_.avail_in = static_cast<uInt>(data.size());
@@ -192,9 +201,10 @@ public:
         std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        info_.tmz_date = {static_cast<uInt>(local.tm_sec), static_cast<uInt>(local.tm_min),
-                          static_cast<uInt>(local.tm_hour), static_cast<uInt>(local.tm_mday),
-                          static_cast<uInt>(local.tm_mon), static_cast<uInt>(local.tm_year + 1900)};
+        info_.tmz_date = {
+            static_cast<uInt>(local.tm_sec),  static_cast<uInt>(local.tm_min),
+            static_cast<uInt>(local.tm_hour), static_cast<uInt>(local.tm_mday),
+            static_cast<uInt>(local.tm_mon),  static_cast<uInt>(local.tm_year + 1900)};
     }
     ~TZipWriter() {
         if (zip_) zipClose(zip_, nullptr);
@@ -236,7 +246,8 @@ private:
     }
     [[noreturn]] void Fail(const char* what) {
         int err = errno;
-        throw EWorkbookError(fileName_, err ? fmt::format("{}: {}", what, std::strerror(err)) : what);
+        throw EWorkbookError(fileName_,
+                             err ? fmt::format("{}: {}", what, std::strerror(err)) : what);
     }
     zipFile zip_;
     zip_fileinfo info_{};  // entries carry the time of saving
@@ -269,7 +280,8 @@ void TXlsxWriter::Save(TWorkbook& workbook, const std::string& path) {
     for (size_t i = 1; i <= sheets.size(); ++i) {
         types += fmt::format(
             "<Override PartName=\"/xl/worksheets/sheet{}.xml\" "
-            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>",
+            "ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>",
             i);
         book += "<sheet name=\"";
         AppendEscaped(book, sheets[i - 1]->Name(), true);
@@ -344,7 +356,8 @@ public:
     // False when the package has no such part.
     bool Parse(TWorkbookLoader& loader, unzFile zip, const std::string& part) {
         if (unzLocateFile(zip, part.c_str(), 2) != UNZ_OK) return false;
-        if (unzOpenCurrentFile(zip) != UNZ_OK) loader.Fail(fmt::format("part {} cannot be opened", part));
+        if (unzOpenCurrentFile(zip) != UNZ_OK)
+            loader.Fail(fmt::format("part {} cannot be opened", part));
         loader_ = &loader;
         part_ = part;
         XML_Parser parser = XML_ParserCreateNS(nullptr, '|');
@@ -374,7 +387,8 @@ public:
         int closed = unzCloseCurrentFile(zip);
         if (error_) std::rethrow_exception(error_);
         if (!failure.empty()) loader.Fail(failure);
-        if (closed != UNZ_OK) loader.Fail(fmt::format("part {} is damaged (zip error {})", part, closed));
+        if (closed != UNZ_OK)
+            loader.Fail(fmt::format("part {} is damaged (zip error {})", part, closed));
         return true;
     }
 
@@ -431,7 +445,8 @@ private:
 constexpr size_t kMaxTextBytes = 8 * kMaxCellTextLength;
 
 void AppendBounded(TWorkbookLoader& loader, std::string& to, std::string_view text) {
-    if (to.size() + text.size() > kMaxTextBytes) loader.Fail("a cell holds more text than a workbook allows");
+    if (to.size() + text.size() > kMaxTextBytes)
+        loader.Fail("a cell holds more text than a workbook allows");
     to += text;
 }
 
@@ -442,7 +457,8 @@ std::string DecodeText(std::string text) {
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned code = 0;
         if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
-            std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16).ptr == text.data() + i + 6) {
+            std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16).ptr ==
+                text.data() + i + 6) {
             CodePage::AppendUtf8(out, code);
             i += 6;
         } else {
@@ -485,7 +501,9 @@ protected:
         if (name != "sheet") return;
         std::string_view state = Attribute(a, "state");
         Sheets.push_back({std::string(Attribute(a, "name")), std::string(Attribute(a, "id")),
-                          static_cast<uint8_t>(state == "hidden" ? 1 : state == "veryHidden" ? 2 : 0)});
+                          static_cast<uint8_t>(state == "hidden"       ? 1
+                                               : state == "veryHidden" ? 2
+                                                                       : 0)});
     }
     void End(std::string_view) override {}
 };
@@ -580,7 +598,8 @@ private:
     void ParseReference(std::string_view ref) {
         size_t letters = 0;
         int column = 0;
-        while (letters < ref.size() && letters < 4 && std::isupper(static_cast<unsigned char>(ref[letters])))
+        while (letters < ref.size() && letters < 4 &&
+               std::isupper(static_cast<unsigned char>(ref[letters])))
             column = column * 26 + (ref[letters++] - 'A' + 1);
         if (letters == 0 || letters > 3 || ref.size() - letters > 8)
             loader_.Fail(fmt::format("\"{}\" is not a valid cell reference", ref));
@@ -622,13 +641,15 @@ void ReadXlsxWorkbook(TWorkbookLoader& loader) {
     if (!zip) loader.Fail("it is not a readable zip archive");
     TRelsParser packageRels;
     packageRels.Parse(loader, zip.get(), "_rels/.rels");
-    std::string bookPart =
-        packageRels.OfficeDocument.empty() ? "xl/workbook.xml" : ResolvePart("", packageRels.OfficeDocument);
+    std::string bookPart = packageRels.OfficeDocument.empty()
+                               ? "xl/workbook.xml"
+                               : ResolvePart("", packageRels.OfficeDocument);
     std::string base = FileUtil::ExtractFilePath(bookPart);
     TBookParser book;
     if (!book.Parse(loader, zip.get(), bookPart)) loader.Fail("it has no workbook part");
     TRelsParser bookRels;
-    bookRels.Parse(loader, zip.get(), base + "_rels/" + FileUtil::ExtractFileName(bookPart) + ".rels");
+    bookRels.Parse(loader, zip.get(),
+                   base + "_rels/" + FileUtil::ExtractFileName(bookPart) + ".rels");
     TSharedStringsParser strings;
     for (const auto& [id, rel] : bookRels.Relations)
         if (rel.Type.ends_with("/sharedStrings"))
@@ -636,7 +657,8 @@ void ReadXlsxWorkbook(TWorkbookLoader& loader) {
     if (book.Sheets.empty()) loader.Fail("it lists no sheets");
     for (const auto& ref : book.Sheets) {
         auto rel = bookRels.Relations.find(ref.RelId);
-        if (rel == bookRels.Relations.end()) loader.Fail(fmt::format("sheet \"{}\" has no part", ref.Name));
+        if (rel == bookRels.Relations.end())
+            loader.Fail(fmt::format("sheet \"{}\" has no part", ref.Name));
         if (!rel->second.Type.ends_with("/worksheet")) continue;  // chart and dialog sheets
         TWorksheet& sheet = loader.AddSheet(ref.Name, ref.Visibility);
         TSheetParser parser(loader, sheet, strings.Strings);

@@ -32,11 +32,13 @@ TEST(CodePage, Utf16BothWaysAndInvalidUtf8) {
     EXPECT_EQ(CodePage::Utf16ToUtf8(wide), text);
     EXPECT_EQ(CodePage::Utf16ToUtf8(std::u16string{u'x', 0xD800, u'y'}), "x\xEF\xBF\xBDy");
     // Overlong forms, encoded surrogates, values past U+10FFFF and cut sequences.
-    for (std::string bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE6\x97"}) {
+    for (std::string bad :
+         {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE6\x97"}) {
         EXPECT_FALSE(StrUtil::IsValidUtf8(bad)) << bad;
         std::u16string decoded = CodePage::Utf8ToUtf16(bad);
-        EXPECT_TRUE(std::all_of(decoded.begin(), decoded.end(), [](char16_t c) { return c == 0xFFFD; }))
-            << bad;
+        EXPECT_TRUE(std::all_of(decoded.begin(), decoded.end(), [](char16_t c) {
+            return c == 0xFFFD;
+        })) << bad;
     }
     EXPECT_TRUE(StrUtil::IsValidUtf8(text));
 }

@@ -125,22 +125,28 @@ TEST_P(WorkbookFormats, IndependentReaderSeesSheetsTypesAndText) {
     data.SetNumber(0, 1, 1);
     data.SetText(1, 1, "007");
     data.SetNumber(2, 1, 2.5);
-    data.SetText(3, 1, "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80");
+    data.SetText(3, 1,
+                 "Gr\xC3\xBC\xC3\x9F"
+                 "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80");
     data.SetNumber(0, 2, -1e20);  // row 2 leaves column 1 empty
     data.SetNumber(2, 2, 0.1);
     data.SetText(3, 2, " a<b & \"c\"\nline ");
     // A sheet inserted before the last one.
-    TWorksheet& next = book.InsertSheet(book.SheetCount() - 1, "\xC3\x9C" "bersicht \xE6\x97\xA5");
+    TWorksheet& next = book.InsertSheet(book.SheetCount() - 1,
+                                        "\xC3\x9C"
+                                        "bersicht \xE6\x97\xA5");
     next.SetText(0, 0, "only");
     book.Write();
 
     std::string expected =
-        "sheet \xC3\x9C" "bersicht \xE6\x97\xA5 1x1\n"
+        "sheet \xC3\x9C"
+        "bersicht \xE6\x97\xA5 1x1\n"
         "0,0 s 'only'\n"
         "sheet Data 3x4\n"
         "0,0 s 'id'\n0,1 s 'code'\n0,2 s 'amount'\n0,3 s 'note'\n"
         "1,0 n 1.0\n1,1 s '007'\n1,2 n 2.5\n"
-        "1,3 s 'Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80'\n"
+        "1,3 s 'Gr\xC3\xBC\xC3\x9F"
+        "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80'\n"
         "2,0 n -1e+20\n2,2 n 0.1\n2,3 s ' a<b & \"c\"\\nline '\n";
     EXPECT_EQ(Dump(path), expected);
 
@@ -153,9 +159,15 @@ TEST_P(WorkbookFormats, IndependentReaderSeesSheetsTypesAndText) {
 
 TEST_P(WorkbookFormats, TextsSpreadsheetsCannotCarryPlainlyComeBackWhole) {
     std::string path = ScratchDir() + "odd" + Ext(GetParam());
-    const std::vector<std::string> texts = {
-        "",  "tab\there",        "cr\r\nlf", "bell\x07" "end", "_x0041_ stays", "\xEF\xBF\xBE",
-        "\xFF bad byte", std::string(5000, 'x') + "\xE2\x82\xAC"};
+    const std::vector<std::string> texts = {"",
+                                            "tab\there",
+                                            "cr\r\nlf",
+                                            "bell\x07"
+                                            "end",
+                                            "_x0041_ stays",
+                                            "\xEF\xBF\xBE",
+                                            "\xFF bad byte",
+                                            std::string(5000, 'x') + "\xE2\x82\xAC"};
     {
         TWorkbook book(GetParam());
         book.SetFileName(path);
@@ -287,7 +299,8 @@ TEST(Workbook, XlsSheetAtTheRowLimitWithManyAndLongStrings) {
     EXPECT_EQ(Dump(path, "ends"),
               "sheet Long 65536x3\n0,0 n 0.0\n0,1 s 'row 0'\n0,2 s 'even'\n"
               "65535,0 n 65535.0\n65535,1 s 'row 65535'\n65535,2 s 'odd'\n"
-              "sheet Texts 2x1\n0,0 s '" + latin + "'\n1,0 s '" + wide + "'\n");
+              "sheet Texts 2x1\n0,0 s '" +
+                  latin + "'\n1,0 s '" + wide + "'\n");
     TWorkbook again(TWorkbookFormat::Xls);
     again.SetFileName(path);
     again.Read();
@@ -337,8 +350,9 @@ wb.save(sys.argv[1])
                         "1,1 n 3.0\n1,2 b True\n"),
               std::string::npos)
         << dump;
-    EXPECT_NE(dump.find("6,4 n 2.25\nsheet Data 1x1\n0,0 s 'fresh'\nsheet Hidden 1x1\n0,0 s 'secret'"),
-              std::string::npos)
+    EXPECT_NE(
+        dump.find("6,4 n 2.25\nsheet Data 1x1\n0,0 s 'fresh'\nsheet Hidden 1x1\n0,0 s 'secret'"),
+        std::string::npos)
         << dump;
     EXPECT_EQ(RunPython("import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1])['Hidden']"
                         ".sheet_state)",
@@ -347,8 +361,8 @@ wb.save(sys.argv[1])
 }
 
 TEST(Workbook, ReadsAndExtendsAWorkbookWrittenByXlwt) {
-    if (RunPython("import importlib.util\nprint(importlib.util.find_spec('xlwt') is not None)", {}) !=
-        "True\n")
+    if (RunPython("import importlib.util\nprint(importlib.util.find_spec('xlwt') is not None)",
+                  {}) != "True\n")
         GTEST_SKIP() << "python3-xlwt is not installed";
     std::string path = ScratchDir() + "xlwt.xls";
     // xlwt writes integers as RK and MULRK records, texts through the shared string table.
@@ -380,7 +394,8 @@ wb.save(sys.argv[1])
     EXPECT_EQ(first.Cell(1, 299).Number, 448.5);
     EXPECT_EQ(first.Cell(3, 299).Number, 29900);
     EXPECT_EQ(first.CellText(2, 13), "text 6");
-    EXPECT_EQ(first.CellText(5, 0), "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC");
+    EXPECT_EQ(first.CellText(5, 0),
+              "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC");
     EXPECT_EQ(first.Cell(5, 1).Type, TCellType::Boolean);
     EXPECT_EQ(first.Cell(5, 2).Number, -0.01);
 
