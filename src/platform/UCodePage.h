@@ -15,7 +15,26 @@ std::string AnsiToUtf8(std::string_view ansi);
 bool FitsAnsi(std::string_view utf8);
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
-// Decodes the code point at `pos` and advances it; invalid bytes give U+FFFD.
+// Decodes the code point at `pos` and advances it; invalid bytes (overlong forms and encoded
+// surrogates included) give U+FFFD.
 char32_t NextCodePoint(std::string_view utf8, size_t& pos);
+// UTF-8 to UTF-16 and back; invalid bytes and lone surrogates become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+// Calls put(char16_t) for each UTF-16 code unit of the UTF-8 text (surrogate pairs split).
+template <class Put>
+void ForEachUtf16Unit(std::string_view utf8, Put&& put) {
+    for (size_t pos = 0; pos < utf8.size();) {
+        auto byte = static_cast<unsigned char>(utf8[pos]);
+        char32_t cp = byte < 0x80 ? (++pos, byte) : NextCodePoint(utf8, pos);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            put(static_cast<char16_t>(cp));
+        }
+    }
+}
+std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace CodePage

@@ -142,6 +142,11 @@ bool IsValidUtf8(std::string_view text) {
         if (i + len > text.size()) return false;
         for (size_t k = 1; k < len; ++k)
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        // The second byte rules out overlong forms, surrogates and values past U+10FFFF.
+        auto second = static_cast<unsigned char>(text[i + 1]);
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+            (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+            return false;
         i += len;
     }
     return true;

@@ -35,17 +35,9 @@ void AppendUtf16(std::string& out, std::string_view utf8, bool bigEndian) {
     size_t start = out.size();
     out.resize(start + utf8.size() * 2);
     char* dest = out.data() + start;
-    for (size_t pos = 0; pos < utf8.size();) {
-        auto byte = static_cast<unsigned char>(utf8[pos]);
-        char32_t cp = byte < 0x80 ? (++pos, byte) : CodePage::NextCodePoint(utf8, pos);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            dest = PutUnit(dest, static_cast<char16_t>(0xD800 + (cp >> 10)), bigEndian);
-            dest = PutUnit(dest, static_cast<char16_t>(0xDC00 + (cp & 0x3FF)), bigEndian);
-        } else {
-            dest = PutUnit(dest, static_cast<char16_t>(cp), bigEndian);
-        }
-    }
+    CodePage::ForEachUtf16Unit(utf8, [&dest, bigEndian](char16_t unit) {
+        dest = PutUnit(dest, unit, bigEndian);
+    });
     out.resize(static_cast<size_t>(dest - out.data()));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/UCodePage.h"
 #include "platform/UStrUtil.h"
 
@@ -21,4 +23,22 @@ TEST(StrUtil, Utf16CountsAndCuts) {
     EXPECT_EQ(StrUtil::Utf16Right(text, 3), "\xF0\x9F\x98\x80z");
     EXPECT_EQ(StrUtil::SplitLines("a\r\nb\nc\rd\r\n"),
               (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+TEST(CodePage, Utf16BothWaysAndInvalidUtf8) {
+    std::string text = "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80";  // a é 日 😀
+    std::u16string wide = CodePage::Utf8ToUtf16(text);
+    EXPECT_EQ(wide, (std::u16string{u'a', 0xE9, 0x65E5, 0xD83D, 0xDE00}));
+    EXPECT_EQ(CodePage::Utf16ToUtf8(wide), text);
+    EXPECT_EQ(CodePage::Utf16ToUtf8(std::u16string{u'x', 0xD800, u'y'}), "x\xEF\xBF\xBDy");
+    // Overlong forms, encoded surrogates, values past U+10FFFF and cut sequences.
+    for (std::string bad :
+         {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE6\x97"}) {
+        EXPECT_FALSE(StrUtil::IsValidUtf8(bad)) << bad;
+        std::u16string decoded = CodePage::Utf8ToUtf16(bad);
+        EXPECT_TRUE(std::all_of(decoded.begin(), decoded.end(), [](char16_t c) {
+            return c == 0xFFFD;
+        })) << bad;
+    }
+    EXPECT_TRUE(StrUtil::IsValidUtf8(text));
 }

@@ -1,0 +1,331 @@
+#include "workbook/UWorkbook.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "platform/UCodePage.h"
+#include "platform/UFileUtil.h"
+#include "platform/UStrUtil.h"
+#include "workbook/UWorkbookParts.h"
+
+namespace {
+const char* FormatName(TWorkbookFormat format) {
+    return format == TWorkbookFormat::Xls ? "XLS" : "XLSX";
+}
+
+std::string ValidUtf8(std::string_view text) {
+    if (StrUtil::IsValidUtf8(text)) return std::string(text);
+    std::string out;
+    for (size_t pos = 0; pos < text.size();)
+        CodePage::AppendUtf8(out, CodePage::NextCodePoint(text, pos));
+    return out;
+}
+}  // namespace
+
+EWorkbookError::EWorkbookError(const std::string& fileName, const std::string& reason)
+    : EVellmarError(fileName.empty() ? reason : "\"" + fileName + "\": " + reason),
+      reason_(reason) {}
+
+TWorkbookLimits WorkbookLimits(TWorkbookFormat format) {
+    return format == TWorkbookFormat::Xls ? TWorkbookLimits{65536, 256}
+                                          : TWorkbookLimits{1048576, 16384};
+}
+
+std::string TCellValue::AsText() const {
+    switch (Type) {
+        case TCellType::Empty:
+            return {};
+        case TCellType::Number:
+            return fmt::format("{}", Number);
+        case TCellType::Boolean:
+            return Number != 0 ? "TRUE" : "FALSE";
+        case TCellType::Text:
+        case TCellType::Error:
+            return Text;
+    }
+    return {};
+}
+
+// ---- TWorksheet ----
+
+TWorksheet::TWorksheet(TWorkbook& owner, std::string name)
+    : owner_(owner), name_(std::move(name)) {}
+
+TWorksheet::~TWorksheet() = default;
+
+int TWorksheet::LastRow() const {
+    return rows_.empty() ? streamedLastRow_ : rows_.rbegin()->first;
+}
+
+int TWorksheet::LastColumn() const {
+    int last = streamedLastColumn_;
+    for (const auto& [row, cells] : rows_)
+        last = std::max(last, static_cast<int>(cells.size()) - 1);
+    return last;
+}
+
+TCellValue TWorksheet::Cell(int column, int row) const {
+    if (row <= streamedLastRow_)
+        owner_.Fail(fmt::format("row {} of sheet \"{}\" was already written out and cannot be read",
+                                row + 1, name_));
+    auto it = rows_.find(row);
+    if (it == rows_.end() || column < 0 || column >= static_cast<int>(it->second.size())) return {};
+    return it->second[column];
+}
+
+void TWorksheet::SetText(int column, int row, std::string_view text) {
+    std::string valid = ValidUtf8(text);
+    if (StrUtil::Utf16Length(valid) > kMaxCellTextLength)
+        owner_.Fail(
+            fmt::format("the text for row {}, column {} of sheet \"{}\" is longer than {} "
+                        "characters",
+                        row + 1, column + 1, name_, kMaxCellTextLength));
+    Store(column, row, TCellValue{TCellType::Text, 0, std::move(valid)});
+}
+
+void TWorksheet::SetNumber(int column, int row, double value) {
+    if (!std::isfinite(value))
+        owner_.Fail(
+            fmt::format("{} is not a number a workbook can hold (row {}, column {} of sheet "
+                        "\"{}\")",
+                        value, row + 1, column + 1, name_));
+    Store(column, row, TCellValue{TCellType::Number, value, {}});
+}
+
+void TWorksheet::Store(int column, int row, TCellValue value) {
+    auto limits = WorkbookLimits(owner_.format_);
+    if (row < 0 || column < 0 || row >= limits.MaxRows || column >= limits.MaxColumns)
+        owner_.Fail(
+            fmt::format("row {}, column {} of sheet \"{}\" is outside an {} sheet of {} rows "
+                        "and {} columns",
+                        row + 1, column + 1, name_, FormatName(owner_.format_), limits.MaxRows,
+                        limits.MaxColumns));
+    if (row <= streamedLastRow_)
+        owner_.Fail(fmt::format("row {} of sheet \"{}\" was already written out and cannot change",
+                                row + 1, name_));
+    // A cell of a later row completes the earlier rows: they leave memory.
+    if (!rows_.empty() && rows_.begin()->first < row) {
+        owner_.NameFileInErrors([&] {
+            if (!stream_) stream_ = owner_.NewSheetStream();
+            for (auto it = rows_.begin(); it != rows_.end() && it->first < row;
+                 it = rows_.erase(it)) {
+                stream_->WriteRow(it->first, it->second);
+                streamedLastRow_ = it->first;
+                streamedLastColumn_ =
+                    std::max(streamedLastColumn_, static_cast<int>(it->second.size()) - 1);
+            }
+        });
+    }
+    auto& cells = rows_[row];
+    if (static_cast<int>(cells.size()) <= column) cells.resize(column + 1);
+    cells[column] = std::move(value);
+}
+
+// ---- TWorkbook ----
+
+TWorkbook::TWorkbook(TWorkbookFormat format) : format_(format) {
+    if (format_ == TWorkbookFormat::Xls) sharedStrings_ = NewXlsSharedStrings();
+}
+
+TWorkbook::~TWorkbook() = default;
+
+void TWorkbook::Fail(const std::string& reason) const {
+    throw EWorkbookError(fileName_, reason);
+}
+
+std::unique_ptr<TSheetStream> TWorkbook::NewSheetStream() {
+    return format_ == TWorkbookFormat::Xls ? NewXlsSheetStream(*sharedStrings_)
+                                           : NewXlsxSheetStream();
+}
+
+TWorksheet& TWorkbook::Sheet(int index) {
+    if (index < 0 || index >= SheetCount())
+        Fail(fmt::format("there is no sheet at position {}", index));
+    return *sheets_[index];
+}
+
+const TWorksheet& TWorkbook::Sheet(int index) const {
+    return const_cast<TWorkbook*>(this)->Sheet(index);
+}
+
+std::vector<std::string> TWorkbook::SheetNames() const {
+    std::vector<std::string> names;
+    for (const auto& sheet : sheets_) names.push_back(sheet->name_);
+    return names;
+}
+
+int TWorkbook::FindSheet(std::string_view name) const {
+    for (size_t i = 0; i < sheets_.size(); ++i)
+        if (StrUtil::SameText(sheets_[i]->name_, name)) return static_cast<int>(i);
+    return -1;
+}
+
+std::string TWorkbook::CheckedSheetName(std::string_view name, const TWorksheet* renamed) const {
+    std::string cut = StrUtil::Utf16Left(ValidUtf8(name), kMaxSheetNameLength);
+    if (cut.empty()) Fail("a sheet name cannot be empty");
+    if (cut.find_first_of("[]:*?/\\") != std::string::npos || cut.front() == '\'' ||
+        cut.back() == '\'')
+        Fail(
+            fmt::format("\"{}\" is not a valid sheet name: it may not hold any of []:*?/\\ nor "
+                        "begin or end with an apostrophe",
+                        cut));
+    int existing = FindSheet(cut);
+    if (existing >= 0 && sheets_[existing].get() != renamed)
+        Fail(fmt::format("a sheet named \"{}\" already exists", sheets_[existing]->name_));
+    return cut;
+}
+
+TWorksheet& TWorkbook::InsertSheet(int index, std::string_view name) {
+    if (index < 0 || index > SheetCount())
+        Fail(fmt::format("cannot insert a sheet at position {}", index));
+    std::string checked = CheckedSheetName(name, nullptr);
+    auto it = sheets_.insert(sheets_.begin() + index,
+                             std::unique_ptr<TWorksheet>(new TWorksheet(*this, checked)));
+    return **it;
+}
+
+void TWorkbook::DeleteSheets(int index, int count) {
+    if (index < 0 || count < 0 || index + count > SheetCount())
+        Fail(fmt::format("cannot delete {} sheet(s) from position {}", count, index));
+    sheets_.erase(sheets_.begin() + index, sheets_.begin() + index + count);
+}
+
+void TWorkbook::RenameSheet(int index, std::string_view name) {
+    TWorksheet& sheet = Sheet(index);
+    sheet.name_ = CheckedSheetName(name, &sheet);
+}
+
+void TWorkbook::Read() {
+    // The content, not the name, tells the formats apart.
+    char magic[8] = {};
+    {
+        std::ifstream in(fileName_, std::ios::binary);
+        if (!in) Fail(fmt::format("cannot be read: {}", std::strerror(errno ? errno : ENOENT)));
+        in.read(magic, sizeof magic);
+    }
+    bool isCfb = std::memcmp(magic, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
+    bool isZip = std::memcmp(magic, "PK\x03\x04", 4) == 0;
+    if (!isCfb && !isZip) Fail("not an Excel workbook (neither an XLS nor an XLSX file)");
+    sheets_.clear();
+    try {
+        if (isCfb) {
+            std::string bytes;
+            try {
+                bytes = FileUtil::ReadAllBytes(fileName_);
+            } catch (const EInOutError& e) {
+                Fail(fmt::format("cannot be read: {}", std::strerror(e.ErrorCode())));
+            }
+            TWorkbookLoader loader(*this, "XLS");
+            ReadXlsWorkbook(loader, bytes);
+        } else {
+            TWorkbookLoader loader(*this, "XLSX");
+            ReadXlsxWorkbook(loader);
+        }
+    } catch (...) {
+        sheets_.clear();  // never half a workbook
+        throw;
+    }
+}
+
+void TWorkbook::Write() {
+    if (sheets_.empty()) Fail("a workbook needs at least one sheet");
+    std::string temp = fileName_ + ".tmp~";
+    try {
+        NameFileInErrors([&] {
+            if (format_ == TWorkbookFormat::Xls)
+                TXlsWriter::Save(*this, temp);
+            else
+                TXlsxWriter::Save(*this, temp);
+        });
+        if (::rename(temp.c_str(), fileName_.c_str()) != 0)
+            Fail(fmt::format("cannot be replaced: {}", std::strerror(errno)));
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+}
+
+void TWorkbook::NameFileInErrors(const std::function<void()>& action) const {
+    try {
+        action();
+    } catch (const EWorkbookError& e) {
+        if (e.Reason() != e.what() || fileName_.empty()) throw;
+        Fail(e.Reason());
+    }
+}
+
+// ---- inner pieces ----
+
+std::vector<TWorksheet*> TSheetParts::Sheets(TWorkbook& w) {
+    std::vector<TWorksheet*> sheets;
+    for (auto& sheet : w.sheets_) sheets.push_back(sheet.get());
+    return sheets;
+}
+
+TWorksheet& TWorkbookLoader::AddSheet(std::string_view name, uint8_t visibility) {
+    std::string checked;
+    try {
+        checked = workbook_.CheckedSheetName(name, nullptr);
+    } catch (const EWorkbookError& e) {
+        Fail(e.Reason());
+    }
+    auto& sheets = workbook_.sheets_;
+    sheets.push_back(std::unique_ptr<TWorksheet>(new TWorksheet(workbook_, checked)));
+    sheets.back()->visibility_ = visibility;
+    return *sheets.back();
+}
+
+void TWorkbookLoader::SetCell(TWorksheet& sheet, int column, int row, TCellValue value) {
+    auto limits = WorkbookLimits(workbook_.format_);
+    if (row < 0 || column < 0 || row >= limits.MaxRows || column >= limits.MaxColumns)
+        Fail(fmt::format("sheet \"{}\" has a cell at row {}, column {}, outside an {} sheet",
+                         sheet.name_, row + 1, column + 1, FormatName(workbook_.format_)));
+    if (value.Type == TCellType::Text || value.Type == TCellType::Error)
+        value.Text = ValidUtf8(value.Text);
+    // Loaded cells stay in memory whatever order they come in.
+    auto& cells = sheet.rows_[row];
+    if (static_cast<int>(cells.size()) <= column) cells.resize(column + 1);
+    cells[column] = std::move(value);
+}
+
+void TWorkbookLoader::Fail(const std::string& detail) const {
+    workbook_.Fail(fmt::format("not a valid {} workbook: {}", formatName_, detail));
+}
+
+TTempFile::TTempFile() : file_(std::tmpfile()) {
+    if (!file_)
+        throw EWorkbookError(
+            fmt::format("Cannot create a temporary file for a sheet: {}", std::strerror(errno)));
+}
+
+TTempFile::~TTempFile() {
+    std::fclose(file_);
+}
+
+void TTempFile::Write(const void* data, size_t size) {
+    if (size && std::fwrite(data, 1, size, file_) != size)
+        throw EWorkbookError(
+            fmt::format("Cannot write a temporary file for a sheet: {}", std::strerror(errno)));
+    size_ += size;
+}
+
+void TTempFile::CopyTo(const TByteSink& sink) {
+    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+        throw EWorkbookError(
+            fmt::format("Cannot read a temporary file for a sheet: {}", std::strerror(errno)));
+    std::vector<char> buffer(1 << 16);
+    uint64_t left = size_;
+    while (left > 0) {
+        size_t n = std::fread(buffer.data(), 1, std::min<uint64_t>(left, buffer.size()), file_);
+        if (n == 0)
+            throw EWorkbookError("Cannot read a temporary file for a sheet: unexpected end");
+        sink(buffer.data(), n);
+        left -= n;
+    }
+    std::fseek(file_, 0, SEEK_END);
+}

@@ -1,0 +1,147 @@
+#pragma once
+// The workbook component: an ordered list of sheets holding text and number cells, read from
+// and saved as XLS (BIFF8 in a compound file) or XLSX (SpreadsheetML in a zip package).
+//
+// Rows stream: once a cell of a later row is written, the earlier rows of that sheet go to a
+// temporary part of the sheet and leave memory, so a sheet of any length costs one row of
+// memory. Rows that went out can no longer be read or changed. Rows loaded from a file stay
+// in memory until then. Only cell values survive a read and save (text, numbers, Booleans,
+// error values, the cached results of formulas); formats, formulas, charts and chart sheets
+// do not.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/UExceptions.h"
+
+enum class TWorkbookFormat { Xls, Xlsx };
+
+// Any failure to read, change or save a workbook. what() is the whole message; Reason() is
+// the part after the file name, for callers that name the file themselves.
+class EWorkbookError : public EVellmarError {
+public:
+    explicit EWorkbookError(const std::string& message)
+        : EVellmarError(message), reason_(message) {}
+    EWorkbookError(const std::string& fileName, const std::string& reason);
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+struct TWorkbookLimits {
+    int MaxRows;
+    int MaxColumns;
+};
+TWorkbookLimits WorkbookLimits(TWorkbookFormat format);
+// Longest sheet name (UTF-16 code units) and longest cell text, in both formats.
+constexpr size_t kMaxSheetNameLength = 31;
+constexpr size_t kMaxCellTextLength = 32767;
+
+enum class TCellType : uint8_t { Empty, Number, Text, Boolean, Error };
+
+struct TCellValue {
+    TCellType Type = TCellType::Empty;
+    double Number = 0;  // Number; Boolean as 0 or 1
+    std::string Text;   // Text; Error as its code, e.g. "#DIV/0!"
+    // The value as text: numbers in their shortest exact form ("3", "0.1", "1e+20"),
+    // Booleans as "TRUE"/"FALSE", empty cells as "".
+    std::string AsText() const;
+    bool operator==(const TCellValue&) const = default;
+};
+
+using TRowCells = std::vector<TCellValue>;  // indexed by column
+
+class TWorkbook;
+class TSheetStream;
+
+// One sheet of a workbook. Columns and rows are 0-based.
+class TWorksheet {
+public:
+    ~TWorksheet();
+    const std::string& Name() const { return name_; }
+    // Last used row and column (a cell holding anything, an empty text included); -1 when
+    // the sheet is empty.
+    int LastRow() const;
+    int LastColumn() const;
+
+    // Reading a row that already went to the temporary part raises EWorkbookError.
+    TCellValue Cell(int column, int row) const;
+    std::string CellText(int column, int row) const { return Cell(column, row).AsText(); }
+
+    // Writing refuses cells beyond the format's limits, rows that already went out, texts
+    // longer than kMaxCellTextLength and numbers that are NaN or infinite (readers refuse a
+    // file holding those). Invalid UTF-8 is stored with U+FFFD in place of the bad bytes.
+    void SetText(int column, int row, std::string_view text);
+    void SetNumber(int column, int row, double value);
+
+private:
+    friend class TWorkbook;
+    friend class TWorkbookLoader;
+    friend struct TSheetParts;
+    TWorksheet(TWorkbook& owner, std::string name);
+    void Store(int column, int row, TCellValue value);
+
+    TWorkbook& owner_;
+    std::string name_;
+    uint8_t visibility_ = 0;         // 0 visible, 1 hidden, 2 very hidden
+    std::map<int, TRowCells> rows_;  // rows still in memory, all after streamedLastRow_
+    std::unique_ptr<TSheetStream> stream_;
+    int streamedLastRow_ = -1;
+    int streamedLastColumn_ = -1;
+};
+
+class TWorkbook {
+public:
+    // The format decides the limits and how rows stream; Write saves in it whatever the
+    // format of the file that was read.
+    explicit TWorkbook(TWorkbookFormat format);
+    ~TWorkbook();
+    TWorkbook(const TWorkbook&) = delete;
+    TWorkbook& operator=(const TWorkbook&) = delete;
+
+    TWorkbookFormat Format() const { return format_; }
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(const std::string& fileName) { fileName_ = fileName; }
+
+    // Replaces the sheets with those of FileName, an XLS or XLSX file (told apart by content).
+    void Read();
+    // Saves to FileName through a temporary file and a rename: a failed save keeps the
+    // previous file. A workbook needs at least one sheet. A name ending in ".xlsm" (any
+    // case) gets the macro-enabled content type that such names require.
+    void Write();
+
+    int SheetCount() const { return static_cast<int>(sheets_.size()); }
+    TWorksheet& Sheet(int index);
+    const TWorksheet& Sheet(int index) const;
+    std::vector<std::string> SheetNames() const;
+    // Position of the sheet with that name, letter case ignored; -1 when none has it.
+    int FindSheet(std::string_view name) const;
+
+    // Inserts a new empty sheet before the sheet at index (at the end when index equals
+    // SheetCount) and returns it. Names are cut to kMaxSheetNameLength UTF-16 code units and
+    // refused when empty, when they hold one of []:*?/\, begin or end with an apostrophe, or
+    // when another sheet has the name (letter case ignored).
+    TWorksheet& InsertSheet(int index, std::string_view name);
+    void DeleteSheets(int index, int count = 1);
+    void RenameSheet(int index, std::string_view name);
+
+private:
+    friend class TWorksheet;
+    friend class TWorkbookLoader;
+    friend struct TSheetParts;
+    std::string CheckedSheetName(std::string_view name, const TWorksheet* renamed) const;
+    [[noreturn]] void Fail(const std::string& reason) const;
+    // Runs the action; its errors that name no file get the workbook's file name.
+    void NameFileInErrors(const std::function<void()>& action) const;
+    std::unique_ptr<TSheetStream> NewSheetStream();
+
+    TWorkbookFormat format_;
+    std::string fileName_;
+    std::vector<std::unique_ptr<TWorksheet>> sheets_;
+    std::unique_ptr<class TXlsSharedStrings> sharedStrings_;  // XLS only
+};

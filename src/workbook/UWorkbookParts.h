@@ -1,0 +1,95 @@
+#pragma once
+// Inner pieces of the workbook component shared by its XLS and XLSX halves: temporary
+// parts, the sheet row streams, the loader the readers fill a workbook through, and the
+// entry points of each format. Not for use outside src/workbook.
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "workbook/UCompoundFile.h"
+#include "workbook/UWorkbook.h"
+
+// An anonymous temporary file, removed when closed; failures raise EWorkbookError.
+class TTempFile {
+public:
+    TTempFile();
+    ~TTempFile();
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+    void Write(const void* data, size_t size);
+    void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+    uint64_t Size() const { return size_; }
+    // Hands the whole content, in pieces, to the sink; writing may go on afterwards.
+    void CopyTo(const TByteSink& sink);
+
+private:
+    FILE* file_;
+    uint64_t size_ = 0;
+};
+
+// Where the rows of one sheet go once they leave memory; the format decides the bytes.
+class TSheetStream {
+public:
+    virtual ~TSheetStream() = default;
+    virtual void WriteRow(int row, const TRowCells& cells) = 0;
+};
+
+// Fills a workbook from a file. Errors name the file and say the file is not a workbook
+// of the format or is damaged.
+class TWorkbookLoader {
+public:
+    TWorkbookLoader(TWorkbook& workbook, std::string formatName)
+        : workbook_(workbook), formatName_(std::move(formatName)) {}
+    TWorksheet& AddSheet(std::string_view name, uint8_t visibility);
+    // Cells beyond the limits of the workbook's format are refused.
+    void SetCell(TWorksheet& sheet, int column, int row, TCellValue value);
+    [[noreturn]] void Fail(const std::string& detail) const;
+    const std::string& FileName() const { return workbook_.FileName(); }
+
+private:
+    TWorkbook& workbook_;
+    std::string formatName_;
+};
+
+// The strings of the XLS shared string table, each stored once, numbered in order of
+// first use.
+class TXlsSharedStrings {
+public:
+    uint32_t Index(const std::string& text);
+    // The SST record with its CONTINUE records and the EXTSST record that indexes it, for a
+    // SST record starting at `streamPos` of the workbook stream.
+    void AppendRecords(std::string& out, size_t streamPos) const;
+
+private:
+    std::unordered_map<std::string, uint32_t> indexes_;
+    std::vector<const std::string*> order_;
+    uint64_t references_ = 0;
+};
+
+void ReadXlsWorkbook(TWorkbookLoader& loader, const std::string& bytes);
+void ReadXlsxWorkbook(TWorkbookLoader& loader);
+std::unique_ptr<TXlsSharedStrings> NewXlsSharedStrings();
+std::unique_ptr<TSheetStream> NewXlsSheetStream(TXlsSharedStrings& strings);
+std::unique_ptr<TSheetStream> NewXlsxSheetStream();
+
+// Saves the workbook into the (temporary) file at path.
+class TXlsWriter {
+public:
+    static void Save(TWorkbook& workbook, const std::string& path);
+};
+class TXlsxWriter {
+public:
+    static void Save(TWorkbook& workbook, const std::string& path);
+};
+
+// Writers reach the sheet's inner state through these.
+struct TSheetParts {
+    static const std::map<int, TRowCells>& Rows(const TWorksheet& s) { return s.rows_; }
+    static TSheetStream* Stream(const TWorksheet& s) { return s.stream_.get(); }
+    static uint8_t Visibility(const TWorksheet& s) { return s.visibility_; }
+    static TXlsSharedStrings& SharedStrings(TWorkbook& w) { return *w.sharedStrings_; }
+    static std::vector<TWorksheet*> Sheets(TWorkbook& w);
+};

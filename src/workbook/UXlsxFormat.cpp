@@ -1,0 +1,668 @@
+// XLSX workbooks: SpreadsheetML parts in a zip package.
+#include <expat.h>
+#include <fmt/format.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <unordered_map>
+
+#include "platform/UCodePage.h"
+#include "platform/UFileUtil.h"
+#include "platform/UStrUtil.h"
+#include "workbook/UWorkbookParts.h"
+
+namespace {
+constexpr int kCompressionLevel = Z_BEST_SPEED;  // sheets are large and repetitive
+constexpr char kMainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr char kSheetHead[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+constexpr char kSheetTail[] = "</sheetData></worksheet>";
+
+// ---- writing cells ----
+
+void AppendColumnName(std::string& out, int column) {
+    char letters[4];
+    int n = 0;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n > 0) out += letters[--n];
+}
+
+bool NeedsEscape(unsigned char c) {
+    return c == '<' || c == '>' || c == '&' || c < 0x20 || c == 0xEF || c == '_';
+}
+
+// Text content with the XML escapes; characters XML cannot carry (control characters,
+// U+FFFE, U+FFFF) and a literal "_xHHHH_" use the _xHHHH_ form spreadsheet readers decode.
+void AppendEscaped(std::string& out, std::string_view text, bool attribute = false) {
+    size_t start = 0;
+    auto flush = [&](size_t i) { out.append(text.data() + start, i - start); };
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (!NeedsEscape(c)) continue;
+        const char* replacement = nullptr;
+        std::string code;
+        if (c == '<') {
+            replacement = "&lt;";
+        } else if (c == '>') {
+            replacement = "&gt;";
+        } else if (c == '&') {
+            replacement = "&amp;";
+        } else if (c == '\r') {
+            replacement = "&#13;";
+        } else if ((c == '\n' || c == '\t') && !attribute) {
+            continue;
+        } else if (c < 0x20) {
+            code = fmt::format("_x{:04X}_", c);
+        } else if (c == 0xEF) {
+            if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+                code = fmt::format("_x{:04X}_", 0xFFFE + (text[i + 2] & 1));
+                flush(i);
+                out += code;
+                i += 2;
+                start = i + 1;
+            }
+            continue;
+        } else {  // '_': escaped only where it would start an _xHHHH_ form
+            bool form = i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
+                        std::all_of(text.begin() + i + 2, text.begin() + i + 6, [](char h) {
+                            return std::isxdigit(static_cast<unsigned char>(h));
+                        });
+            if (!form) continue;
+            replacement = "_x005F_";
+        }
+        flush(i);
+        out += replacement ? replacement : code.c_str();
+        start = i + 1;
+    }
+    flush(text.size());
+}
+
+void AppendRow(std::string& out, int row, const TRowCells& cells) {
+    fmt::format_to(std::back_inserter(out), "<row r=\"{}\">", row + 1);
+    for (size_t col = 0; col < cells.size(); ++col) {
+        const TCellValue& cell = cells[col];
+        if (cell.Type == TCellType::Empty) continue;
+        out += "<c r=\"";
+        AppendColumnName(out, static_cast<int>(col));
+        fmt::format_to(std::back_inserter(out), "{}\"", row + 1);
+        switch (cell.Type) {
+            case TCellType::Number:
+                fmt::format_to(std::back_inserter(out), "><v>{}</v></c>", cell.Number);
+                break;
+            case TCellType::Boolean:
+                out += cell.Number != 0 ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+                break;
+            case TCellType::Error:
+                out += " t=\"e\"><v>";
+                AppendEscaped(out, cell.Text);
+                out += "</v></c>";
+                break;
+            case TCellType::Text: {
+                std::string_view t = cell.Text;
+                bool edges = !t.empty() && (std::isspace(static_cast<unsigned char>(t.front())) ||
+                                            std::isspace(static_cast<unsigned char>(t.back())));
+                out += edges ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                             : " t=\"inlineStr\"><is><t>";
+                AppendEscaped(out, t);
+                out += "</t></is></c>";
+                break;
+            }
+            case TCellType::Empty:
+                break;
+        }
+    }
+    out += "</row>";
+}
+
+// Raw deflate of a sheet part; what went in is counted and checksummed for the zip entry.
+class TDeflater {
+public:
+    TDeflater() {
+        std::memset(&z_, 0, sizeof z_);
+        if (deflateInit2(&z_, kCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw EWorkbookError("Cannot start compressing a sheet");
+    }
+    ~TDeflater() { deflateEnd(&z_); }
+    void Feed(std::string_view data, int flush, const TByteSink& sink) {
+        // crc32 with a null buffer answers the initial value instead of keeping the sum.
+        if (!data.empty())
+            crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(data.data()),
+                         static_cast<uInt>(data.size()));
+        size_ += data.size();
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z_.avail_in = static_cast<uInt>(data.size());
+        char buffer[1 << 15];
+        do {
+            z_.next_out = reinterpret_cast<Bytef*>(buffer);
+            z_.avail_out = sizeof buffer;
+            deflate(&z_, flush);
+            sink(buffer, sizeof buffer - z_.avail_out);
+        } while (z_.avail_out == 0 || z_.avail_in > 0);
+    }
+    uLong Crc() const { return crc_; }
+    uint64_t Size() const { return size_; }
+    void Continue(uLong crc, uint64_t size) {
+        crc_ = crc;
+        size_ = size;
+    }
+
+private:
+    z_stream z_;
+    uLong crc_ = crc32(0, nullptr, 0);
+    uint64_t size_ = 0;
+};
+
+class TXlsxSheetStream : public TSheetStream {
+public:
+    TXlsxSheetStream() { deflater_.Feed(kSheetHead, Z_NO_FLUSH, ToTemp()); }
+    void WriteRow(int row, const TRowCells& cells) override {
+        scratch_.clear();
+        AppendRow(scratch_, row, cells);
+        deflater_.Feed(scratch_, Z_NO_FLUSH, ToTemp());
+    }
+    // Brings everything written so far into the temporary part, byte-aligned, so that
+    // another deflate stream can follow it.
+    void Flush() { deflater_.Feed({}, Z_SYNC_FLUSH, ToTemp()); }
+    TTempFile& Temp() { return temp_; }
+    const TDeflater& Deflater() const { return deflater_; }
+
+private:
+    TByteSink ToTemp() {
+        return [this](const char* d, size_t n) { temp_.Write(d, n); };
+    }
+    TTempFile temp_;
+    TDeflater deflater_;
+    std::string scratch_;
+};
+}  // namespace
+
+std::unique_ptr<TSheetStream> NewXlsxSheetStream() {
+    return std::make_unique<TXlsxSheetStream>();
+}
+
+// ---- writing the package ----
+
+namespace {
+class TZipWriter {
+public:
+    TZipWriter(const std::string& path, const std::string& fileName) : fileName_(fileName) {
+        zip_ = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+        if (!zip_) Fail("cannot be written");
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        info_.tmz_date = {
+            static_cast<uInt>(local.tm_sec),  static_cast<uInt>(local.tm_min),
+            static_cast<uInt>(local.tm_hour), static_cast<uInt>(local.tm_mday),
+            static_cast<uInt>(local.tm_mon),  static_cast<uInt>(local.tm_year + 1900)};
+    }
+    ~TZipWriter() {
+        if (zip_) zipClose(zip_, nullptr);
+    }
+    void Part(const std::string& name, std::string_view content) {
+        Check(zipOpenNewFileInZip64(zip_, name.c_str(), &info_, nullptr, 0, nullptr, 0, nullptr,
+                                    Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0));
+        Check(zipWriteInFileInZip(zip_, content.data(), static_cast<unsigned>(content.size())));
+        Check(zipCloseFileInZip(zip_));
+    }
+    // A part whose deflated bytes the caller hands over; the sizes are known only at the end,
+    // so entries that may pass 4 GiB use the 64-bit zip form.
+    void RawPart(const std::string& name, const std::function<void(const TByteSink&)>& produce,
+                 const std::function<std::pair<uLong, uint64_t>()>& finish, bool large) {
+        Check(zipOpenNewFileInZip2_64(zip_, name.c_str(), &info_, nullptr, 0, nullptr, 0, nullptr,
+                                      Z_DEFLATED, kCompressionLevel, 1, large ? 1 : 0));
+        produce([this](const char* d, size_t n) {
+            while (n > 0) {
+                unsigned chunk = static_cast<unsigned>(std::min<size_t>(n, 1u << 30));
+                Check(zipWriteInFileInZip(zip_, d, chunk));
+                d += chunk;
+                n -= chunk;
+            }
+        });
+        auto [crc, size] = finish();
+        if (!large && size >= 0xFFFFFFFFu)
+            throw EWorkbookError(fileName_, "a sheet grew past 4 GiB while being saved");
+        Check(zipCloseFileInZipRaw64(zip_, size, crc));
+    }
+    void Close() {
+        zipFile z = zip_;
+        zip_ = nullptr;
+        if (zipClose(z, nullptr) != ZIP_OK) Fail("cannot be written");
+    }
+
+private:
+    void Check(int result) {
+        if (result != ZIP_OK) Fail("cannot be written");
+    }
+    [[noreturn]] void Fail(const char* what) {
+        int err = errno;
+        throw EWorkbookError(fileName_,
+                             err ? fmt::format("{}: {}", what, std::strerror(err)) : what);
+    }
+    zipFile zip_;
+    zip_fileinfo info_{};  // entries carry the time of saving
+    std::string fileName_;
+};
+}  // namespace
+
+void TXlsxWriter::Save(TWorkbook& workbook, const std::string& path) {
+    std::vector<TWorksheet*> sheets = TSheetParts::Sheets(workbook);
+    bool macros = StrUtil::SameText(FileUtil::ExtractFileExt(workbook.FileName()), ".xlsm");
+    std::string types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+    types += fmt::format(
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"{}\"/>"
+        "<Override PartName=\"/xl/styles.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>",
+        macros ? "application/vnd.ms-excel.sheet.macroEnabled.main+xml"
+               : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+    std::string book = fmt::format(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<workbook xmlns=\"{}\" xmlns:r=\"{}\"><bookViews><workbookView/></bookViews><sheets>",
+        kMainNs, kRelNs);
+    std::string bookRels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (size_t i = 1; i <= sheets.size(); ++i) {
+        types += fmt::format(
+            "<Override PartName=\"/xl/worksheets/sheet{}.xml\" "
+            "ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>",
+            i);
+        book += "<sheet name=\"";
+        AppendEscaped(book, sheets[i - 1]->Name(), true);
+        static constexpr const char* kStates[] = {"", " state=\"hidden\"", " state=\"veryHidden\""};
+        book += fmt::format("\" sheetId=\"{}\"{} r:id=\"rId{}\"/>", i,
+                            kStates[TSheetParts::Visibility(*sheets[i - 1]) % 3], i);
+        bookRels += fmt::format(
+            "<Relationship Id=\"rId{}\" Type=\"{}/worksheet\" Target=\"worksheets/sheet{}.xml\"/>",
+            i, kRelNs, i);
+    }
+    types += "</Types>";
+    book += "</sheets></workbook>";
+    bookRels += fmt::format(
+        "<Relationship Id=\"rId{}\" Type=\"{}/styles\" Target=\"styles.xml\"/></Relationships>",
+        sheets.size() + 1, kRelNs);
+
+    TZipWriter zip(path, workbook.FileName());
+    zip.Part("[Content_Types].xml", types);
+    zip.Part("_rels/.rels",
+             fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                         "<Relationships "
+                         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                         "<Relationship Id=\"rId1\" Type=\"{}/officeDocument\" "
+                         "Target=\"xl/workbook.xml\"/></Relationships>",
+                         kRelNs));
+    zip.Part("xl/workbook.xml", book);
+    zip.Part("xl/_rels/workbook.xml.rels", bookRels);
+    zip.Part("xl/styles.xml",
+             fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                         "<styleSheet xmlns=\"{}\"><fonts count=\"1\"><font><sz val=\"11\"/>"
+                         "<name val=\"Calibri\"/></font></fonts><fills count=\"2\"><fill>"
+                         "<patternFill patternType=\"none\"/></fill><fill><patternFill "
+                         "patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border>"
+                         "<left/><right/><top/><bottom/><diagonal/></border></borders>"
+                         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+                         "borderId=\"0\"/></cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" "
+                         "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+                         "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+                         "builtinId=\"0\"/></cellStyles></styleSheet>",
+                         kMainNs));
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        auto* stream = static_cast<TXlsxSheetStream*>(TSheetParts::Stream(*sheets[i]));
+        // Rows still in memory and the closing tags form a last deflate stream after the
+        // flushed one; the checksum and size go on from those of the streamed rows.
+        std::string last = stream ? std::string() : std::string(kSheetHead);
+        for (const auto& [row, cells] : TSheetParts::Rows(*sheets[i])) AppendRow(last, row, cells);
+        last += kSheetTail;
+        if (stream) stream->Flush();
+        uint64_t expected = last.size() + (stream ? stream->Deflater().Size() : 0);
+        TDeflater closing;
+        if (stream) closing.Continue(stream->Deflater().Crc(), stream->Deflater().Size());
+        zip.RawPart(
+            fmt::format("xl/worksheets/sheet{}.xml", i + 1),
+            [&](const TByteSink& sink) {
+                if (stream) stream->Temp().CopyTo(sink);
+                closing.Feed(last, Z_FINISH, sink);
+            },
+            [&] { return std::pair<uLong, uint64_t>(closing.Crc(), closing.Size()); },
+            expected >= 0xFFFFFFFFu);
+    }
+    zip.Close();
+}
+
+// ---- reading ----
+
+namespace {
+// Streams one part of the package through expat. Handlers never throw through the
+// parser: a failure is kept, the parser stopped, and the failure raised afterwards.
+class TPartParser {
+public:
+    virtual ~TPartParser() = default;
+    // False when the package has no such part.
+    bool Parse(TWorkbookLoader& loader, unzFile zip, const std::string& part) {
+        if (unzLocateFile(zip, part.c_str(), 2) != UNZ_OK) return false;
+        if (unzOpenCurrentFile(zip) != UNZ_OK)
+            loader.Fail(fmt::format("part {} cannot be opened", part));
+        loader_ = &loader;
+        part_ = part;
+        XML_Parser parser = XML_ParserCreateNS(nullptr, '|');
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &OnStart, &OnEnd);
+        XML_SetCharacterDataHandler(parser, &OnText);
+        XML_SetStartDoctypeDeclHandler(parser, &OnDoctype);
+        parser_ = parser;
+        std::string failure;
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+            if (n < 0) {
+                failure = fmt::format("part {} is damaged (zip error {})", part, n);
+                break;
+            }
+            if (XML_Parse(parser, buffer.data(), n, n == 0) != XML_STATUS_OK) {
+                if (!error_)
+                    failure = fmt::format("part {} is not well-formed XML (line {}: {})", part,
+                                          XML_GetCurrentLineNumber(parser),
+                                          XML_ErrorString(XML_GetErrorCode(parser)));
+                break;
+            }
+            if (n == 0) break;
+        }
+        XML_ParserFree(parser);
+        int closed = unzCloseCurrentFile(zip);
+        if (error_) std::rethrow_exception(error_);
+        if (!failure.empty()) loader.Fail(failure);
+        if (closed != UNZ_OK)
+            loader.Fail(fmt::format("part {} is damaged (zip error {})", part, closed));
+        return true;
+    }
+
+protected:
+    virtual void Start(std::string_view name, const XML_Char** attributes) = 0;
+    virtual void End(std::string_view name) = 0;
+    virtual void Text(std::string_view) {}
+    TWorkbookLoader& Loader() const { return *loader_; }
+    static std::string_view Attribute(const XML_Char** attributes, std::string_view name) {
+        for (size_t i = 0; attributes[i]; i += 2)
+            if (LocalName(attributes[i]) == name) return attributes[i + 1];
+        return {};
+    }
+
+private:
+    static std::string_view LocalName(std::string_view name) {
+        auto bar = name.rfind('|');
+        return bar == std::string_view::npos ? name : name.substr(bar + 1);
+    }
+    template <typename F>
+    static void Guard(void* self, F&& f) {
+        auto* p = static_cast<TPartParser*>(self);
+        if (p->error_) return;
+        try {
+            f(p);
+        } catch (...) {
+            p->error_ = std::current_exception();
+            XML_StopParser(p->parser_, XML_FALSE);
+        }
+    }
+    static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+        Guard(self, [&](TPartParser* p) { p->Start(LocalName(name), attributes); });
+    }
+    static void OnEnd(void* self, const XML_Char* name) {
+        Guard(self, [&](TPartParser* p) { p->End(LocalName(name)); });
+    }
+    static void OnText(void* self, const XML_Char* text, int length) {
+        Guard(self, [&](TPartParser* p) { p->Text(std::string_view(text, length)); });
+    }
+    static void OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        Guard(self, [](TPartParser* p) {
+            p->loader_->Fail(fmt::format("part {} declares a document type", p->part_));
+        });
+    }
+
+    XML_Parser parser_ = nullptr;
+    TWorkbookLoader* loader_ = nullptr;
+    std::string part_;
+    std::exception_ptr error_;
+};
+
+// The most text one cell or shared string may bring, its escapes included: more than a
+// workbook can hold, and a bound against parts crafted to exhaust memory.
+constexpr size_t kMaxTextBytes = 8 * kMaxCellTextLength;
+
+void AppendBounded(TWorkbookLoader& loader, std::string& to, std::string_view text) {
+    if (to.size() + text.size() > kMaxTextBytes)
+        loader.Fail("a cell holds more text than a workbook allows");
+    to += text;
+}
+
+// Decodes the _xHHHH_ forms of spreadsheet text.
+std::string DecodeText(std::string text) {
+    if (text.find("_x") == std::string::npos) return text;
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned code = 0;
+        if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
+            std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16).ptr ==
+                text.data() + i + 6) {
+            CodePage::AppendUtf8(out, code);
+            i += 6;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+struct TRelationship {
+    std::string Type, Target;
+};
+
+class TRelsParser : public TPartParser {
+public:
+    std::unordered_map<std::string, TRelationship> Relations;
+    std::string OfficeDocument;
+
+protected:
+    void Start(std::string_view name, const XML_Char** a) override {
+        if (name != "Relationship" || Attribute(a, "TargetMode") == "External") return;
+        TRelationship rel{std::string(Attribute(a, "Type")), std::string(Attribute(a, "Target"))};
+        if (rel.Type.ends_with("/officeDocument")) OfficeDocument = rel.Target;
+        Relations[std::string(Attribute(a, "Id"))] = rel;
+    }
+    void End(std::string_view) override {}
+};
+
+struct TSheetRef {
+    std::string Name, RelId;
+    uint8_t Visibility;
+};
+
+class TBookParser : public TPartParser {
+public:
+    std::vector<TSheetRef> Sheets;
+
+protected:
+    void Start(std::string_view name, const XML_Char** a) override {
+        if (name != "sheet") return;
+        std::string_view state = Attribute(a, "state");
+        Sheets.push_back({std::string(Attribute(a, "name")), std::string(Attribute(a, "id")),
+                          static_cast<uint8_t>(state == "hidden"       ? 1
+                                               : state == "veryHidden" ? 2
+                                                                       : 0)});
+    }
+    void End(std::string_view) override {}
+};
+
+class TSharedStringsParser : public TPartParser {
+public:
+    std::vector<std::string> Strings;
+
+protected:
+    void Start(std::string_view name, const XML_Char**) override {
+        if (name == "si") text_.clear();
+        if (name == "rPh") ++phonetic_;
+        if (name == "t") inText_ = phonetic_ == 0;
+    }
+    void End(std::string_view name) override {
+        if (name == "si") Strings.push_back(DecodeText(std::move(text_)));
+        if (name == "rPh") --phonetic_;
+        if (name == "t") inText_ = false;
+    }
+    void Text(std::string_view text) override {
+        if (inText_) AppendBounded(Loader(), text_, text);
+    }
+
+private:
+    std::string text_;
+    int phonetic_ = 0;
+    bool inText_ = false;
+};
+
+class TSheetParser : public TPartParser {
+public:
+    TSheetParser(TWorkbookLoader& loader, TWorksheet& sheet, const std::vector<std::string>& sst)
+        : loader_(loader), sheet_(sheet), sst_(sst) {}
+
+protected:
+    void Start(std::string_view name, const XML_Char** a) override {
+        if (name == "row") {
+            std::string_view r = Attribute(a, "r");
+            row_ = r.empty() ? row_ + 1 : Number(r) - 1;
+            column_ = 0;
+        } else if (name == "c") {
+            std::string_view r = Attribute(a, "r");
+            if (!r.empty()) ParseReference(r);
+            type_ = Attribute(a, "t");
+            value_.clear();
+            inCell_ = true;
+        } else if (inCell_ && (name == "v" || (name == "t" && phonetic_ == 0))) {
+            collect_ = true;
+        } else if (name == "rPh") {
+            ++phonetic_;
+        }
+    }
+    void End(std::string_view name) override {
+        if (name == "v" || name == "t") collect_ = false;
+        if (name == "rPh") --phonetic_;
+        if (name != "c") return;
+        inCell_ = false;
+        TCellValue cell;
+        if (type_ == "s") {
+            size_t index = Number(value_);
+            if (index >= sst_.size()) loader_.Fail("a cell refers to a missing shared string");
+            cell = {TCellType::Text, 0, sst_[index]};
+        } else if (type_ == "inlineStr" || type_ == "str" || type_ == "d") {
+            cell = {TCellType::Text, 0, DecodeText(value_)};
+        } else if (type_ == "b") {
+            cell = {TCellType::Boolean, value_ == "1" || value_ == "true" ? 1.0 : 0.0, {}};
+        } else if (type_ == "e") {
+            cell = {TCellType::Error, 0, value_};
+        } else if (!value_.empty()) {
+            double v = 0;
+            std::string trimmed = StrUtil::Trim(value_);
+            auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), v);
+            if (ec != std::errc() || end != trimmed.data() + trimmed.size() || !std::isfinite(v))
+                loader_.Fail(fmt::format("a number cell holds \"{}\"", value_));
+            cell = {TCellType::Number, v, {}};
+        }
+        if (cell.Type != TCellType::Empty) loader_.SetCell(sheet_, column_, row_, std::move(cell));
+        ++column_;
+    }
+    void Text(std::string_view text) override {
+        if (collect_) AppendBounded(loader_, value_, text);
+    }
+
+private:
+    int Number(std::string_view digits) {
+        int n = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (ec != std::errc() || end != digits.data() + digits.size() || n < 0)
+            loader_.Fail(fmt::format("\"{}\" is not a valid number here", digits));
+        return n;
+    }
+    void ParseReference(std::string_view ref) {
+        size_t letters = 0;
+        int column = 0;
+        while (letters < ref.size() && letters < 4 &&
+               std::isupper(static_cast<unsigned char>(ref[letters])))
+            column = column * 26 + (ref[letters++] - 'A' + 1);
+        if (letters == 0 || letters > 3 || ref.size() - letters > 8)
+            loader_.Fail(fmt::format("\"{}\" is not a valid cell reference", ref));
+        column_ = column - 1;
+        row_ = Number(ref.substr(letters)) - 1;
+    }
+
+    TWorkbookLoader& loader_;
+    TWorksheet& sheet_;
+    const std::vector<std::string>& sst_;
+    int row_ = -1, column_ = 0, phonetic_ = 0;
+    bool inCell_ = false, collect_ = false;
+    std::string type_, value_;
+};
+
+// A relationship target resolved against the folder of the part it belongs to.
+std::string ResolvePart(const std::string& base, const std::string& target) {
+    std::string joined = target.starts_with("/") ? target.substr(1) : base + target;
+    std::vector<std::string> parts;
+    for (auto& piece : StrUtil::Split(joined, '/')) {
+        if (piece == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            parts.push_back(piece);
+        }
+    }
+    std::string path;
+    for (auto& piece : parts) path += (path.empty() ? "" : "/") + piece;
+    return path;
+}
+
+struct TUnzipCloser {
+    void operator()(void* z) const { unzClose(z); }
+};
+}  // namespace
+
+void ReadXlsxWorkbook(TWorkbookLoader& loader) {
+    std::unique_ptr<void, TUnzipCloser> zip(unzOpen64(loader.FileName().c_str()));
+    if (!zip) loader.Fail("it is not a readable zip archive");
+    TRelsParser packageRels;
+    packageRels.Parse(loader, zip.get(), "_rels/.rels");
+    std::string bookPart = packageRels.OfficeDocument.empty()
+                               ? "xl/workbook.xml"
+                               : ResolvePart("", packageRels.OfficeDocument);
+    std::string base = FileUtil::ExtractFilePath(bookPart);
+    TBookParser book;
+    if (!book.Parse(loader, zip.get(), bookPart)) loader.Fail("it has no workbook part");
+    TRelsParser bookRels;
+    bookRels.Parse(loader, zip.get(),
+                   base + "_rels/" + FileUtil::ExtractFileName(bookPart) + ".rels");
+    TSharedStringsParser strings;
+    for (const auto& [id, rel] : bookRels.Relations)
+        if (rel.Type.ends_with("/sharedStrings"))
+            strings.Parse(loader, zip.get(), ResolvePart(base, rel.Target));
+    if (book.Sheets.empty()) loader.Fail("it lists no sheets");
+    for (const auto& ref : book.Sheets) {
+        auto rel = bookRels.Relations.find(ref.RelId);
+        if (rel == bookRels.Relations.end())
+            loader.Fail(fmt::format("sheet \"{}\" has no part", ref.Name));
+        if (!rel->second.Type.ends_with("/worksheet")) continue;  // chart and dialog sheets
+        TWorksheet& sheet = loader.AddSheet(ref.Name, ref.Visibility);
+        TSheetParser parser(loader, sheet, strings.Strings);
+        if (!parser.Parse(loader, zip.get(), ResolvePart(base, rel->second.Target)))
+            loader.Fail(fmt::format("the part of sheet \"{}\" is missing", ref.Name));
+    }
+}

@@ -1,0 +1,499 @@
+// The workbook component, checked against independent readers: openpyxl for XLSX and xlrd
+// for XLS (Debian's /usr/bin/python3), and files written by openpyxl and xlwt.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <random>
+
+#include "support/UTestSupport.h"
+#include "workbook/UWorkbook.h"
+
+using TestSupport::ReadFile;
+using TestSupport::ScratchDir;
+using TestSupport::WriteFile;
+
+namespace {
+// Prints every sheet as "sheet NAME ROWSxCOLUMNS" and, with "full", each non-empty cell as
+// "row,column TYPE VALUE" (numbers as Python floats, texts as Python literals). With "ends",
+// only the cells of the first and the last row.
+constexpr char kDumpScript[] = R"PY(
+import sys
+path, mode = sys.argv[1], sys.argv[2]
+out = []
+def rows_to_print(n):
+    return range(n) if mode == 'full' else sorted({0, n - 1}) if n else []
+if path.endswith('.xls'):
+    import xlrd
+    book = xlrd.open_workbook(path)
+    for sh in book.sheets():
+        out.append(f'sheet {sh.name} {sh.nrows}x{sh.ncols}')
+        for r in rows_to_print(sh.nrows):
+            for c in range(sh.ncols):
+                cell = sh.cell(r, c)
+                if cell.ctype == xlrd.XL_CELL_TEXT: out.append(f'{r},{c} s {cell.value!r}')
+                elif cell.ctype == xlrd.XL_CELL_NUMBER: out.append(f'{r},{c} n {float(cell.value)!r}')
+                elif cell.ctype == xlrd.XL_CELL_BOOLEAN: out.append(f'{r},{c} b {bool(cell.value)}')
+                elif cell.ctype == xlrd.XL_CELL_ERROR: out.append(f'{r},{c} e {xlrd.error_text_from_code[cell.value]}')
+else:
+    import openpyxl
+    book = openpyxl.load_workbook(path)
+    for sh in book.worksheets:
+        out.append(f'sheet {sh.title} {sh.max_row}x{sh.max_column}')
+        wanted = set(rows_to_print(sh.max_row))
+        for row in sh.iter_rows():
+            for cell in row:
+                r, c, v = cell.row - 1, cell.column - 1, cell.value
+                if v is None or r not in wanted: continue
+                if isinstance(v, bool): out.append(f'{r},{c} b {v}')
+                elif isinstance(v, (int, float)): out.append(f'{r},{c} n {float(v)!r}')
+                elif cell.data_type == 'e': out.append(f'{r},{c} e {v}')
+                else: out.append(f'{r},{c} s {v!r}')
+print('\n'.join(out))
+)PY";
+
+std::string RunPython(const std::string& script, const std::vector<std::string>& args) {
+    std::string path = ScratchDir() + "script.py";
+    WriteFile(path, script);
+    std::string command = "PYTHONIOENCODING=utf-8 /usr/bin/python3 '" + path + "'";
+    for (const auto& a : args) command += " '" + a + "'";
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+std::string Dump(const std::string& path, const std::string& mode = "full") {
+    return RunPython(kDumpScript, {path, mode});
+}
+
+std::string Ext(TWorkbookFormat format) {
+    return format == TWorkbookFormat::Xls ? ".xls" : ".xlsx";
+}
+
+// The same kind of dump from our own reader, for comparison with the independent one.
+std::string OwnDump(const std::string& path, TWorkbookFormat format) {
+    TWorkbook book(format);
+    book.SetFileName(path);
+    book.Read();
+    std::string out;
+    for (int i = 0; i < book.SheetCount(); ++i) {
+        const TWorksheet& sheet = book.Sheet(i);
+        out += "sheet " + sheet.Name() + " " + std::to_string(sheet.LastRow() + 1) + "x" +
+               std::to_string(sheet.LastColumn() + 1) + "\n";
+        for (int r = 0; r <= sheet.LastRow(); ++r)
+            for (int c = 0; c <= sheet.LastColumn(); ++c) {
+                TCellValue v = sheet.Cell(c, r);
+                if (v.Type == TCellType::Empty) continue;
+                out += std::to_string(r) + "," + std::to_string(c) + " " +
+                       (v.Type == TCellType::Number ? "n " : "s ") + v.AsText() + "\n";
+            }
+    }
+    return out;
+}
+
+std::string ExpectThrows(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EWorkbookError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no EWorkbookError";
+    return {};
+}
+
+class WorkbookFormats : public ::testing::TestWithParam<TWorkbookFormat> {};
+INSTANTIATE_TEST_SUITE_P(Both, WorkbookFormats,
+                         ::testing::Values(TWorkbookFormat::Xls, TWorkbookFormat::Xlsx),
+                         [](const auto& info) { return Ext(info.param).substr(1); });
+}  // namespace
+
+TEST_P(WorkbookFormats, IndependentReaderSeesSheetsTypesAndText) {
+    std::string path = ScratchDir() + "out" + Ext(GetParam());
+    TWorkbook book(GetParam());
+    book.SetFileName(path);
+    TWorksheet& data = book.InsertSheet(0, "Data");
+    const char* header[] = {"id", "code", "amount", "note"};
+    for (int c = 0; c < 4; ++c) data.SetText(c, 0, header[c]);
+    data.SetNumber(0, 1, 1);
+    data.SetText(1, 1, "007");
+    data.SetNumber(2, 1, 2.5);
+    data.SetText(3, 1,
+                 "Gr\xC3\xBC\xC3\x9F"
+                 "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80");
+    data.SetNumber(0, 2, -1e20);  // row 2 leaves column 1 empty
+    data.SetNumber(2, 2, 0.1);
+    data.SetText(3, 2, " a<b & \"c\"\nline ");
+    // A sheet inserted before the last one.
+    TWorksheet& next = book.InsertSheet(book.SheetCount() - 1,
+                                        "\xC3\x9C"
+                                        "bersicht \xE6\x97\xA5");
+    next.SetText(0, 0, "only");
+    book.Write();
+
+    std::string expected =
+        "sheet \xC3\x9C"
+        "bersicht \xE6\x97\xA5 1x1\n"
+        "0,0 s 'only'\n"
+        "sheet Data 3x4\n"
+        "0,0 s 'id'\n0,1 s 'code'\n0,2 s 'amount'\n0,3 s 'note'\n"
+        "1,0 n 1.0\n1,1 s '007'\n1,2 n 2.5\n"
+        "1,3 s 'Gr\xC3\xBC\xC3\x9F"
+        "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80'\n"
+        "2,0 n -1e+20\n2,2 n 0.1\n2,3 s ' a<b & \"c\"\\nline '\n";
+    EXPECT_EQ(Dump(path), expected);
+
+    std::string own = OwnDump(path, GetParam());
+    EXPECT_NE(own.find("sheet Data 3x4\n"), std::string::npos) << own;
+    EXPECT_NE(own.find("2,3 s  a<b & \"c\"\nline \n"), std::string::npos) << own;
+    EXPECT_NE(own.find("2,0 n -1e+20\n"), std::string::npos) << own;
+    EXPECT_EQ(own.find("2,1 "), std::string::npos) << own;
+}
+
+TEST_P(WorkbookFormats, TextsSpreadsheetsCannotCarryPlainlyComeBackWhole) {
+    std::string path = ScratchDir() + "odd" + Ext(GetParam());
+    const std::vector<std::string> texts = {"",
+                                            "tab\there",
+                                            "cr\r\nlf",
+                                            "bell\x07"
+                                            "end",
+                                            "_x0041_ stays",
+                                            "\xEF\xBF\xBE",
+                                            "\xFF bad byte",
+                                            std::string(5000, 'x') + "\xE2\x82\xAC"};
+    {
+        TWorkbook book(GetParam());
+        book.SetFileName(path);
+        TWorksheet& sheet = book.InsertSheet(0, "S");
+        for (size_t i = 0; i < texts.size(); ++i) sheet.SetText(0, static_cast<int>(i), texts[i]);
+        book.Write();
+    }
+    TWorkbook book(GetParam());
+    book.SetFileName(path);
+    book.Read();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        TCellValue cell = book.Sheet(0).Cell(0, static_cast<int>(i));
+        EXPECT_EQ(cell.Type, TCellType::Text) << i;
+        std::string want = i == 6 ? "\xEF\xBF\xBD bad byte" : texts[i];
+        EXPECT_EQ(cell.Text, want) << i;
+    }
+}
+
+TEST_P(WorkbookFormats, RefusesWhatTheFormatCannotHold) {
+    auto format = GetParam();
+    TWorkbook book(format);
+    book.SetFileName("/tmp/never-written" + Ext(format));
+    TWorksheet& sheet = book.InsertSheet(0, "S");
+    auto limits = WorkbookLimits(format);
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::infinity()})
+        EXPECT_NE(ExpectThrows([&] { sheet.SetNumber(0, 0, bad); }).find("not a number"),
+                  std::string::npos);
+    EXPECT_NE(ExpectThrows([&] { sheet.SetText(0, limits.MaxRows, "x"); }).find("outside"),
+              std::string::npos);
+    EXPECT_NE(ExpectThrows([&] { sheet.SetText(limits.MaxColumns, 0, "x"); }).find("outside"),
+              std::string::npos);
+    sheet.SetText(limits.MaxColumns - 1, limits.MaxRows - 1, "corner");
+    EXPECT_EQ(sheet.LastRow(), limits.MaxRows - 1);
+    EXPECT_EQ(sheet.LastColumn(), limits.MaxColumns - 1);
+    ExpectThrows([&] { sheet.SetText(0, 1, std::string(kMaxCellTextLength + 1, 'x')); });
+
+    // Names: cut to 31 UTF-16 units, unique ignoring case, no reserved characters.
+    std::string forty(40, 'n');
+    EXPECT_EQ(book.InsertSheet(1, forty).Name(), std::string(31, 'n'));
+    std::string message = ExpectThrows([&] { book.InsertSheet(0, "s"); });
+    EXPECT_NE(message.find("already exists"), std::string::npos) << message;
+    EXPECT_NE(message.find("never-written"), std::string::npos) << message;
+    for (const char* bad : {"", "a/b", "a[1]", "x:y", "q?", "'quoted'", "a*", "b\\c"})
+        ExpectThrows([&] { book.InsertSheet(0, bad); });
+    book.RenameSheet(0, "S");  // its own name, other case rules aside
+    book.RenameSheet(0, "Renamed");
+    EXPECT_EQ(book.FindSheet("RENAMED"), 0);
+    EXPECT_EQ(book.FindSheet("missing"), -1);
+    ExpectThrows([&] { book.RenameSheet(1, "renamed"); });
+}
+
+TEST_P(WorkbookFormats, RowsThatWentOutCanNoLongerBeReadOrChanged) {
+    TWorkbook book(GetParam());
+    TWorksheet& sheet = book.InsertSheet(0, "S");
+    sheet.SetNumber(1, 0, 1);
+    sheet.SetNumber(0, 0, 2);  // same row: still in memory
+    EXPECT_EQ(sheet.Cell(0, 0).Number, 2);
+    sheet.SetNumber(0, 1, 3);
+    ExpectThrows([&] { sheet.Cell(0, 0); });
+    ExpectThrows([&] { sheet.SetNumber(0, 0, 4); });
+    EXPECT_EQ(sheet.Cell(0, 1).Number, 3);
+    EXPECT_EQ(sheet.LastRow(), 1);
+    EXPECT_EQ(sheet.LastColumn(), 1);
+}
+
+TEST_P(WorkbookFormats, AppendingKeepsUntouchedSheetsAndSavingNeverDestroysTheOldFile) {
+    auto format = GetParam();
+    std::string path = ScratchDir() + "keep" + Ext(format);
+    {
+        TWorkbook book(format);
+        book.SetFileName(path);
+        for (const char* name : {"A", "Data", "B"}) {
+            TWorksheet& sheet = book.InsertSheet(book.SheetCount(), name);
+            for (int r = 0; r < 10; ++r) {
+                sheet.SetText(0, r, std::string(name) + std::to_string(r));
+                sheet.SetNumber(1, r, r);
+            }
+        }
+        book.Write();
+    }
+    TWorkbook book(format);
+    book.SetFileName(path);
+    book.Read();
+    ASSERT_EQ(book.SheetNames(), (std::vector<std::string>{"A", "Data", "B"}));
+    int data = book.FindSheet("data");
+    EXPECT_EQ(book.Sheet(data).LastRow(), 9);
+    EXPECT_EQ(book.Sheet(data).CellText(0, 9), "Data9");
+    book.Sheet(data).SetText(0, 10, "appended");
+    book.DeleteSheets(book.FindSheet("a"));
+    book.InsertSheet(book.SheetCount() - 1, "New").SetNumber(0, 0, 42);
+    book.RenameSheet(book.FindSheet("B"), "B2");
+
+    // A failed save (the temporary name is taken by a folder) leaves the old file alone.
+    std::string before = ReadFile(path);
+    std::filesystem::create_directory(path + ".tmp~");
+    EXPECT_NE(ExpectThrows([&] { book.Write(); }).find(path), std::string::npos);
+    EXPECT_EQ(ReadFile(path), before);
+    std::filesystem::remove(path + ".tmp~");
+
+    book.Write();
+    std::string dump = Dump(path);
+    EXPECT_EQ(dump.substr(0, dump.find("\n0,0")), "sheet Data 11x2") << dump;
+    EXPECT_NE(dump.find("9,0 s 'Data9'\n9,1 n 9.0\n10,0 s 'appended'\nsheet New 1x1\n0,0 n 42.0\n"
+                        "sheet B2 10x2\n0,0 s 'B0'\n0,1 n 0.0\n"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("9,0 s 'B9'\n9,1 n 9.0\n"), std::string::npos) << dump;
+}
+
+TEST(Workbook, XlsSheetAtTheRowLimitWithManyAndLongStrings) {
+    std::string path = ScratchDir() + "long.xls";
+    TWorkbook book(TWorkbookFormat::Xls);
+    book.SetFileName(path);
+    TWorksheet& sheet = book.InsertSheet(0, "Long");
+    for (int r = 0; r < 65536; ++r) {
+        sheet.SetNumber(0, r, r);
+        sheet.SetText(1, r, "row " + std::to_string(r));  // unique: the string table spans records
+        sheet.SetText(2, r, r % 2 ? "odd" : "even");
+    }
+    // Long texts split across CONTINUE records, in 8-bit and 16-bit form.
+    TWorksheet& texts = book.InsertSheet(1, "Texts");
+    std::string latin(9000, 'l'), wide;
+    for (int i = 0; i < 9000; ++i) wide += "\xE6\x97\xA5";
+    texts.SetText(0, 0, latin);
+    texts.SetText(0, 1, wide);
+    book.Write();
+
+    EXPECT_EQ(Dump(path, "ends"),
+              "sheet Long 65536x3\n0,0 n 0.0\n0,1 s 'row 0'\n0,2 s 'even'\n"
+              "65535,0 n 65535.0\n65535,1 s 'row 65535'\n65535,2 s 'odd'\n"
+              "sheet Texts 2x1\n0,0 s '" +
+                  latin + "'\n1,0 s '" + wide + "'\n");
+    TWorkbook again(TWorkbookFormat::Xls);
+    again.SetFileName(path);
+    again.Read();
+    EXPECT_EQ(again.Sheet(0).CellText(1, 40000), "row 40000");
+    EXPECT_EQ(again.Sheet(1).CellText(0, 1), wide);
+}
+
+TEST(Workbook, ReadsAndExtendsAWorkbookWrittenByOpenpyxl) {
+    std::string path = ScratchDir() + "openpyxl.xlsx";
+    RunPython(R"PY(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+a = wb.active
+a.title = 'A'
+a.append(['name', 'n', 'flag'])
+a.append(['Zoë', 3, True])
+a['E7'] = 2.25
+a['B3'] = '=1/0'
+data = wb.create_sheet('Data')
+for i in range(5): data.append([f'r{i}', i])
+hidden = wb.create_sheet('Hidden')
+hidden.sheet_state = 'hidden'
+hidden['A1'] = 'secret'
+wb.save(sys.argv[1])
+)PY",
+              {path});
+    TWorkbook book(TWorkbookFormat::Xlsx);
+    book.SetFileName(path);
+    book.Read();
+    ASSERT_EQ(book.SheetNames(), (std::vector<std::string>{"A", "Data", "Hidden"}));
+    const TWorksheet& a = book.Sheet(0);
+    EXPECT_EQ(a.LastRow(), 6);
+    EXPECT_EQ(a.LastColumn(), 4);
+    EXPECT_EQ(a.Cell(0, 1), (TCellValue{TCellType::Text, 0, "Zo\xC3\xAB"}));
+    EXPECT_EQ(a.Cell(1, 1), (TCellValue{TCellType::Number, 3, ""}));
+    EXPECT_EQ(a.CellText(2, 1), "TRUE");
+    EXPECT_EQ(a.CellText(4, 6), "2.25");
+    EXPECT_EQ(book.Sheet(1).LastRow(), 4);
+
+    // Replace Data by a new sheet before the last one; A and Hidden keep their contents.
+    book.DeleteSheets(book.FindSheet("Data"));
+    TWorksheet& fresh = book.InsertSheet(book.SheetCount() - 1, "Data");
+    fresh.SetText(0, 0, "fresh");
+    book.Write();
+    std::string dump = Dump(path);
+    EXPECT_NE(dump.find("sheet A 7x5\n0,0 s 'name'\n0,1 s 'n'\n0,2 s 'flag'\n1,0 s 'Zo\xC3\xAB'\n"
+                        "1,1 n 3.0\n1,2 b True\n"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(
+        dump.find("6,4 n 2.25\nsheet Data 1x1\n0,0 s 'fresh'\nsheet Hidden 1x1\n0,0 s 'secret'"),
+        std::string::npos)
+        << dump;
+    EXPECT_EQ(RunPython("import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1])['Hidden']"
+                        ".sheet_state)",
+                        {path}),
+              "hidden\n");
+}
+
+TEST(Workbook, ReadsAndExtendsAWorkbookWrittenByXlwt) {
+    if (RunPython("import importlib.util\nprint(importlib.util.find_spec('xlwt') is not None)",
+                  {}) != "True\n")
+        GTEST_SKIP() << "python3-xlwt is not installed";
+    std::string path = ScratchDir() + "xlwt.xls";
+    // xlwt writes integers as RK and MULRK records, texts through the shared string table.
+    RunPython(R"PY(
+import sys, xlwt
+wb = xlwt.Workbook(encoding='utf-8')
+a = wb.add_sheet('First')
+for r in range(300):
+    a.write(r, 0, r)
+    a.write(r, 1, r * 1.5)
+    a.write(r, 2, f'text {r % 7}')
+    a.write(r, 3, r * 100)
+a.write(0, 5, 'Ελληνικά')
+a.write(1, 5, True)
+a.write(2, 5, -0.01)
+b = wb.add_sheet('Second')
+b.write(0, 0, 'keep me')
+wb.save(sys.argv[1])
+)PY",
+              {path});
+    TWorkbook book(TWorkbookFormat::Xls);
+    book.SetFileName(path);
+    book.Read();
+    ASSERT_EQ(book.SheetNames(), (std::vector<std::string>{"First", "Second"}));
+    TWorksheet& first = book.Sheet(0);
+    EXPECT_EQ(first.LastRow(), 299);
+    EXPECT_EQ(first.LastColumn(), 5);
+    EXPECT_EQ(first.Cell(0, 299), (TCellValue{TCellType::Number, 299, ""}));
+    EXPECT_EQ(first.Cell(1, 299).Number, 448.5);
+    EXPECT_EQ(first.Cell(3, 299).Number, 29900);
+    EXPECT_EQ(first.CellText(2, 13), "text 6");
+    EXPECT_EQ(first.CellText(5, 0),
+              "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC");
+    EXPECT_EQ(first.Cell(5, 1).Type, TCellType::Boolean);
+    EXPECT_EQ(first.Cell(5, 2).Number, -0.01);
+
+    first.SetText(0, 300, "after");
+    book.InsertSheet(1, "Middle").SetNumber(0, 0, 7);
+    book.Write();
+    std::string dump = Dump(path, "ends");
+    EXPECT_NE(dump.find("sheet First 301x6\n0,0 n 0.0\n0,1 n 0.0\n0,2 s 'text 0'\n0,3 n 0.0\n"
+                        "0,5 s '\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC'\n"
+                        "300,0 s 'after'\nsheet Middle 1x1\n0,0 n 7.0\nsheet Second 1x1\n"
+                        "0,0 s 'keep me'\n"),
+              std::string::npos)
+        << dump;
+}
+
+TEST(Workbook, BadFilesGiveAClearErrorNamingTheFile) {
+    std::string dir = ScratchDir();
+    // A valid workbook of each format to damage.
+    for (auto format : {TWorkbookFormat::Xls, TWorkbookFormat::Xlsx}) {
+        TWorkbook book(format);
+        book.SetFileName(dir + "good" + Ext(format));
+        TWorksheet& sheet = book.InsertSheet(0, "S");
+        for (int r = 0; r < 200; ++r) sheet.SetText(0, r, "value " + std::to_string(r));
+        book.Write();
+    }
+    std::string xls = ReadFile(dir + "good.xls"), xlsx = ReadFile(dir + "good.xlsx");
+    RunPython(R"PY(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('hello.txt', 'not a workbook')
+with zipfile.ZipFile(sys.argv[2], 'w') as z:
+    z.writestr('xl/workbook.xml', '<workbook><sheets><sheet name="S" r:id="rId1"')
+)PY",
+              {dir + "plainzip.xlsx", dir + "badxml.xlsx"});
+    struct TCase {
+        std::string name, bytes, says;
+    };
+    std::vector<TCase> cases = {
+        {"text.xlsx", "id;name\n1;x\n", "not an Excel workbook"},
+        {"empty.xls", "", "not an Excel workbook"},
+        {"corrupt.xlsx", xlsx.substr(0, 200) + std::string(300, 'z'), "not a valid XLSX workbook"},
+        {"truncated.xls", xls.substr(0, xls.size() / 2), "not a valid XLS workbook"},
+        {"header-only.xls", xls.substr(0, 512), "not a valid XLS workbook"},
+        {"plainzip.xlsx", "", "no workbook part"},
+        {"badxml.xlsx", "", "not well-formed XML"},
+    };
+    for (const auto& c : cases) {
+        if (!c.bytes.empty() || c.name == "empty.xls") WriteFile(dir + c.name, c.bytes);
+        TWorkbook book(TWorkbookFormat::Xlsx);
+        book.SetFileName(dir + c.name);
+        std::string message = ExpectThrows([&] { book.Read(); });
+        EXPECT_NE(message.find("\"" + dir + c.name + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
+        EXPECT_EQ(book.SheetCount(), 0);
+    }
+    TWorkbook missing(TWorkbookFormat::Xls);
+    missing.SetFileName(dir + "missing.xls");
+    EXPECT_NE(ExpectThrows([&] { missing.Read(); }).find("cannot be read"), std::string::npos);
+}
+
+TEST(Workbook, DamagedBytesNeverCrashTheReaders) {
+    // Random damage to real files: every outcome is a workbook or an EWorkbookError.
+    std::string dir = ScratchDir();
+    std::mt19937 random(20240611);
+    for (auto format : {TWorkbookFormat::Xls, TWorkbookFormat::Xlsx}) {
+        std::string path = dir + "seed" + Ext(format);
+        {
+            TWorkbook book(format);
+            book.SetFileName(path);
+            TWorksheet& sheet = book.InsertSheet(0, "S");
+            for (int r = 0; r < 50; ++r) {
+                sheet.SetText(0, r, "t" + std::to_string(r % 9));
+                sheet.SetNumber(1, r, r);
+            }
+            book.InsertSheet(1, "T").SetText(0, 0, "x");
+            book.Write();
+        }
+        std::string original = ReadFile(path);
+        int readable = 0;
+        for (int round = 0; round < 300; ++round) {
+            std::string bytes = original;
+            int flips = 1 + static_cast<int>(random() % 8);
+            for (int k = 0; k < flips; ++k) {
+                // The XLSX signature stays intact so the zip and XML readers get the damage.
+                size_t at = 4 + random() % (bytes.size() - 4);
+                bytes[at] = static_cast<char>(random());
+            }
+            if (round % 5 == 0) bytes.resize(8 + random() % (bytes.size() - 8));
+            std::string damaged = dir + "damaged" + Ext(format);
+            WriteFile(damaged, bytes);
+            TWorkbook book(format);
+            book.SetFileName(damaged);
+            try {
+                book.Read();
+                ++readable;
+            } catch (const EWorkbookError& e) {
+                EXPECT_NE(std::string(e.what()).find(damaged), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_LT(readable, 300);
+    }
+}
