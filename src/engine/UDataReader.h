@@ -36,6 +36,9 @@ public:
     virtual std::string_view GetValue(int32_t index) = 0;
     // The value the conversion uses; readers may transform the raw value here.
     virtual std::string_view FilteredValue(int32_t index) { return GetValue(index); }
+    // True when the current value of the column is SQL NULL (its text is then empty), so
+    // writers that can tell NULL from an empty text (SQL, JSON) keep the difference.
+    virtual bool IsNull(int32_t /*index*/) { return false; }
     // Row count of the source, -1 when it could not be counted.
     virtual int32_t GetTotalRows() = 0;
     virtual int32_t GetColumnCount() = 0;

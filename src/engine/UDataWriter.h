@@ -20,6 +20,8 @@ public:
     virtual void NewRecord() {}
     // The value is only valid during the call; a writer keeps what it needs.
     virtual void SetValue(int32_t /*index*/, std::string_view /*value*/) {}
+    // A NULL value; writers that show values as text write it as the empty text.
+    virtual void SetNullValue(int32_t index) { SetValue(index, std::string_view()); }
     virtual void Write() {}
     virtual std::string GetDesc() { return std::string(); }
     virtual bool NeedInitBySourceTableStruct() { return true; }

@@ -41,6 +41,11 @@ std::string_view TPartColumnDataReader::FilteredValue(int32_t index) {
     return inner == -1 ? std::string_view() : Inner->FilteredValue(inner);
 }
 
+bool TPartColumnDataReader::IsNull(int32_t index) {
+    int32_t inner = InnerIndex(index);
+    return inner != -1 && Inner->IsNull(inner);
+}
+
 int32_t TPartRowDataReader::GetTotalRows() {
     int32_t rows = std::min(Inner->GetTotalRows() + 1 - StartIndex, LoadRows);
     return std::max(rows, 0);

@@ -25,6 +25,7 @@ public:
     std::string GetFieldName(int32_t index) override { return Inner->GetFieldName(index); }
     std::string_view GetValue(int32_t index) override { return Inner->GetValue(index); }
     std::string_view FilteredValue(int32_t index) override { return Inner->FilteredValue(index); }
+    bool IsNull(int32_t index) override { return Inner->IsNull(index); }
     int32_t GetTotalRows() override { return Inner->GetTotalRows(); }
     int32_t GetColumnCount() override { return Inner->GetColumnCount(); }
     std::string GetDesc() override { return Inner->GetDesc(); }
@@ -43,6 +44,7 @@ public:
     std::string GetFieldName(int32_t index) override;
     std::string_view GetValue(int32_t index) override;
     std::string_view FilteredValue(int32_t index) override;
+    bool IsNull(int32_t index) override;
     int32_t GetColumnCount() override { return static_cast<int32_t>(ColumnIndexes.size()); }
 
 private:

@@ -101,8 +101,10 @@ void TGridDataConverter::ConvertOneRecord() {
     DataWriter->NewRecord();
     for (int32_t i = 0; i < ColumnCount; ++i) {
         std::string_view value;
+        bool isNull = false;
         try {
             value = DataReader->FilteredValue(i);
+            isNull = DataReader->IsNull(i);
         } catch (const std::exception& e) {
             TLog::Global().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" +
                                  std::to_string(i) + ")");
@@ -110,7 +112,8 @@ void TGridDataConverter::ConvertOneRecord() {
             return;
         }
         try {
-            DataWriter->SetValue(i, value);
+            if (isNull) DataWriter->SetNullValue(i);
+            else DataWriter->SetValue(i, value);
         } catch (const std::exception& e) {
             TLog::Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" +
                                  std::to_string(i) + ")");

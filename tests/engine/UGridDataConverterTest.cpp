@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/UFilterDataReader.h"
 #include "engine/UGridDataConverter.h"
 #include "platform/UFileUtil.h"
 #include "support/UConvertFixtures.h"
@@ -295,4 +296,22 @@ TEST_F(GridDataConverter, PrepareLogsItsStepsInOrder) {
     EXPECT_EQ(Converter.Status().DestDesc, "To Memory");
 }
 
+}  // namespace
+
+namespace {
+TEST_F(GridDataConverter, NullValuesReachTheWriterAsNullAndEmptyTextsStayEmpty) {
+    Use({{"r1", "", "a"}, {"r2", "", "b"}});
+    Reader->NullCells = {{2, 1}};
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(Writer.Written, (TRows{{"r1", "", "a"}, {"r2", TRecordingWriter::kNullMark, "b"}}));
+
+    // Through a column filter the NULL follows its column to the new position.
+    TMemoryDataReader inner({"id", "name", "note"}, {{"r1", "", "a"}});
+    inner.NullCells = {{1, 1}};
+    TPartColumnDataReader filter(&inner, {"1", "-1", "0"});
+    inner.Open();
+    EXPECT_TRUE(filter.IsNull(0));
+    EXPECT_FALSE(filter.IsNull(1));
+    EXPECT_FALSE(filter.IsNull(2));
+}
 }  // namespace

@@ -27,6 +27,7 @@ public:
     int32_t ReportedTotal;           // what GetTotalRows answers
     std::string BadFileName;         // what GetBadFileName answers
     std::set<int32_t> FailingReads;  // rows whose FilteredValue(0) fails
+    std::set<std::pair<int32_t, int32_t>> NullCells;  // (row from 1, column) holding NULL
     bool FailOpen = false;
     int OpenCount = 0;
     int CloseCount = 0;
@@ -54,6 +55,7 @@ public:
         if (index == 0 && FailingReads.count(RecordIndex)) throw EVellmarError("unreadable value");
         return GetValue(index);
     }
+    bool IsNull(int32_t index) override { return NullCells.count({RecordIndex, index}) != 0; }
     int32_t GetTotalRows() override { return ReportedTotal; }
     int32_t GetColumnCount() override { return int32_t(Names.size()); }
     std::string GetDesc() override { return "From Table: memory"; }
@@ -82,6 +84,11 @@ public:
         if (index == 1 && !Pending.empty() && FailingSetValues.count(Pending[0]))
             throw EVellmarError("value rejected");
         Pending.emplace_back(value);
+    }
+    static constexpr const char* kNullMark = "<NULL>";
+    void SetNullValue(int32_t index) override {
+        SetValue(index, "");
+        Pending.back() = kNullMark;
     }
     void Write() override {
         if (FailingWrites.count(Pending.at(0))) throw EVellmarError("write rejected " + Pending[0]);
