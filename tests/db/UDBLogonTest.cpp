@@ -15,16 +15,9 @@
 #include "support/UPgTestSupport.h"
 #include "support/UTestSupport.h"
 
-namespace {
+using TestSupport::MessageOf;
 
-std::string MessageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
+namespace {
 
 unsigned PermissionsOf(const std::string& path) {
     struct stat info {};
