@@ -27,7 +27,7 @@ constexpr int kPortsProbed = 20;
 constexpr long kTimeoutSeconds = 15;
 constexpr size_t kChunk = 32768;
 // Data from the server waiting for a slow local client; past this the channel is not read.
-constexpr size_t kMaxPendingToLocal = 262144;
+constexpr size_t kMaxPendingToLocal = kChunk;
 
 // Where the next tunnel of the run starts probing: the last free port found.
 std::atomic<int> gNextLocalPort{kFirstLocalPort};
@@ -157,8 +157,8 @@ void TSSHConnection::Connect() {
             ssh_options_set(ssh, SSH_OPTIONS_PROCESS_CONFIG, &noConfigFiles) != SSH_OK ||
             ssh_options_set(ssh, SSH_OPTIONS_KNOWNHOSTS, keyStorageFile_.c_str()) != SSH_OK ||
             ssh_options_set(ssh, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") != SSH_OK)
-            throw ESSHError(fmt::format("Invalid SSH settings for {}: {}", ServerName(SSHHost, port),
-                                        session_->Error()));
+            throw ESSHError(fmt::format("Invalid SSH settings for {}: {}",
+                                        ServerName(SSHHost, port), session_->Error()));
         if (ssh_connect(ssh) != SSH_OK)
             throw ESSHError(fmt::format("Can not connect to SSH server {}: {}",
                                         ServerName(SSHHost, port), session_->Error()));
@@ -167,7 +167,8 @@ void TSSHConnection::Connect() {
         FindFreeLocalPort();
         stop_ = false;
         active_ = true;
-        thread_ = std::thread(&TSSHConnection::Pump, this);
+        // The thread gets its own copies: the settings may change while it runs.
+        thread_ = std::thread(&TSSHConnection::Pump, this, SSHHost, DestPort, localPort_);
     } catch (...) {
         CloseFd(listener_);
         session_.reset();
@@ -293,13 +294,13 @@ namespace {
 struct TForward {
     int fd = -1;
     ssh_channel channel = nullptr;
-    std::string toLocal;       // received from the server, not yet sent to the local client
-    bool localEof = false;     // the local client finished sending; EOF passed on
-    bool remoteEof = false;    // the destination finished sending
-    bool localShut = false;    // the local client was told (write side shut down)
+    std::string toLocal;     // received from the server, not yet sent to the local client
+    bool localEof = false;   // the local client finished sending; EOF passed on
+    bool remoteEof = false;  // the destination finished sending
+    bool localShut = false;  // the local client was told (write side shut down)
     bool failed = false;
-    short registered = 0;      // poll events the fd is registered for
-    short revents = 0;         // poll events seen in the last round
+    short registered = 0;  // poll events the fd is registered for
+    short revents = 0;     // poll events seen in the last round
 };
 
 int RecordEvents(socket_t, int revents, void* userdata) {
@@ -311,7 +312,7 @@ int RecordEvents(socket_t, int revents, void* userdata) {
 
 // The tunnel thread: owns the SSH session from Connect to Disconnect. libssh is only called
 // between polls, never from inside the poll callbacks, which merely record what happened.
-void TSSHConnection::Pump() {
+void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
     ssh_session ssh = session_->ssh;
     std::list<TForward> forwards;
     short wakeEvents = 0, listenEvents = 0;
@@ -339,7 +340,9 @@ void TSSHConnection::Pump() {
                 f.registered = wanted;
             }
         }
-        if (ssh_event_dopoll(event, -1) == SSH_ERROR || stop_ || !ssh_is_connected(ssh)) break;
+        errno = 0;
+        if (ssh_event_dopoll(event, -1) == SSH_ERROR && errno != EINTR) break;
+        if (stop_ || !ssh_is_connected(ssh)) break;
         if (wakeEvents) {
             while (::read(wakeFds_[0], buffer.data(), buffer.size()) > 0) {
             }
@@ -351,8 +354,8 @@ void TSSHConnection::Pump() {
                 int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (fd < 0) break;
                 ssh_channel channel = ssh_channel_new(ssh);
-                if (!channel || ssh_channel_open_forward(channel, SSHHost.c_str(), DestPort,
-                                                         "127.0.0.1", localPort_) != SSH_OK) {
+                if (!channel || ssh_channel_open_forward(channel, destHost.c_str(), destPort,
+                                                         "127.0.0.1", localPort) != SSH_OK) {
                     if (channel) ssh_channel_free(channel);
                     ::close(fd);  // the client sees the refusal as a closed connection
                     continue;
@@ -380,27 +383,35 @@ void TSSHConnection::Pump() {
                 }
             }
             f.revents = 0;
-            // Destination to local client, buffering only up to a bound.
-            while (!f.failed && f.toLocal.size() < kMaxPendingToLocal) {
-                int n = ssh_channel_read_nonblocking(f.channel, buffer.data(), kChunk, 0);
-                if (n == SSH_ERROR) {
-                    f.failed = true;
-                } else if (n > 0) {
-                    f.toLocal.append(buffer.data(), size_t(n));
-                    continue;
-                } else if (ssh_channel_is_eof(f.channel) || ssh_channel_is_closed(f.channel)) {
-                    f.remoteEof = true;
-                }
-                break;
-            }
-            while (!f.failed && !f.toLocal.empty()) {
-                ssize_t n = ::send(f.fd, f.toLocal.data(), f.toLocal.size(), MSG_NOSIGNAL);
-                if (n > 0) {
-                    f.toLocal.erase(0, size_t(n));
-                } else {
-                    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) f.failed = true;
+            // Destination to local client, buffering only up to a bound. Repeats until the
+            // channel is drained or the client stops taking data (then POLLOUT brings us back):
+            // data left in the channel would wake no poll.
+            for (bool drained = false; !drained && !f.failed;) {
+                drained = true;
+                while (!f.failed && f.toLocal.size() < kMaxPendingToLocal) {
+                    int n = ssh_channel_read_nonblocking(f.channel, buffer.data(), kChunk, 0);
+                    if (n == SSH_ERROR) {
+                        f.failed = true;
+                    } else if (n > 0) {
+                        f.toLocal.append(buffer.data(), size_t(n));
+                        drained = false;
+                        continue;
+                    } else if (ssh_channel_is_eof(f.channel) || ssh_channel_is_closed(f.channel)) {
+                        f.remoteEof = true;
+                    }
                     break;
                 }
+                while (!f.failed && !f.toLocal.empty()) {
+                    ssize_t n = ::send(f.fd, f.toLocal.data(), f.toLocal.size(), MSG_NOSIGNAL);
+                    if (n > 0) {
+                        f.toLocal.erase(0, size_t(n));
+                    } else {
+                        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                            f.failed = true;
+                        break;
+                    }
+                }
+                if (!f.toLocal.empty()) break;
             }
             if (f.remoteEof && f.toLocal.empty() && !f.localShut) {
                 ::shutdown(f.fd, SHUT_WR);

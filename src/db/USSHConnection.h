@@ -75,7 +75,7 @@ private:
     void CheckServerKey();
     void Authenticate();
     void FindFreeLocalPort();
-    void Pump();
+    void Pump(std::string destHost, int destPort, int localPort);
 
     std::string keyStorageFile_;
     int localPort_;

@@ -102,9 +102,9 @@ void CloseAll(std::vector<int>& fds) {
 }
 
 PGconn* ConnectThrough(int localPort) {
-    std::string info = "host=127.0.0.1 port=" + std::to_string(localPort) + " user=" +
-                       Env("PGUSER") + " password=" + Env("PGPASSWORD") + " dbname=" +
-                       Env("PGDATABASE") + " connect_timeout=15";
+    std::string info = "host=127.0.0.1 port=" + std::to_string(localPort) +
+                       " user=" + Env("PGUSER") + " password=" + Env("PGPASSWORD") +
+                       " dbname=" + Env("PGDATABASE") + " connect_timeout=15";
     return PQconnectdb(info.c_str());
 }
 
@@ -153,9 +153,7 @@ protected:
         tunnel.Disconnect();
     }
 
-    std::string ServerKeyName() const {
-        return "[127.0.0.1]:" + std::to_string(servers_.sshPort);
-    }
+    std::string ServerKeyName() const { return "[127.0.0.1]:" + std::to_string(servers_.sshPort); }
 
     TServers servers_{};
     std::string home_;
@@ -284,8 +282,9 @@ TEST_F(SSHTunnel, LogsInByPasswordOrKeyAndRefusesAWrongPassword) {
     TSSHConnection wrong;
     Configure(wrong);
     wrong.SSHPassword = "not the password";
-    EXPECT_NE(ConnectError(wrong).find("SSH log-in of user \"" + servers_.user + "\" at 127.0.0.1:"),
-              std::string::npos);
+    EXPECT_NE(
+        ConnectError(wrong).find("SSH log-in of user \"" + servers_.user + "\" at 127.0.0.1:"),
+        std::string::npos);
 }
 
 TEST_F(SSHTunnel, TwentyBusyPortsFailAndTheTwentiethIsProbed) {
@@ -474,11 +473,9 @@ TEST_F(SSHConnectionOption, WithoutAScramblerNoPasswordIsWritten) {
     TSSHConnectionOption::SetPasswordScrambler(nullptr, nullptr);
     const std::string file = home_ + "session.uld";
     EXPECT_THROW(Sample(true).SaveToIni(file, "SourceDB"), EVellmarError);
-    EXPECT_THROW(Sample(true).SaveToRegistry("Software\\Korvanta\\PostgresList\\x"),
-                 EVellmarError);
+    EXPECT_THROW(Sample(true).SaveToRegistry("Software\\Korvanta\\PostgresList\\x"), EVellmarError);
     EXPECT_EQ(TestSupport::ReadFile(file).find("s3cret"), std::string::npos);
-    EXPECT_EQ(TestSupport::ReadFile(TSettingsStore().FileName()).find("s3cret"),
-              std::string::npos);
+    EXPECT_EQ(TestSupport::ReadFile(TSettingsStore().FileName()).find("s3cret"), std::string::npos);
     // An empty password needs no scrambling.
     TSSHConnectionOption empty = Sample(true);
     empty.SSHPassword.clear();
