@@ -28,6 +28,7 @@ constexpr long kTimeoutSeconds = 15;
 constexpr size_t kChunk = 32768;
 // Data from the server waiting for a slow local client; past this the channel is not read.
 constexpr size_t kMaxPendingToLocal = kChunk;
+constexpr int kRecheckMilliseconds = 50;
 
 // Where the next tunnel of the run starts probing: the last free port found.
 std::atomic<int> gNextLocalPort{kFirstLocalPort};
@@ -340,8 +341,11 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
                 f.registered = wanted;
             }
         }
+        // The poll wakes up now and then by itself: libssh can hold channel data it has
+        // already taken off the socket without the socket becoming readable again, and that
+        // data is only found by reading the channels once more.
         errno = 0;
-        if (ssh_event_dopoll(event, -1) == SSH_ERROR && errno != EINTR) break;
+        if (ssh_event_dopoll(event, kRecheckMilliseconds) == SSH_ERROR && errno != EINTR) break;
         if (stop_ || !ssh_is_connected(ssh)) break;
         if (wakeEvents) {
             while (::read(wakeFds_[0], buffer.data(), buffer.size()) > 0) {

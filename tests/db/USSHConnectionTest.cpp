@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "db/USSHConnection.h"
@@ -374,6 +375,82 @@ TEST_F(SSHTunnel, CarriesSeveralConnectionsAtOnceAndClosesThemOnDisconnect) {
         PQfinish(conn);
     }
     EXPECT_EQ(SelectOneThrough(tunnel.LocalPort()).rfind("ERROR: ", 0), 0u);
+}
+
+namespace {
+
+// Byte i of a test stream.
+char PatternByte(size_t i) {
+    return static_cast<char>((i * 7 + i / 251) & 0xff);
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+std::string ReceiveToEnd(int fd) {
+    std::string bytes;
+    char buffer[1000];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        bytes.append(buffer, size_t(n));
+    return bytes;
+}
+
+std::string Pattern(size_t length) {
+    std::string bytes(length, '\0');
+    for (size_t i = 0; i < length; ++i) bytes[i] = PatternByte(i);
+    return bytes;
+}
+
+}  // namespace
+
+// Both directions carry more than the channel window, each ends with a half-close that must
+// reach the other side only after every byte, and the local client reads slowly.
+TEST_F(SSHTunnel, DeliversEveryByteBeforeEndOfStreamBothWays) {
+    TrustServerKey();
+    // The destination: takes the whole upload, then answers with its size and a download.
+    int server = ListenOn(0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+    const size_t upload = 3'000'000, download = 5'000'000;
+    std::string received;
+    std::thread destination([&] {
+        int fd = ::accept(server, nullptr, nullptr);
+        received = ReceiveToEnd(fd);
+        SendAll(fd, std::to_string(received.size()) + ";" + Pattern(download));
+        ::close(fd);
+    });
+
+    TSSHConnection tunnel;
+    Configure(tunnel);
+    tunnel.DestPort = ntohs(address.sin_port);
+    tunnel.Connect();
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;  // makes the tunnel wait for the client again and again
+    ::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<uint16_t>(tunnel.LocalPort()));
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    EXPECT_TRUE(SendAll(client, Pattern(upload)));
+    ::shutdown(client, SHUT_WR);
+    const std::string answer = ReceiveToEnd(client);
+    ::close(client);
+    destination.join();
+    ::close(server);
+
+    EXPECT_EQ(received.size(), upload);
+    EXPECT_TRUE(received == Pattern(upload));
+    EXPECT_EQ(answer.size(), std::to_string(upload).size() + 1 + download);
+    EXPECT_TRUE(answer == std::to_string(upload) + ";" + Pattern(download));
 }
 
 // ---------------------------------------------------------------------------------------------
