@@ -1,7 +1,6 @@
 #pragma once
 // The SSH tunnel of a database logon: an SSH session to SSHHost that forwards every connection
-// accepted on 127.0.0.1:LocalPort to SSHHost:DestPort as seen from the SSH server, and the
-// stored form of its settings (registry and session file).
+// accepted on 127.0.0.1:LocalPort to SSHHost:DestPort as seen from the SSH server.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -85,41 +84,4 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> active_{false};
-};
-
-// The tunnel settings as the connection settings store them.
-class TSSHConnectionOption {
-public:
-    std::string SSHHost;
-    int SSHPort = 22;
-    std::string SSHUserName;
-    bool SSHSavePassword = false;
-    std::string SSHPassword;
-    // The stored password was scrambled (every save scrambles).
-    bool SSHPasswordEncrypted = false;
-
-    // Registry form: the values of key (SSHPort an integer, the flags booleans). The password is
-    // stored, scrambled, only when SSHSavePassword is on.
-    void LoadFromRegistry(const std::string& key);
-    void SaveToRegistry(const std::string& key);
-    // Session-file form: the keys of section. The password is stored scrambled whatever
-    // SSHSavePassword says, so an unattended run can log in.
-    void LoadFromIni(const TIniFile& ini, const std::string& section);
-    void SaveToIni(TIniFile& ini, const std::string& section);
-    void LoadFromIni(const std::string& fileName, const std::string& section);
-    void SaveToIni(const std::string& fileName, const std::string& section);
-
-    // Host, port, user name and password from or into the tunnel.
-    void ReadFrom(const TSSHConnection& tunnel);
-    void ApplyTo(TSSHConnection& tunnel) const;
-
-    // The password scrambler of the logon code, installed once at start-up. Until it is
-    // installed, storing or reading a non-empty scrambled password raises, so no password is
-    // ever written in the clear under the "encrypted" flag.
-    using TPasswordTransform = std::string (*)(const std::string&);
-    static void SetPasswordScrambler(TPasswordTransform scramble, TPasswordTransform unscramble);
-
-private:
-    static std::string Scramble(const std::string& password);
-    static std::string Unscramble(const std::string& stored);
 };

@@ -89,7 +89,7 @@ TEST_F(Logon, ParametersReadTheLongKeyFirstThenTheShortOne) {
     EXPECT_EQ(option.Database, "sales");
     EXPECT_EQ(option.Port, "");
     EXPECT_EQ(option.UseUnicode, "true");
-    option.ApplyToConnections(logon.Connection(), logon.SSHConnection());
+    option.ApplyToConnections(logon.Connection(), &logon.SSHConnection());
     EXPECT_EQ(logon.Connection().Port, 5432);
     EXPECT_EQ(logon.Connection().SpecificOptions["UseUnicode"], "true");
     EXPECT_EQ(logon.GetConnectionName(), "ann@db1:5432:sales");

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "db/UCryptUtil.h"
 #include "db/USSHConnection.h"
+#include "db/USSHConnectionOption.h"
 #include "platform/UIniFile.h"
 #include "platform/USettingsStore.h"
 #include "support/UTestSupport.h"
@@ -457,31 +459,9 @@ TEST_F(SSHTunnel, DeliversEveryByteBeforeEndOfStreamBothWays) {
 
 namespace {
 
-// A reversible stand-in for the logon code's scrambler: hexadecimal of the reversed text.
-std::string TestScramble(const std::string& password) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (auto it = password.rbegin(); it != password.rend(); ++it) {
-        out += digits[static_cast<unsigned char>(*it) >> 4];
-        out += digits[static_cast<unsigned char>(*it) & 15];
-    }
-    return out;
-}
-
-std::string TestUnscramble(const std::string& stored) {
-    std::string out;
-    for (size_t i = 0; i + 1 < stored.size(); i += 2)
-        out.insert(out.begin(), static_cast<char>(std::stoi(stored.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
 class SSHConnectionOption : public ::testing::Test {
 protected:
-    void SetUp() override {
-        home_ = TestSupport::UseScratchHome();
-        TSSHConnectionOption::SetPasswordScrambler(TestScramble, TestUnscramble);
-    }
-    void TearDown() override { TSSHConnectionOption::SetPasswordScrambler(nullptr, nullptr); }
+    void SetUp() override { home_ = TestSupport::UseScratchHome(); }
 
     static TSSHConnectionOption Sample(bool savePassword) {
         TSSHConnectionOption option;
@@ -501,19 +481,19 @@ protected:
 TEST_F(SSHConnectionOption, SessionFileKeepsTheScrambledPasswordWhateverTheSaveFlag) {
     const std::string file = home_ + "session.uld";
     TSSHConnectionOption loaded;
-    loaded.LoadFromIni(file, "SourceDB");  // nothing there yet: the defaults
+    loaded.LoadFromIni(TIniFile(file), "SourceDB");  // nothing there yet: the defaults
     EXPECT_EQ(loaded.SSHPort, 22);
     EXPECT_EQ(loaded.SSHHost, "");
     EXPECT_FALSE(loaded.SSHPasswordEncrypted);
 
-    Sample(false).SaveToIni(file, "SourceDB");
     TIniFile ini(file);
+    Sample(false).SaveToIni(ini, "SourceDB");
     EXPECT_EQ(ini.ReadString("SourceDB", "SSHPasswordEncrypted", ""), "1");
     EXPECT_EQ(ini.ReadString("SourceDB", "SSHSavePassword", ""), "0");
-    EXPECT_EQ(ini.ReadString("SourceDB", "SSHPassword", ""), TestScramble("s3cret"));
+    EXPECT_EQ(ini.ReadString("SourceDB", "SSHPassword", ""), ScramblePassword("s3cret"));
     EXPECT_EQ(TestSupport::ReadFile(file).find("s3cret"), std::string::npos);
 
-    loaded.LoadFromIni(file, "SourceDB");
+    loaded.LoadFromIni(TIniFile(file), "SourceDB");
     EXPECT_EQ(loaded.SSHHost, "gateway.example");
     EXPECT_EQ(loaded.SSHPort, 2222);
     EXPECT_EQ(loaded.SSHUserName, "tunnel");
@@ -532,32 +512,18 @@ TEST_F(SSHConnectionOption, RegistryKeepsThePasswordOnlyWhenAskedTo) {
     TSettingsStore store;
     for (bool save : {false, true}) {
         SCOPED_TRACE(save);
-        Sample(save).SaveToRegistry(key);
+        Sample(save).SaveToRegistry(store, key);
         EXPECT_EQ(store.ReadInteger(key, "SSHPort"), 2222);
         EXPECT_EQ(store.ReadInteger(key, "SSHPasswordEncrypted"), 1);
-        EXPECT_EQ(store.ReadString(key, "SSHPassword"), save ? TestScramble("s3cret") : "");
+        EXPECT_EQ(store.ReadString(key, "SSHPassword"), save ? ScramblePassword("s3cret") : "");
         TSSHConnectionOption loaded;
-        loaded.LoadFromRegistry(key);
+        loaded.LoadFromRegistry(store, key);
         EXPECT_EQ(loaded.SSHHost, "gateway.example");
         EXPECT_EQ(loaded.SSHPort, 2222);
         EXPECT_EQ(loaded.SSHUserName, "tunnel");
         EXPECT_EQ(loaded.SSHSavePassword, save);
         EXPECT_EQ(loaded.SSHPassword, save ? "s3cret" : "");
     }
-}
-
-TEST_F(SSHConnectionOption, WithoutAScramblerNoPasswordIsWritten) {
-    TSSHConnectionOption::SetPasswordScrambler(nullptr, nullptr);
-    const std::string file = home_ + "session.uld";
-    EXPECT_THROW(Sample(true).SaveToIni(file, "SourceDB"), EVellmarError);
-    EXPECT_THROW(Sample(true).SaveToRegistry("Software\\Korvanta\\PostgresList\\x"), EVellmarError);
-    EXPECT_EQ(TestSupport::ReadFile(file).find("s3cret"), std::string::npos);
-    EXPECT_EQ(TestSupport::ReadFile(TSettingsStore().FileName()).find("s3cret"), std::string::npos);
-    // An empty password needs no scrambling.
-    TSSHConnectionOption empty = Sample(true);
-    empty.SSHPassword.clear();
-    empty.SaveToIni(file, "SourceDB");
-    EXPECT_EQ(TIniFile(file).ReadString("SourceDB", "SSHPasswordEncrypted", ""), "1");
 }
 
 TEST_F(SSHConnectionOption, CopiesTheLogInSettingsToAndFromTheTunnel) {
