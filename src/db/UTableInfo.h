@@ -2,6 +2,7 @@
 // The description of one table: its columns with their type texts, null rules, defaults,
 // primary key and indexes. The catalogue answers with it, and table creation builds from it.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/UTableStruct.h"
