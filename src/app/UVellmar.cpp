@@ -7,6 +7,7 @@
 #include "db/UDBHelpers.h"
 #include "db/UDBReadSettings.h"
 #include "db/UPostgresDBLogonOption.h"
+#include "db/UPostgresTableCreator.h"
 #include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
 #include "writers/UTxtExportOptions.h"
@@ -59,6 +60,7 @@ void InitializeCoreUnits() {
     RegisterPostgresLogonUnits();
     RegisterDateFormatParsers();
     RegisterDBHelpers();
+    RegisterTableCreators();
 }
 
 int TVellmar::Main(int argc, char** argv) {

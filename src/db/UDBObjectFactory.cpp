@@ -8,6 +8,7 @@
 #include "db/UDBUtil.h"
 #include "db/ULogonOption.h"
 #include "db/URttiUtil.h"
+#include "db/UTableCreator.h"
 #include "db/UUniConnection.h"
 #include "db/UUniSqlExecutor.h"
 
@@ -67,4 +68,8 @@ std::unique_ptr<TDBLogonOption> TDBObjectFactory::CreateLogonOption(const std::s
 
 std::unique_ptr<TDBHelper> TDBObjectFactory::CreateDBHelper(const std::string& name) {
     return TRttiUtil::CreateAs<TDBHelper>(QualifiedClassName(name, "DBHelper"));
+}
+
+std::unique_ptr<TTableCreator> TDBObjectFactory::CreateTableCreator(const std::string& kind) {
+    return TRttiUtil::CreateAs<TTableCreator>(QualifiedClassName(kind, "TableCreator"));
 }

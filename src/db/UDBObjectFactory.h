@@ -11,6 +11,7 @@ class TDBHelper;
 class TDBLogon;
 class TDBLogonForm;
 class TDBLogonOption;
+class TTableCreator;
 class TUniConnection;
 class TUniProvider;
 class TUniSqlExecutor;
@@ -37,6 +38,7 @@ public:
     static std::unique_ptr<TDBLogonOption> CreateLogonOption(const std::string& kind);
     // The dialect helper of a kind word or provider name ("PostgreSQL", "SQL Server").
     static std::unique_ptr<TDBHelper> CreateDBHelper(const std::string& name);
+    static std::unique_ptr<TTableCreator> CreateTableCreator(const std::string& kind);
 
 private:
     std::string kind_;

@@ -9,13 +9,12 @@ bool TUniSqlExecutor::Execute(const std::string& sql) {
     if (!connection_) throw EDatabaseError("Connection is not opened.");
     TUniScript script(*connection_);
     script.SQL = sql;
-    try {
-        script.Execute();
-    } catch (const EDatabaseError& e) {
+    // The script stops at the first failing statement; its error then reaches the caller.
+    script.OnError = [this](const std::string& statement, const std::exception& error) {
         success_ = false;
-        TLog::GetLogger("cmdline").Error("Run sql error: " + MaskSqlPasswords(e.Statement()) +
-                                         "\r\n" + e.what());
-        throw;
-    }
+        TLog::GetLogger("cmdline").Error("Run sql error: " + MaskSqlPasswords(statement) + "\r\n" +
+                                         error.what());
+    };
+    script.Execute();
     return success_;
 }
