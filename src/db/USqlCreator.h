@@ -47,15 +47,13 @@ public:
     // The template with the row's literals, filled in one pass.
     std::string GetRecordSql() const;
 
-    const std::vector<std::string>& ParamNames() const { return paramNames_; }
-    const std::vector<std::string>& Placeholders() const { return placeholders_; }
     const std::vector<std::string>& DateColumns() const { return dateColumns_; }
     const std::vector<std::string>& NumericColumns() const { return numericColumns_; }
     const std::vector<std::string>& LobColumns() const { return lobColumns_; }
     bool HasBlobs() const { return hasBlobs_; }
-    TDBHelper& Helper() const;
 
 private:
+    TDBHelper& Helper() const;
     // One piece of the template: fixed text, or the placeholder expression of a column.
     struct TPiece {
         std::string text;
