@@ -4,8 +4,10 @@
 
 #include "app/UCmdLineProcessor.h"
 #include "app/UErrorReport.h"
+#include "db/UDBHelpers.h"
 #include "db/UDBReadSettings.h"
 #include "db/UPostgresDBLogonOption.h"
+#include "db/UPostgresTableCreator.h"
 #include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
 #include "writers/UTxtExportOptions.h"
@@ -57,6 +59,8 @@ void InitializeCoreUnits() {
     RegisterTxtExportOptions();
     RegisterPostgresLogonUnits();
     RegisterDateFormatParsers();
+    RegisterDBHelpers();
+    RegisterTableCreators();
 }
 
 int TVellmar::Main(int argc, char** argv) {
