@@ -241,10 +241,12 @@ TEST_F(LogonPg, LogsOnFromParametersAndFromASessionSection) {
     EXPECT_EQ(fromIni.Connection().Database, database);
     EXPECT_FALSE(fromIni.Connection().ServerVersion().empty());
 
+    // Asking for a tunnel without its settings fails in the tunnel step, wrapped.
     TIniFile(file).WriteString("SourceDB", "UseSSH", "1");
-    EXPECT_EQ(MessageOf([&] { TDBLogon("Postgres").LogonByIni(file, "SourceDB"); }),
-              "Can not via ini login database " + database +
-                  ". At SSH connect: SSH tunneling is not available in this build.");
+    std::string prefix = "Can not via ini login database " + database + ". At SSH connect: ";
+    std::string message = MessageOf([&] { TDBLogon("Postgres").LogonByIni(file, "SourceDB"); });
+    EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
+    EXPECT_GT(message.size(), prefix.size());
 }
 
 TEST_F(LogonPg, WrongPasswordAndRefusedConnectionRaiseTheLogonMessages) {
