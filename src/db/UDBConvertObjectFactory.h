@@ -2,6 +2,9 @@
 // Makes the objects that read data on one database's connection; the application object
 // keeps one for the source and one for the destination database (which may have no
 // connection).
+#include <memory>
+
+class TDBReader;
 class TUniConnection;
 
 class TDBConvertObjectFactory {
@@ -10,6 +13,10 @@ public:
 
     // The connection readers are made on (not owned); null when the side has none.
     TUniConnection* Connection() const { return connection_; }
+
+    // A reader on the connection for its database kind, reading ReadBuffer rows per round
+    // trip (50 when the configured value is below 1 or above 65535).
+    std::unique_ptr<TDBReader> NewReader() const;
 
 private:
     TUniConnection* connection_;

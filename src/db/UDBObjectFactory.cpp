@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "db/UDBDictionary.h"
 #include "db/UDBHelper.h"
 #include "db/UDBLogon.h"
 #include "db/UDBLogonForm.h"
@@ -14,14 +15,17 @@
 
 TDBObjectFactory::TDBObjectFactory(const std::string& kind) : kind_(kind) {
     logon_ = CreateDBLogon(kind);
-    // The catalogue (on the connection's provider name) is created here, after the logon,
-    // when its unit joins the bundle.
-    executor_ = CreateSqlExecutor(GetConnection());
+    TUniConnection& connection = GetConnection();
+    dictionary_ = TRttiUtil::CreateAs<TDBDictionary>(
+        QualifiedClassName(connection.ProviderName, "DBDictionary"));
+    dictionary_->SetConnection(&connection);
+    executor_ = CreateSqlExecutor(connection);
 }
 
 TDBObjectFactory::~TDBObjectFactory() {
     // The executor and the catalogue go first; the logon with its connection last.
     executor_.reset();
+    dictionary_.reset();
     logon_.reset();
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The bundle of objects that serves one database in use: the logon with its connection,
-// the script executor (and, as its unit arrives, the catalogue), plus the typed creators of
-// the kind-specific classes found by qualified class name.
+// the catalogue and the script executor, plus the typed creators of the kind-specific
+// classes found by qualified class name.
 #include <memory>
 #include <string>
 
 #include "platform/UObject.h"
 
+class TDBDictionary;
 class TDBHelper;
 class TDBLogon;
 class TDBLogonForm;
@@ -25,6 +26,8 @@ public:
     virtual TDBLogon& GetDBLogon() const { return *logon_; }
     virtual TUniSqlExecutor& GetSqlExecutor() const { return *executor_; }
     TUniConnection& GetConnection() const;
+    // The catalogue of the connection's database kind, working on the connection.
+    TDBDictionary& GetDictionary() const { return *dictionary_; }
 
     // A connection without owner whose provider name is that of the kind ("PostgreSQL").
     static std::unique_ptr<TUniConnection> CreateConnection(const std::string& kind);
@@ -43,5 +46,6 @@ public:
 private:
     std::string kind_;
     std::unique_ptr<TDBLogon> logon_;
+    std::unique_ptr<TDBDictionary> dictionary_;
     std::unique_ptr<TUniSqlExecutor> executor_;
 };

@@ -3,6 +3,7 @@
 #include "app/UApp.h"
 #include "app/UCmdLineProcessor.h"
 #include "app/ULog.h"
+#include "db/UPostgresDBDictionary.h"
 #include "db/URttiUtil.h"
 #include "db/UUniConnection.h"
 #include "platform/UIniFile.h"
@@ -168,4 +169,5 @@ void RegisterPostgresLogonUnits() {
     TRttiUtil::RegisterType<TPostgreSQLUniProvider>("PostgreSQLUniProvider.TPostgreSQLUniProvider");
     TRttiUtil::RegisterType<TPostgresDBLogonOption>(
         "UPostgresDBLogonOption.TPostgresDBLogonOption");
+    TRttiUtil::RegisterType<TPostgresDBDictionary>("UPostgresDBDictionary.TPostgresDBDictionary");
 }

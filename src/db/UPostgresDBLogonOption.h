@@ -30,6 +30,6 @@ protected:
     void WriteIni(TIniFile& ini, const std::string& section) const override;
 };
 
-// Makes the PostgreSQL provider and connection settings creatable by their qualified
+// Makes the PostgreSQL provider, connection settings and catalogue creatable by their qualified
 // names; safe to call more than once.
 void RegisterPostgresLogonUnits();

@@ -1,0 +1,19 @@
+#include "db/UDBConvertObjectFactory.h"
+
+#include "db/UDBReadSettings.h"
+#include "db/UDBUtil.h"
+#include "db/URttiUtil.h"
+#include "db/UUniConnection.h"
+#include "db/UUniDBReader.h"
+
+std::unique_ptr<TDBReader> TDBConvertObjectFactory::NewReader() const {
+    if (!connection_) throw EVellmarError("The database has no connection.");
+    std::string kind = NormalizeDBKind(connection_->ProviderName);
+    std::unique_ptr<TUniDBReader> reader =
+        kind == "DB2" ? TRttiUtil::CreateAs<TUniDBReader>(QualifiedClassName(kind, "Reader"))
+                      : std::make_unique<TUniDBReader>();
+    reader->SetConnection(connection_);
+    int rows = TDBReadSettings::ReadBuffer();
+    reader->SetFetchRows(rows < 1 || rows > 65535 ? TUniDBReader::kDefaultFetchRows : rows);
+    return reader;
+}

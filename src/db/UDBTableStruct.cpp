@@ -1,0 +1,42 @@
+#include "db/UDBTableStruct.h"
+
+#include "app/ULog.h"
+#include "db/UDBDictionary.h"
+#include "db/UDBObjectFactory.h"
+#include "db/UUniConnection.h"
+
+void TDBTableStruct::SetFactory(TDBObjectFactory* factory) {
+    FactoryRef = factory;
+    SetDBType(factory->GetDBKind());
+}
+
+TDBObjectFactory& TDBTableStruct::RequireFactory() const {
+    if (!FactoryRef) throw EVellmarError("The table structure has no database.");
+    return *FactoryRef;
+}
+
+void TDBTableStruct::FillStruct() {
+    TLogger& log = TLog::Global();
+    log.Info("TDBTableStruct.FillStruct, DBType: " + DBType());
+    TDBDictionary& dictionary = RequireFactory().GetDictionary();
+    FieldDBTypes = dictionary.GetDBFieldTypes(Schema, TableName);
+    log.Info("TDBTableStruct.FillStruct, GetFieldDBTypes: " + Schema + "." + TableName);
+    std::string sql = dictionary.GetSelectSql(Schema, TableName) + " where 1=0";
+    FetchFieldNamesAndTypes(sql);
+    log.Info("TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: " + sql);
+}
+
+void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {
+    OriginFieldNames.clear();
+    FieldNames.clear();
+    FieldTypes.clear();
+    TUniQuery query(RequireFactory().GetConnection());
+    query.SQL = sql;
+    query.Execute();
+    for (int i = 0; i < query.FieldCount(); ++i) {
+        const TUniField& field = query.Fields(i);
+        OriginFieldNames.push_back(field.FieldName());
+        FieldNames.push_back(field.FieldName());
+        FieldTypes[field.FieldName()] = field.DataType();
+    }
+}

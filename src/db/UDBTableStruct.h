@@ -1,0 +1,26 @@
+#pragma once
+// The source-side column structure of a table export: declared type texts from the
+// catalogue, and field names and kinds as a query over the table reports them.
+#include <string>
+
+#include "engine/UTableStruct.h"
+
+class TDBObjectFactory;
+
+class TDBTableStruct : public TTableStruct {
+public:
+    // Keeps the factory (not owned); the structure's DBType becomes the factory's kind word,
+    // which also chooses its date-format parser.
+    void SetFactory(TDBObjectFactory* factory);
+    TDBObjectFactory* Factory() const { return FactoryRef; }
+
+    // Fills the structure of the table named by Schema and TableName.
+    void FillStruct();
+    // Field names (origin and in use) and field kinds of the statement's result.
+    void FetchFieldNamesAndTypes(const std::string& sql);
+
+private:
+    TDBObjectFactory& RequireFactory() const;
+
+    TDBObjectFactory* FactoryRef = nullptr;
+};

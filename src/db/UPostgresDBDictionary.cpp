@@ -1,0 +1,106 @@
+#include "db/UPostgresDBDictionary.h"
+
+#include "app/ULog.h"
+#include "db/UDBHelper.h"
+#include "db/UDBUtil.h"
+#include "db/UUniConnection.h"
+
+std::string ColumnTypeText(const std::string& dataType, const std::string& maxLength,
+                           const std::string& precision, const std::string& scale,
+                           bool containsNumeric) {
+    std::string base = StrUtil::ToLower(dataType);
+    bool numeric = containsNumeric ? base.find("decimal") != std::string::npos ||
+                                         base.find("numeric") != std::string::npos
+                                   : base == "decimal" || base == "numeric";
+    if (numeric) return base + "(" + precision + "," + scale + ")";
+    if (base == "char" || base == "varchar" || base == "character varying")
+        return base + "(" + maxLength + ")";
+    return base;
+}
+
+std::string TPostgresDBDictionary::QuoteIfNeeded(const std::string& name) {
+    return name == StrUtil::ToLower(name) ? name : Helper().QuoteName(name);
+}
+
+std::vector<std::string> TPostgresDBDictionary::GetSchemas() {
+    return ColumnValues("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA", "SCHEMA_NAME");
+}
+
+std::string TPostgresDBDictionary::GetDefaultSchema() {
+    std::string schema = "public";
+    try {
+        auto query = NewQuery();
+        query->SQL = "select current_schema()";
+        query->Open();
+        if (!query->Eof()) schema = StrUtil::Trim(query->Fields(0).AsString());
+    } catch (const std::exception&) {
+        // A broken connection leaves the usual default.
+    }
+    return schema;
+}
+
+TNameValueList TPostgresDBDictionary::GetDBFieldTypes(const std::string& schema,
+                                                      const std::string& table) {
+    auto query = NewQuery();
+    query->SQL =
+        "SELECT COLUMN_NAME, DATA_TYPE,CHARACTER_MAXIMUM_LENGTH,NUMERIC_PRECISION, "
+        "NUMERIC_SCALE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=$1 and TABLE_NAME "
+        "=$2 ORDER BY ORDINAL_POSITION";
+    query->Params = {schema, table};
+    query->Open();
+    TNameValueList types;
+    for (; !query->Eof(); query->Next()) {
+        types.SetValue(query->FieldByName("COLUMN_NAME").AsString(),
+                       ColumnTypeText(query->FieldByName("DATA_TYPE").AsString(),
+                                      query->FieldByName("CHARACTER_MAXIMUM_LENGTH").AsString(),
+                                      query->FieldByName("NUMERIC_PRECISION").AsString(),
+                                      query->FieldByName("NUMERIC_SCALE").AsString(), false));
+    }
+    return types;
+}
+
+std::unique_ptr<TTableInfo> TPostgresDBDictionary::GetTableInfo(const std::string& schema,
+                                                                const std::string& table) {
+    TLog::Global().Info("TPostgresDBDictionary.GetTableInfo: " + schema + "." + table);
+    auto info = std::make_unique<TTableInfo>(schema, table);
+    auto query = NewQuery();
+    query->SQL =
+        "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_DEFAULT, IS_NULLABLE, CHARACTER_MAXIMUM_LENGTH, "
+        "NUMERIC_PRECISION, NUMERIC_SCALE FROM INFORMATION_SCHEMA.COLUMNS WHERE "
+        "TABLE_SCHEMA=$1 and TABLE_NAME =$2";
+    query->Params = {schema, table};
+    query->Open();
+    for (; !query->Eof(); query->Next()) {
+        std::string name = query->FieldByName("COLUMN_NAME").AsString();
+        info->ColumnNames.push_back(name);
+        info->ColumnTypes.SetValue(
+            name, ColumnTypeText(query->FieldByName("DATA_TYPE").AsString(),
+                                 query->FieldByName("CHARACTER_MAXIMUM_LENGTH").AsString(),
+                                 query->FieldByName("NUMERIC_PRECISION").AsString(),
+                                 query->FieldByName("NUMERIC_SCALE").AsString(), true));
+        info->NotNulls.SetValue(name,
+                                query->FieldByName("IS_NULLABLE").AsString() == "NO" ? "-1" : "0");
+        info->Defaults.SetValue(name, query->FieldByName("COLUMN_DEFAULT").AsString());
+    }
+    query->SQL =
+        "select i.relname as index_name, a.attname as column_name,  ix.indisunique, "
+        "ix.indisprimary  from pg_class t, pg_class i, pg_index ix, pg_attribute a, "
+        "pg_namespace n  where t.oid = ix.indrelid and i.oid = ix.indexrelid and a.attrelid = "
+        "t.oid  and a.attnum = ANY(ix.indkey) and n.oid=t.relnamespace and t.relkind = 'r'  "
+        "and t.relname=$1 and n.nspname=$2";
+    query->Params = {table, schema};
+    query->Open();
+    for (; !query->Eof(); query->Next()) {
+        std::string column = query->FieldByName("column_name").AsString();
+        if (StrToBoolDef(query->FieldByName("indisprimary").AsString(), false)) {
+            info->PrimaryKeys.SetValue(column, "-1");
+            continue;
+        }
+        std::string index = query->FieldByName("index_name").AsString();
+        std::string joined = info->IndexColumns.Value(index);
+        info->IndexColumns.SetValue(index, joined.empty() ? column : joined + "," + column);
+        bool unique = StrToBoolDef(query->FieldByName("indisunique").AsString(), false);
+        info->IndexTypes.SetValue(index, unique ? "UNIQUE" : "NON_UNIQUE");
+    }
+    return info;
+}

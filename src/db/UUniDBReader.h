@@ -1,0 +1,76 @@
+#pragma once
+// The database reader over a PostgreSQL connection. The statement (one or several, run in
+// order) is sent as it is; the rows of the last one stream forward one at a time, so
+// memory stays flat whatever the size of the result. The total is counted before the
+// first row, for the progress display.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/UDBReader.h"
+
+class TDBHelper;
+class TUniConnection;
+class TUniQuery;
+class TUniScript;
+
+class TUniDBReader : public TDBReader {
+public:
+    static constexpr int32_t kDefaultFetchRows = 50;
+
+    TUniDBReader();
+    ~TUniDBReader() override;
+
+    void Open() override;
+    void Close() override;
+    // For a query source: the statement limited to `rowCount` rows, opened directly; a
+    // statement error is swallowed and leaves the reader empty.
+    void OpenFirst(int32_t rowCount) override;
+    void GotoIndex(int32_t index) override;
+    bool HasNext() override;
+    void Next() override;
+    std::string GetFieldName(int32_t index) override;
+    std::string_view GetValue(int32_t index) override;
+    // A large-object value goes into a file of its own when LobOptions asks for it; the
+    // value is then the file's path.
+    std::string_view FilteredValue(int32_t index) override;
+    bool IsNull(int32_t index) override;
+    void SetFetchRows(int32_t rows) override;
+    int32_t GetFetchRows() override { return FetchRows; }
+
+    // RecordCount := the total rows of the statement, or -1 when it cannot be counted.
+    // Open and OpenFirst count before the rows start to stream (the connection serves one
+    // statement at a time).
+    void CountRecords();
+    // Binds the reader to the connection (not owned) and creates the provider's helper.
+    void SetConnection(TUniConnection* connection);
+
+    // Whether the result is read forward only (off for a statement declaring a cursor).
+    bool UniDirectional() const { return UniDirectionalFlag; }
+    // Whether the statement's own row count is asked for first (off for pivot statements).
+    bool QueryRecCount() const { return QueryRecCountFlag; }
+
+private:
+    TUniConnection& RequireConnection() const;
+    // select count(1) over the statement; inside a transaction within a savepoint, so a
+    // statement that cannot be counted leaves the transaction usable.
+    int32_t CountRows(const std::string& statement);
+    // Runs the statement on the query, keeping its rows open.
+    void ExecuteHeld(const std::string& statement);
+    void FillFieldNames();
+    void LogScriptError(const std::string& statement, const std::exception& error);
+
+    TUniConnection* Connection = nullptr;
+    std::unique_ptr<TUniQuery> Query;
+    std::unique_ptr<TUniScript> Script;
+    std::unique_ptr<TDBHelper> Helper;
+    // The statement whose rows the query holds (the last of the script).
+    std::string HeldSql;
+    // Rows stream one at a time (the connection's single-row mode), so no fetch block is
+    // held in memory; the configured value is kept and reported, and survives Open.
+    int32_t FetchRows = kDefaultFetchRows;
+    bool UniDirectionalFlag = true;
+    bool QueryRecCountFlag = true;
+    // The text of each column of the current row, reused from row to row.
+    std::vector<std::string> Values;
+};
