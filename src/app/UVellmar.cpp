@@ -8,7 +8,11 @@
 #include "db/UPostgresDBLogonOption.h"
 #include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
+#include "writers/UHtmlExportOptions.h"
+#include "writers/UJsonExportOptions.h"
+#include "writers/ULobConvertOptions.h"
 #include "writers/UTxtExportOptions.h"
+#include "writers/UXmlExportOptions.h"
 
 namespace {
 TDravelon::TWindowRunner& WindowRunner() {
@@ -55,6 +59,10 @@ void InitializeCoreUnits() {
     TDebugHelper::Appender();
     TDBReadSettings::Load();
     RegisterTxtExportOptions();
+    RegisterXmlExportOptions();
+    RegisterJsonExportOptions();
+    RegisterHtmlExportOptions();
+    RegisterLobConvertOptions();
     RegisterPostgresLogonUnits();
     RegisterDateFormatParsers();
 }

@@ -20,6 +20,17 @@ TEncodingForm EncodingFormOf(const std::string& name) {
     return {TTextEncoding::Utf16LE, {}};
 }
 
+std::string CharsetNameOf(const std::string& encodingName) {
+    switch (EncodingFormOf(encodingName).Encoding) {
+        case TTextEncoding::Ansi:
+            return "windows-1252";
+        case TTextEncoding::Utf8:
+            return "UTF-8";
+        default:
+            return "UTF-16";
+    }
+}
+
 namespace {
 
 char* PutUnit(char* dest, char16_t unit, bool bigEndian) {

@@ -98,7 +98,7 @@ void TTxtWriter::BeforeWork() {
 void TTxtWriter::SetValue(int32_t index, std::string_view value) {
     auto i = static_cast<size_t>(index);
     if (index < 0 || i >= FieldNames.size() || i >= SourceFieldNames.size())
-        throw EVellmarError("List index out of bounds (" + std::to_string(index) + ")");
+        throw ListIndexError(index);
     switch (KindOf(i)) {
         case TColumnKind::Unknown:
             throw EVellmarError("Item not found");
