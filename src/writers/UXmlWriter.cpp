@@ -40,6 +40,12 @@ constexpr std::array<bool, 256> TextTable() {
     return table;
 }
 
+constexpr std::array<bool, 256> AttributeTable() {
+    std::array<bool, 256> table = TextTable();
+    for (unsigned char c : {'\t', '\n', '\r'}) table[c] = true;
+    return table;
+}
+
 constexpr std::array<bool, 256> CDataTable() {
     std::array<bool, 256> table = ControlTable();
     table[']'] = true;
@@ -47,6 +53,7 @@ constexpr std::array<bool, 256> CDataTable() {
 }
 
 constexpr std::array<bool, 256> kTextSpecial = TextTable();
+constexpr std::array<bool, 256> kAttributeSpecial = AttributeTable();
 constexpr std::array<bool, 256> kCDataSpecial = CDataTable();
 
 // Handles a byte that ControlTable marks; answers the bytes consumed.
@@ -79,28 +86,47 @@ void AppendMarked(std::string& out, std::string_view value, const std::array<boo
 
 }  // namespace
 
+namespace {
+
+size_t AppendEntity(std::string& out, std::string_view value, size_t pos) {
+    switch (value[pos]) {
+        case '&':
+            out += "&amp;";
+            return 1;
+        case '<':
+            out += "&lt;";
+            return 1;
+        case '>':
+            out += "&gt;";
+            return 1;
+        case '\'':
+            out += "&apos;";
+            return 1;
+        case '"':
+            out += "&quot;";
+            return 1;
+        case '\t':
+            out += "&#9;";
+            return 1;
+        case '\n':
+            out += "&#10;";
+            return 1;
+        case '\r':
+            out += "&#13;";
+            return 1;
+        default:
+            return AppendControl(out, value, pos);
+    }
+}
+
+}  // namespace
+
 void AppendXmlEscaped(std::string& out, std::string_view value) {
-    AppendMarked(out, value, kTextSpecial, [](std::string& o, std::string_view v, size_t pos) {
-        switch (v[pos]) {
-            case '&':
-                o += "&amp;";
-                return size_t(1);
-            case '<':
-                o += "&lt;";
-                return size_t(1);
-            case '>':
-                o += "&gt;";
-                return size_t(1);
-            case '\'':
-                o += "&apos;";
-                return size_t(1);
-            case '"':
-                o += "&quot;";
-                return size_t(1);
-            default:
-                return AppendControl(o, v, pos);
-        }
-    });
+    AppendMarked(out, value, kTextSpecial, AppendEntity);
+}
+
+void AppendXmlAttribute(std::string& out, std::string_view value) {
+    AppendMarked(out, value, kAttributeSpecial, AppendEntity);
 }
 
 namespace {
@@ -225,7 +251,7 @@ void TXmlWriter::SetValue(int32_t index, std::string_view value) {
     } else {
         Line += name;
         Line += "=\"";
-        AppendXmlEscaped(Line, value);
+        AppendXmlAttribute(Line, value);
         Line += "\" ";
     }
 }

@@ -8,6 +8,8 @@
 //   row gets "_2", "_3", ... The names are fixed once per item, so every row uses the same.
 // - Characters XML 1.0 does not allow (controls other than tab, CR and LF; U+FFFE, U+FFFF)
 //   are written as U+FFFD, in text and in CDATA alike.
+// - Tab, CR and LF in attribute values are character references, so they read back as
+//   written instead of as blanks.
 // - A large-object text holding "]]>" continues in a second CDATA section after "]]".
 #include <cstdint>
 #include <string>
@@ -25,6 +27,10 @@ std::string XmlName(std::string_view name);
 // Appends the value with "&", "<", ">", "'" and the double quote written as entities and the
 // characters XML forbids as U+FFFD; usable in element text and in quoted attributes.
 void AppendXmlEscaped(std::string& out, std::string_view value);
+
+// The same for an attribute value, with tab, CR and LF also written as character references,
+// which parsers would otherwise read as blanks.
+void AppendXmlAttribute(std::string& out, std::string_view value);
 
 // The field types whose values go into CDATA sections in child-element form.
 bool IsXmlLargeObjectType(TFieldType type);

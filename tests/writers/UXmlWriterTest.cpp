@@ -67,6 +67,11 @@ TEST(XmlWriter, EscapingInTextAndAttributesReadsBack) {
     EXPECT_EQ(ParseBack(path),
               "DataSet\nusers a=\"<b>x</b>\" b=\"&lt; 'q' \\\"d\\\"\"\n"
               "users a=\"\" b=\"tab\\there\"\n");
+    // In attributes tab, CR and LF are character references, or parsers would read blanks.
+    std::string attributes = WriteXml({.nodeType = "Attribute"}, source, rows);
+    EXPECT_NE(attributes.find("b=\"tab&#9;here\""), std::string::npos);
+    WriteXml({.nodeType = "Attribute"}, source, {{"a\r\nb", "c\nd"}});
+    EXPECT_EQ(ParseBack(path), "DataSet\nusers a=\"a\\r\\nb\" b=\"c\\nd\"\n");
     WriteXml({.nodeType = "Attribute"}, source, rows);
     EXPECT_EQ(ParseBack(path),
               "DataSet\nusers a=\"<b>x</b>\" b=\"&lt; 'q' \\\"d\\\"\"\n"
@@ -180,22 +185,29 @@ TEST(XmlWriter, DefaultNamesAndMissingTypes) {
     TTableStruct typed = WriterTest::SourceStruct({"id", "x"}, {TFieldType::Integer});
     typed.FieldTypes.erase("x");
     typed.FieldTypes["other"] = TFieldType::String;
-    writer.InitBySourceTableStruct(typed);
-    writer.BeforeWork();
-    writer.NewRecord();
-    writer.SetValue(0, "1");
+    TXmlWriter typedWriter;
+    typedWriter.SetFileName(file);
+    typedWriter.SetEncoding("UTF-8");
+    typedWriter.InitBySourceTableStruct(typed);
+    typedWriter.BeforeWork();
+    typedWriter.NewRecord();
+    typedWriter.SetValue(0, "1");
     EXPECT_THROW(
         {
             try {
-                writer.SetValue(1, "v");
+                typedWriter.SetValue(1, "v");
             } catch (const EVellmarError& e) {
                 EXPECT_STREQ(e.what(), "Item not found");
                 throw;
             }
         },
         EVellmarError);
-    EXPECT_THROW(writer.SetValue(2, "v"), EVellmarError);
-    writer.AfterWork();
+    EXPECT_THROW(typedWriter.SetValue(2, "v"), EVellmarError);
+    typedWriter.AfterWork();
+    // Attributes make no lookup.
+    typedWriter.SetFieldNodeType("Attribute");
+    WriterTest::Feed(typedWriter, {{"1", "v"}});
+    EXPECT_EQ(WriterTest::XmlLint(file), "");
 }
 
 TEST(XmlExportOptions, ItemNamesKeysAndWriter) {
@@ -218,6 +230,7 @@ TEST(XmlExportOptions, ItemNamesKeysAndWriter) {
     }
 
     std::string path = TestSupport::ScratchDir() + "s.uld";
+    options.SetItemName("Category");
     options.FieldNodeType = "Attribute";
     {
         TIniFile file(path);
