@@ -4,6 +4,7 @@
 
 #include "app/UCmdLineProcessor.h"
 #include "app/UErrorReport.h"
+#include "db/UDBHelpers.h"
 #include "db/UDBReadSettings.h"
 #include "db/UPostgresDBLogonOption.h"
 #include "engine/UDateFormatParser.h"
@@ -65,6 +66,7 @@ void InitializeCoreUnits() {
     RegisterLobConvertOptions();
     RegisterPostgresLogonUnits();
     RegisterDateFormatParsers();
+    RegisterDBHelpers();
 }
 
 int TVellmar::Main(int argc, char** argv) {
