@@ -13,8 +13,11 @@
 #include <string>
 
 #include "UBenchSupport.h"
+#include "db/UDBHelpers.h"
+#include "engine/UDateFormatParser.h"
 #include "writers/UHtmlExportOptions.h"
 #include "writers/UJsonExportOptions.h"
+#include "writers/USqlExportOptions.h"
 #include "writers/UXmlExportOptions.h"
 
 namespace {
@@ -112,6 +115,15 @@ int main(int argc, char** argv) {
                                      [](TJsonExportOptions& o) { o.JsonFormat = "JSON Lines"; });
     } else if (format == "html") {
         ok = Run<THtmlExportOptions>(reader, title, file, encoding);
+    } else if (format == "sql") {
+        RegisterDBHelpers();
+        RegisterDateFormatParsers();
+        ok = Run<TSqlExportOptions>(reader, title, file, encoding, [](TSqlExportOptions& o) {
+            o.SetDestDBType("PostgreSQL");
+            o.DestSchema = "public";
+            o.DestTable = "generated";
+            o.DestMode = "Insert";
+        });
     } else {
         fmt::print(stderr, "unknown format {}\n", format);
         return 2;

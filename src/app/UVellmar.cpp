@@ -12,6 +12,7 @@
 #include "writers/UHtmlExportOptions.h"
 #include "writers/UJsonExportOptions.h"
 #include "writers/ULobConvertOptions.h"
+#include "writers/USqlExportOptions.h"
 #include "writers/UTxtExportOptions.h"
 #include "writers/UXmlExportOptions.h"
 
@@ -64,6 +65,7 @@ void InitializeCoreUnits() {
     RegisterJsonExportOptions();
     RegisterHtmlExportOptions();
     RegisterLobConvertOptions();
+    RegisterSqlExportOptions();
     RegisterPostgresLogonUnits();
     RegisterDateFormatParsers();
     RegisterDBHelpers();

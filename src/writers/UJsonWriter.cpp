@@ -13,7 +13,6 @@
 #include "platform/URegionalSettings.h"
 #include "platform/UStrUtil.h"
 #include "writers/UFileWriter.h"
-#include "writers/UTxtWriter.h"
 
 namespace {
 
@@ -254,7 +253,7 @@ void TJsonWriter::BuildColumns() {
                 column.Kind = TValueKind::Boolean;
             else if (it->second == TFieldType::Float && DecimalSeparator != ".")
                 column.Kind = TValueKind::Float;
-            else if (IsUnquotedNumberType(it->second))
+            else if (IsNumericFieldType(it->second))
                 column.Kind = TValueKind::Number;
         } else if (DestTableStruct && std::find(DestTableStruct->NumericFields.begin(),
                                                 DestTableStruct->NumericFields.end(),

@@ -10,19 +10,8 @@
 #include "platform/UFileUtil.h"
 #include "platform/UIniFile.h"
 
-bool IsLargeObjectType(TFieldType type) {
-    switch (type) {
-        case TFieldType::Blob:
-        case TFieldType::Graphic:
-        case TFieldType::Memo:
-        case TFieldType::FmtMemo:
-        case TFieldType::WideMemo:
-        case TFieldType::OraBlob:
-        case TFieldType::OraClob:
-            return true;
-        default:
-            return false;
-    }
+bool IsUnloadedLargeObjectType(TFieldType type) {
+    return IsLargeObjectFieldType(type) && type != TFieldType::VarBytes;
 }
 
 void TLobConvertOptions::SaveToFile(TIniFile& file, const std::string& section) const {

@@ -10,9 +10,9 @@
 
 class TIniFile;
 
-// Binary and character large objects: blob, graphic, the memo kinds and the kind-specific
-// BLOB and CLOB types (fixed and variable byte columns are not large objects).
-bool IsLargeObjectType(TFieldType type);
+// The columns whose values are unloaded: the large objects without variable byte columns
+// (which readers write as hexadecimal text like fixed byte columns).
+bool IsUnloadedLargeObjectType(TFieldType type);
 
 class TLobConvertOptions : public TObject {
 public:

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "platform/UCodePage.h"
-#include "writers/ULobConvertOptions.h"
 
 namespace {
 
@@ -166,10 +165,6 @@ std::string XmlName(std::string_view name) {
     return result;
 }
 
-bool IsXmlLargeObjectType(TFieldType type) {
-    return IsLargeObjectType(type) || type == TFieldType::VarBytes;
-}
-
 void TXmlWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {
     TFlatFileWriter::InitBySourceTableStruct(tableStruct);
     ColumnKindsValid = false;
@@ -209,9 +204,9 @@ TXmlWriter::TColumnKind TXmlWriter::KindOf(size_t index) {
         if (!FieldTypes.empty()) {
             for (size_t i = 0; i < SourceFieldNames.size(); ++i) {
                 auto it = FieldTypes.find(SourceFieldNames[i]);
-                ColumnKinds[i] = it == FieldTypes.end()             ? TColumnKind::Unknown
-                                 : IsXmlLargeObjectType(it->second) ? TColumnKind::LargeObject
-                                                                    : TColumnKind::Text;
+                ColumnKinds[i] = it == FieldTypes.end()               ? TColumnKind::Unknown
+                                 : IsLargeObjectFieldType(it->second) ? TColumnKind::LargeObject
+                                                                      : TColumnKind::Text;
             }
         }
         ColumnKindsValid = true;

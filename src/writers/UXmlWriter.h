@@ -32,9 +32,6 @@ void AppendXmlEscaped(std::string& out, std::string_view value);
 // which parsers would otherwise read as blanks.
 void AppendXmlAttribute(std::string& out, std::string_view value);
 
-// The field types whose values go into CDATA sections in child-element form.
-bool IsXmlLargeObjectType(TFieldType type);
-
 class TXmlWriter : public TFlatFileWriter {
 public:
     static constexpr const char* kChildElement = "Child Element";

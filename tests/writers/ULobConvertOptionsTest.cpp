@@ -104,10 +104,10 @@ TEST(BlobUnloadOptions, LargeObjectTypes) {
     for (TFieldType type :
          {TFieldType::Blob, TFieldType::Graphic, TFieldType::Memo, TFieldType::FmtMemo,
           TFieldType::WideMemo, TFieldType::OraBlob, TFieldType::OraClob})
-        EXPECT_TRUE(IsLargeObjectType(type)) << FieldTypeName(type);
+        EXPECT_TRUE(IsUnloadedLargeObjectType(type)) << FieldTypeName(type);
     for (TFieldType type : {TFieldType::Bytes, TFieldType::VarBytes, TFieldType::String,
                             TFieldType::WideString, TFieldType::Integer})
-        EXPECT_FALSE(IsLargeObjectType(type)) << FieldTypeName(type);
+        EXPECT_FALSE(IsUnloadedLargeObjectType(type)) << FieldTypeName(type);
 }
 
 }  // namespace
