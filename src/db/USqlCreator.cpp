@@ -66,11 +66,12 @@ bool IsBinaryType(TFieldType type) {
     return type == TFieldType::Bytes || IsBlobFieldType(type);
 }
 
-// An even number of hexadecimal digits: the text readers make of binary values.
+// An even number of hexadecimal digits: the text readers make of binary values. An empty
+// value stays an empty text, which binary targets read as no bytes.
 bool IsHexText(const std::string& text) {
-    return text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), [](char c) {
-               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-           });
+    return !text.empty() && text.size() % 2 == 0 &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 bool IsNullNumberWord(const std::string& text) {

@@ -32,9 +32,9 @@ struct SqlSetup {
     std::string schema = "public";
     std::string table = "users";
     std::string mode = "Insert";
-    std::string key;
-    std::map<std::string, std::string> dateFormats;
-    std::map<std::string, std::string> nullIfs;
+    std::string key = "";
+    std::map<std::string, std::string> dateFormats = {};
+    std::map<std::string, std::string> nullIfs = {};
 };
 
 std::string WriteSql(const SqlSetup& setup, const TTableStruct& source, const TCellRows& rows) {
@@ -107,10 +107,10 @@ TEST(SqlWriter, Literals) {
             {"", "NA", "2024-03-05", "", "", "False"},
             {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         });
-    EXPECT_NE(script.find("values (15,null,null,'a\r\nb','\\x00FF41',True) ;"), std::string::npos)
+    EXPECT_NE(script.find("values (15,null,null,'a\r\nb','\\x00FF41','True') ;"), std::string::npos)
         << script;
-    EXPECT_NE(script.find("values (null,'NA',to_timestamp('2024-03-05','YYYY-MM-DD'),'','\\x',"
-                          "False) ;"),
+    EXPECT_NE(script.find("values (null,'NA',to_timestamp('2024-03-05','YYYY-MM-DD'),'','',"
+                          "'False') ;"),
               std::string::npos)
         << script;
     EXPECT_NE(script.find("values (null,null,null,null,null,null) ;"), std::string::npos) << script;
@@ -225,6 +225,7 @@ protected:
                        .mode = mode,
                        .key = "id",
                        .dateFormats = {{"born", "yyyy-mm-dd"}, {"seen", "yyyy-mm-dd hh24:mi:ss"}}};
+        // The destination records no field types, so Booleans stay texts ('True' reads as true).
         std::string script = WriteSql(setup, source, rows);
         TestSupport::TRunResult run = TestSupport::RunProgram(
             "psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", database_, "-f", OutPath()});
