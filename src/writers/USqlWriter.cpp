@@ -18,7 +18,7 @@ void TSqlWriter::BeforeWork() {
     // Without a column map the statement names the source's columns.
     if (DestTableStruct && DestTableStruct->FieldNames.empty())
         DestTableStruct->FieldNames = FieldNames;
-    Template = Creator.BuildStatement() + ";\r\n";
+    Creator.BuildStatement();
     OpenFile();
     if (StrUtil::SameText(DestTableStruct->Mode, "replace"))
         WriteText(Creator.GetDeleteSql() + ";\r\n");

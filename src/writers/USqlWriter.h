@@ -30,10 +30,8 @@ public:
 
     // The builder takes the structure and the dialect helper of its DBType.
     void SetDestTableStruct(TTableStruct& tableStruct);
-    // The statement template followed by ";" CR LF, made at BeforeWork.
-    const std::string& GetTemplate() const { return Template; }
 
 private:
-    std::string Template;
+    // Holds the statement template, made at BeforeWork, and the current row's literals.
     TSqlCreator Creator;
 };
