@@ -10,7 +10,12 @@
 #include "db/UPostgresTableCreator.h"
 #include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
+#include "writers/UHtmlExportOptions.h"
+#include "writers/UJsonExportOptions.h"
+#include "writers/ULobConvertOptions.h"
+#include "writers/USqlExportOptions.h"
 #include "writers/UTxtExportOptions.h"
+#include "writers/UXmlExportOptions.h"
 
 namespace {
 TDravelon::TWindowRunner& WindowRunner() {
@@ -57,6 +62,11 @@ void InitializeCoreUnits() {
     TDebugHelper::Appender();
     TDBReadSettings::Load();
     RegisterTxtExportOptions();
+    RegisterXmlExportOptions();
+    RegisterJsonExportOptions();
+    RegisterHtmlExportOptions();
+    RegisterLobConvertOptions();
+    RegisterSqlExportOptions();
     RegisterPostgresLogonUnits();
     RegisterDateFormatParsers();
     RegisterDBHelpers();

@@ -28,6 +28,9 @@ public:
                                      const std::string& columnType) const;
     virtual std::string GetLobParamExpr(const std::string& paramName,
                                         const std::string& columnType) const;
+    // The literal of the bytes given as hexadecimal digits; empty when the kind has no binary
+    // literal (the value is then written as a text).
+    virtual std::string GetBinaryLiteral(const std::string& /*hex*/) const { return std::string(); }
     // The kind's word for the current time ("sysdate"); empty when it has none.
     virtual std::string GetCurrentTimeExpr() const { return std::string(); }
     virtual bool HasStringToDateFunction() const = 0;

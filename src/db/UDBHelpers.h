@@ -63,6 +63,7 @@ public:
                              const std::string& columnType) const override;
     std::string GetLobParamExpr(const std::string& paramName,
                                 const std::string& columnType) const override;
+    std::string GetBinaryLiteral(const std::string& hex) const override { return "0x" + hex; }
     bool HasStringToDateFunction() const override { return false; }
     std::string GetTestSql() const override { return "select getdate()"; }
     // "select top n ..."
@@ -77,6 +78,7 @@ public:
     std::string QuoteName(const std::string& name) const override;
     // Every "\" doubled, then every "'" written "\'".
     std::string EscapeString(const std::string& text) const override;
+    std::string GetBinaryLiteral(const std::string& hex) const override { return "X'" + hex + "'"; }
     std::string GetUpsertSql(const std::string& schema, const std::string& table,
                              const std::vector<std::string>& placeholders,
                              const std::vector<std::string>& columnNames,
@@ -97,6 +99,9 @@ public:
                              const std::vector<std::string>& columnNames,
                              const std::string& keyColumn) const override;
     std::string GetCurrentTimeExpr() const override { return "sysdate"; }
+    std::string GetBinaryLiteral(const std::string& hex) const override {
+        return "HEXTORAW('" + hex + "')";
+    }
     bool HasStringToDateFunction() const override { return true; }
     std::string GetStringToDateFunction(TFieldType fieldType) const override;
     std::string GetTestSql() const override { return "select sysdate from dual"; }
@@ -114,6 +119,7 @@ public:
                              const std::vector<std::string>& placeholders,
                              const std::vector<std::string>& columnNames,
                              const std::string& keyColumn) const override;
+    std::string GetBinaryLiteral(const std::string& hex) const override { return "X'" + hex + "'"; }
     bool HasStringToDateFunction() const override { return false; }
     std::string LimitRows(const std::string& sql, int rows) const override;
 };

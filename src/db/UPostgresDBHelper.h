@@ -13,6 +13,10 @@ public:
                              const std::vector<std::string>& placeholders,
                              const std::vector<std::string>& columnNames,
                              const std::string& keyColumn) const override;
+    // '\x' + the digits: the bytea hex form (standard-conforming strings, the default).
+    std::string GetBinaryLiteral(const std::string& hex) const override {
+        return "'\\x" + hex + "'";
+    }
     bool HasStringToDateFunction() const override { return true; }
     std::string GetStringToDateFunction(TFieldType fieldType) const override;
     std::string GetTestSql() const override { return "select now()"; }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <optional>
@@ -59,6 +60,18 @@ bool IsNullDateWord(const std::string& text) {
                                          "0/0/0 0:0:0.0"};
     return text.empty() || std::any_of(std::begin(kWords), std::end(kWords),
                                        [&](const char* w) { return text == w; });
+}
+
+bool IsBinaryType(TFieldType type) {
+    return type == TFieldType::Bytes || IsBlobFieldType(type);
+}
+
+// An even number of hexadecimal digits: the text readers make of binary values. An empty
+// value stays an empty text, which binary targets read as no bytes.
+bool IsHexText(const std::string& text) {
+    return !text.empty() && text.size() % 2 == 0 &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 bool IsNullNumberWord(const std::string& text) {
@@ -119,8 +132,11 @@ TDBHelper& TSqlCreator::Helper() const {
 
 void TSqlCreator::SetSourceFieldTypes(const std::map<std::string, TFieldType>& sourceFieldTypes) {
     sourceNumericNames_.clear();
-    for (const auto& [name, type] : sourceFieldTypes)
+    sourceBinaryNames_.clear();
+    for (const auto& [name, type] : sourceFieldTypes) {
         if (IsNumericFieldType(type)) sourceNumericNames_.push_back(name);
+        if (IsBinaryType(type)) sourceBinaryNames_.push_back(name);
+    }
 }
 
 void TSqlCreator::SetTableStruct(TTableStruct& tableStruct) {
@@ -153,15 +169,18 @@ void TSqlCreator::ClassifyColumns() {
     dateColumns_.clear();
     numericColumns_.clear();
     lobColumns_.clear();
+    binaryColumns_.clear();
     hasBlobs_ = false;
     if (s.FieldTypes.empty()) {
         for (const auto& [name, format] : s.DateFormats.Items()) dateColumns_.push_back(name);
         numericColumns_ = sourceNumericNames_.empty() ? s.NumericFields : sourceNumericNames_;
+        binaryColumns_ = sourceBinaryNames_;
         return;
     }
     for (const std::string& name : s.FieldNames) {
         auto it = s.FieldTypes.find(name);
         TFieldType type = it == s.FieldTypes.end() ? TFieldType::Unknown : it->second;
+        if (IsBinaryType(type)) binaryColumns_.push_back(name);
         if (IsDateTimeFieldType(type)) {
             dateColumns_.push_back(name);
         } else if (IsNumericFieldType(type)) {
@@ -327,6 +346,15 @@ void TSqlCreator::SetValue(int index, const std::string& value) {
     if (s.NullIfs.Contains(name) &&
         StrUtil::ToUpper(value) == StrUtil::ToUpper(s.NullIfs.Value(name)))
         v = "null";
+
+    // Binary values arrive as hexadecimal digits; the kind's binary literal restores the
+    // bytes, where a text literal would store the digits.
+    if (v != "null" && Contains(binaryColumns_, name) && IsHexText(v)) {
+        if (std::string literal = helper_->GetBinaryLiteral(v); !literal.empty()) {
+            fill.literal = literal;
+            return;
+        }
+    }
 
     if (Contains(dateColumns_, name)) {
         v = helper_->EscapeString(WithoutAmpQuoteAndBreaks(v));

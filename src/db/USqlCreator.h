@@ -24,7 +24,8 @@ public:
     TSqlCreator();
     ~TSqlCreator() override;
 
-    // The names of the source columns whose field type is numeric.
+    // The names of the source columns whose field type is numeric, and of those that are
+    // binary (their values arrive as hexadecimal digits).
     void SetSourceFieldTypes(const std::map<std::string, TFieldType>& sourceFieldTypes);
     // Keeps the destination structure (not owned) and creates the helper of its DBType.
     void SetTableStruct(TTableStruct& tableStruct);
@@ -50,6 +51,8 @@ public:
     const std::vector<std::string>& DateColumns() const { return dateColumns_; }
     const std::vector<std::string>& NumericColumns() const { return numericColumns_; }
     const std::vector<std::string>& LobColumns() const { return lobColumns_; }
+    // Columns whose hexadecimal values are written as the kind's binary literal.
+    const std::vector<std::string>& BinaryColumns() const { return binaryColumns_; }
     bool HasBlobs() const { return hasBlobs_; }
 
 private:
@@ -83,11 +86,13 @@ private:
     std::vector<std::string> dateColumns_;
     std::vector<std::string> numericColumns_;
     std::vector<std::string> lobColumns_;
+    std::vector<std::string> binaryColumns_;
     std::vector<std::string> placeholders_;
     TNumberFormatParser numberParser_;
     std::vector<TNumberFormat> numberFormats_;
     bool hasBlobs_ = false;
     std::vector<std::string> sourceNumericNames_;
+    std::vector<std::string> sourceBinaryNames_;
     TTableStruct* tableStruct_ = nullptr;
     std::unique_ptr<TDBHelper> helper_;
 

@@ -8,6 +8,10 @@
 #include "platform/UFileUtil.h"
 #include "platform/UStrUtil.h"
 
+EVellmarError ListIndexError(int32_t index) {
+    return EVellmarError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
 std::string ExpandFileDatePatterns(const std::string& name, const std::tm& when) {
     if (name.find('#') == std::string::npos) return name;
     const std::pair<std::string_view, std::string> patterns[] = {

@@ -8,6 +8,11 @@
 
 #include "engine/UDataWriter.h"
 #include "engine/UFieldType.h"
+#include "platform/UExceptions.h"
+
+// The error of a column index beyond the writer's columns; the row loop reports it as a
+// set-value error of the row.
+EVellmarError ListIndexError(int32_t index);
 
 // Replaces #yyyy#, #mm#, #dd#, #hh#, #mi# and #ss# (any letter case) with the parts of `when`.
 std::string ExpandFileDatePatterns(const std::string& name, const std::tm& when);

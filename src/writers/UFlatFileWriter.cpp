@@ -20,6 +20,17 @@ TEncodingForm EncodingFormOf(const std::string& name) {
     return {TTextEncoding::Utf16LE, {}};
 }
 
+std::string CharsetNameOf(const std::string& encodingName) {
+    switch (EncodingFormOf(encodingName).Encoding) {
+        case TTextEncoding::Ansi:
+            return "windows-1252";
+        case TTextEncoding::Utf8:
+            return "UTF-8";
+        default:
+            return "UTF-16";
+    }
+}
+
 namespace {
 
 char* PutUnit(char* dest, char16_t unit, bool bigEndian) {
@@ -35,9 +46,8 @@ void AppendUtf16(std::string& out, std::string_view utf8, bool bigEndian) {
     size_t start = out.size();
     out.resize(start + utf8.size() * 2);
     char* dest = out.data() + start;
-    CodePage::ForEachUtf16Unit(utf8, [&dest, bigEndian](char16_t unit) {
-        dest = PutUnit(dest, unit, bigEndian);
-    });
+    CodePage::ForEachUtf16Unit(
+        utf8, [&dest, bigEndian](char16_t unit) { dest = PutUnit(dest, unit, bigEndian); });
     out.resize(static_cast<size_t>(dest - out.data()));
 }
 

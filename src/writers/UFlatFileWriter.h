@@ -16,6 +16,10 @@ struct TEncodingForm {
 // "ANSI", "UTF-8", "UTF-8 + BOM", "Unicode", "Unicode Big Endian"; other names holding
 // "UTF-8" are UTF-8 and any other name is UTF-16 little-endian, both without a mark.
 TEncodingForm EncodingFormOf(const std::string& name);
+// The character-set name that documents declare for the bytes of an encoding: "UTF-8",
+// "UTF-16" (either byte order, with or without a mark) or "windows-1252" for "ANSI", whose
+// bytes are that code page.
+std::string CharsetNameOf(const std::string& encodingName);
 // Appends the UTF-8 text to `out` in the given encoding.
 void AppendEncoded(std::string& out, std::string_view utf8, TTextEncoding encoding);
 

@@ -2,23 +2,6 @@
 
 #include "platform/UExceptions.h"
 
-bool IsUnquotedNumberType(TFieldType type) {
-    switch (type) {
-        case TFieldType::Smallint:
-        case TFieldType::Integer:
-        case TFieldType::Word:
-        case TFieldType::Float:
-        case TFieldType::Currency:
-        case TFieldType::BCD:
-        case TFieldType::AutoInc:
-        case TFieldType::Largeint:
-        case TFieldType::Shortint:
-            return true;
-        default:
-            return false;
-    }
-}
-
 TTxtWriter::TTxtWriter() {
     Reconfigured();
 }
@@ -71,9 +54,9 @@ TTxtWriter::TColumnKind TTxtWriter::KindOf(size_t index) {
         if (!QuotedNumber) {
             for (size_t i = 0; i < SourceFieldNames.size(); ++i) {
                 auto it = FieldTypes.find(SourceFieldNames[i]);
-                ColumnKinds[i] = it == FieldTypes.end()             ? TColumnKind::Unknown
-                                 : IsUnquotedNumberType(it->second) ? TColumnKind::Unquoted
-                                                                    : TColumnKind::Quoted;
+                ColumnKinds[i] = it == FieldTypes.end()           ? TColumnKind::Unknown
+                                 : IsNumericFieldType(it->second) ? TColumnKind::Unquoted
+                                                                  : TColumnKind::Quoted;
             }
         }
         ColumnKindsValid = true;
@@ -98,7 +81,7 @@ void TTxtWriter::BeforeWork() {
 void TTxtWriter::SetValue(int32_t index, std::string_view value) {
     auto i = static_cast<size_t>(index);
     if (index < 0 || i >= FieldNames.size() || i >= SourceFieldNames.size())
-        throw EVellmarError("List index out of bounds (" + std::to_string(index) + ")");
+        throw ListIndexError(index);
     switch (KindOf(i)) {
         case TColumnKind::Unknown:
             throw EVellmarError("Item not found");

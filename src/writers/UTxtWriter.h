@@ -8,9 +8,6 @@
 
 #include "writers/UFlatFileWriter.h"
 
-// The field types written without quotes when quoted numbers are off.
-bool IsUnquotedNumberType(TFieldType type);
-
 class TTxtWriter : public TFlatFileWriter {
 public:
     TTxtWriter();

@@ -63,6 +63,12 @@ TRunResult RunVellmar(const std::vector<std::string>& args, const std::vector<st
                       int timeoutSeconds) {
     const char* bin = std::getenv("VELLMAR_BIN");
     if (!bin) throw std::runtime_error("VELLMAR_BIN is not set");
+    return RunProgram(bin, args, env, timeoutSeconds);
+}
+
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env, int timeoutSeconds) {
+    const char* bin = program.c_str();
     std::string dir = ScratchDir() + "run/";
     fs::create_directories(dir);
     pid_t pid = fork();
@@ -82,7 +88,7 @@ TRunResult RunVellmar(const std::vector<std::string>& args, const std::vector<st
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         alarm(static_cast<unsigned>(timeoutSeconds));
-        execv(bin, argv.data());
+        execvp(bin, argv.data());
         _exit(127);
     }
     int status = 0;

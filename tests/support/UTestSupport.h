@@ -25,4 +25,8 @@ struct TRunResult {
 TRunResult RunVellmar(const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {}, int timeoutSeconds = 60);
 
+// Runs a program (found on PATH when the name has no "/") the same way.
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {}, int timeoutSeconds = 60);
+
 }  // namespace TestSupport

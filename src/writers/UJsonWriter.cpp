@@ -1,0 +1,399 @@
+#include "writers/UJsonWriter.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <iterator>
+
+#include "engine/UTableStruct.h"
+#include "platform/UExceptions.h"
+#include "platform/UFileUtil.h"
+#include "platform/URegionalSettings.h"
+#include "platform/UStrUtil.h"
+#include "writers/UFileWriter.h"
+
+namespace {
+
+// A validating scan of one JSON text; nothing is built.
+class TJsonScanner {
+public:
+    explicit TJsonScanner(std::string_view text) : Text(text) {}
+
+    bool Document() {
+        SkipBlanks();
+        if (!Value(0)) return false;
+        SkipBlanks();
+        return Pos == Text.size();
+    }
+
+private:
+    static constexpr int kMaxDepth = 256;
+
+    bool AtEnd() const { return Pos >= Text.size(); }
+    char Peek() const { return AtEnd() ? '\0' : Text[Pos]; }
+    void SkipBlanks() {
+        while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\r' || Peek() == '\n'))
+            ++Pos;
+    }
+    bool Literal(std::string_view word) {
+        if (Text.substr(Pos, word.size()) != word) return false;
+        Pos += word.size();
+        return true;
+    }
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+    bool Digits() {
+        size_t start = Pos;
+        while (!AtEnd() && IsDigit(Peek())) ++Pos;
+        return Pos > start;
+    }
+    bool Number() {
+        if (Peek() == '-') ++Pos;
+        if (Peek() == '0')
+            ++Pos;
+        else if (!Digits())
+            return false;
+        if (Peek() == '.') {
+            ++Pos;
+            if (!Digits()) return false;
+        }
+        if (Peek() == 'e' || Peek() == 'E') {
+            ++Pos;
+            if (Peek() == '+' || Peek() == '-') ++Pos;
+            if (!Digits()) return false;
+        }
+        return true;
+    }
+    bool String() {
+        ++Pos;  // the opening quote
+        while (!AtEnd()) {
+            auto c = static_cast<unsigned char>(Text[Pos++]);
+            if (c == '"') return true;
+            if (c < 0x20) return false;
+            if (c != '\\') continue;
+            char escape = Peek();
+            ++Pos;
+            if (escape == 'u') {
+                for (int i = 0; i < 4; ++i, ++Pos)
+                    if (!std::isxdigit(static_cast<unsigned char>(Peek()))) return false;
+            } else if (std::string_view("\"\\/bfnrt").find(escape) == std::string_view::npos ||
+                       escape == '\0') {
+                return false;
+            }
+        }
+        return false;
+    }
+    template <class Member>
+    bool Sequence(char close, int depth, Member member) {
+        ++Pos;
+        SkipBlanks();
+        if (Peek() == close) return ++Pos, true;
+        while (true) {
+            SkipBlanks();
+            if (!member(depth)) return false;
+            SkipBlanks();
+            if (Peek() == close) return ++Pos, true;
+            if (Peek() != ',') return false;
+            ++Pos;
+        }
+    }
+    bool Value(int depth) {
+        if (depth > kMaxDepth) return false;
+        switch (Peek()) {
+            case '{':
+                return Sequence('}', depth + 1, [this](int d) {
+                    if (Peek() != '"' || !String()) return false;
+                    SkipBlanks();
+                    if (Peek() != ':') return false;
+                    ++Pos;
+                    SkipBlanks();
+                    return Value(d);
+                });
+            case '[':
+                return Sequence(']', depth + 1, [this](int d) { return Value(d); });
+            case '"':
+                return String();
+            case 't':
+                return Literal("true");
+            case 'f':
+                return Literal("false");
+            case 'n':
+                return Literal("null");
+            default:
+                return Number();
+        }
+    }
+
+    std::string_view Text;
+    size_t Pos = 0;
+};
+
+constexpr std::array<bool, 256> EscapeTable() {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    table['"'] = true;
+    table['\\'] = true;
+    return table;
+}
+constexpr std::array<bool, 256> kEscaped = EscapeTable();
+
+bool IsFramed(std::string_view v) {
+    return v.size() >= 2 &&
+           ((v.front() == '{' && v.back() == '}') || (v.front() == '[' && v.back() == ']'));
+}
+
+// A bare number value: the JSON number syntax.
+bool IsJsonNumber(std::string_view v) {
+    return !v.empty() && (v.front() == '-' || (v.front() >= '0' && v.front() <= '9')) &&
+           IsJsonText(v);
+}
+
+}  // namespace
+
+bool IsJsonText(std::string_view text) {
+    return TJsonScanner(text).Document();
+}
+
+void AppendJsonEscaped(std::string& out, std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t clean = pos;
+        while (clean < text.size() && !kEscaped[static_cast<unsigned char>(text[clean])]) ++clean;
+        out.append(text.data() + pos, clean - pos);
+        if (clean == text.size()) break;
+        char c = text[clean];
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
+        }
+        pos = clean + 1;
+    }
+}
+
+const TJsonWriter::TLayout& TJsonWriter::LayoutOf(const std::string& format) {
+    static const TLayout withName{"{\r\n\t\"",  // the array name and the rest follow
+                                  "\t\t{\r\n", "\t\t\t", "\r\n",     "\t\t}",
+                                  ",\r\n",     "\r\n",   "\t]\r\n}", false};
+    static const TLayout withoutName{"[\r\n", "\t{\r\n", "\t\t", "\r\n", "\t}",
+                                     ",\r\n", "\r\n",    "]",    false};
+    static const TLayout oneByOne{"", "{\r\n", "\t", "\r\n", "}", ",\r\n", "\r\n", "", false};
+    static const TLayout compact{"", "{", "", "", "}\r\n", "", "", "", true};
+    if (format == kArrayWithName) return withName;
+    if (format == kArrayWithoutName) return withoutName;
+    if (format == kOneByOne) return oneByOne;
+    return compact;
+}
+
+void TJsonWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {
+    TFlatFileWriter::InitBySourceTableStruct(tableStruct);
+    JsonColumns.clear();
+    for (const auto& [name, type] : tableStruct.FieldDBTypes.Items())
+        if (StrUtil::SameText(type, "json") || StrUtil::SameText(type, "jsonb"))
+            JsonColumns.insert(name);
+    ColumnsValid = false;
+}
+
+void TJsonWriter::InitByDestTableStruct(TTableStruct* tableStruct) {
+    TFlatFileWriter::InitByDestTableStruct(tableStruct);
+    ColumnsValid = false;
+}
+
+void TJsonWriter::ReadSourceSample(const TSampleRows& rows) {
+    if (DestTableStruct) DestTableStruct->ReadSourceSampleForToFile(rows);
+    ColumnsValid = false;
+}
+
+void TJsonWriter::BuildColumns() {
+    Columns.assign(SourceFieldNames.size(), TColumn{});
+    for (size_t i = 0; i < SourceFieldNames.size(); ++i) {
+        const std::string& source = SourceFieldNames[i];
+        TColumn& column = Columns[i];
+        std::string format = DestTableStruct ? DestTableStruct->DateFormats.Value(source) : "";
+        if (!format.empty() && !StrUtil::SameText(format, "Not A Date")) {
+            column.Kind = TValueKind::Date;
+            column.AutoDate = StrUtil::SameText(format, TDateFormatParser::kAutoDetect) ||
+                              StrUtil::SameText(format, TDateFormatParser::kDetectPerRecord);
+            if (!column.AutoDate) {
+                // The structure keeps its kind's spelling; parsing takes the catalogue format.
+                std::string catalogue =
+                    DestTableStruct->DateFormatParser().FormatOfSpelling(format);
+                column.DateFormat = catalogue.empty() ? format : catalogue;
+            }
+            continue;
+        }
+        if (JsonColumns.count(source)) {
+            column.Kind = TValueKind::Json;
+        } else if (!FieldTypes.empty()) {
+            auto it = FieldTypes.find(source);
+            if (it == FieldTypes.end())
+                column.Kind = TValueKind::Unknown;
+            else if (it->second == TFieldType::Boolean)
+                column.Kind = TValueKind::Boolean;
+            else if (it->second == TFieldType::Float && DecimalSeparator != ".")
+                column.Kind = TValueKind::Float;
+            else if (IsNumericFieldType(it->second))
+                column.Kind = TValueKind::Number;
+        } else if (DestTableStruct && std::find(DestTableStruct->NumericFields.begin(),
+                                                DestTableStruct->NumericFields.end(),
+                                                source) != DestTableStruct->NumericFields.end()) {
+            column.Kind = TValueKind::Number;
+        }
+    }
+    ColumnsValid = true;
+}
+
+const TJsonWriter::TColumn& TJsonWriter::ColumnOf(size_t index) {
+    if (!ColumnsValid) BuildColumns();
+    if (index >= Columns.size()) throw ListIndexError(int32_t(index));
+    if (Columns[index].Kind == TValueKind::Unknown) throw EVellmarError("Item not found");
+    return Columns[index];
+}
+
+void TJsonWriter::BeforeWork() {
+    DecimalSeparator = TRegionalSettings::Current().DecimalSeparator;
+    ColumnCount = int32_t(FieldNames.size());
+    ColumnsValid = false;
+    Layout = &LayoutOf(JsonFormat);
+    RecordsWritten = 0;
+    EscapedNames.clear();
+    for (const std::string& name : FieldNames) {
+        std::string escaped;
+        AppendJsonEscaped(escaped, name);
+        EscapedNames.push_back(std::move(escaped));
+    }
+    OpenFile();
+    if (ArrayName.empty()) {
+        ArrayName = TableName;
+        if (ArrayName.empty()) {
+            std::string file = FileUtil::ExtractFileName(ExpandedFileName);
+            ArrayName = file.substr(0, file.size() - FileUtil::ExtractFileExt(file).size());
+        }
+    }
+    std::string prologue(Layout->Prologue);
+    if (JsonFormat == kArrayWithName) {
+        AppendJsonEscaped(prologue, ArrayName);
+        prologue += "\":\r\n\t[\r\n";
+    }
+    WriteText(prologue);
+}
+
+void TJsonWriter::NewRecord() {
+    // The separator goes before every record but the first, so the last one needs no
+    // shortening of the file, whatever the encoding.
+    Line = RecordsWritten > 0 ? Layout->Separator : std::string_view();
+    Line += Layout->Opener;
+}
+
+void TJsonWriter::AppendField(int32_t index) {
+    Line += Layout->Indent;
+    Line += '"';
+    Line += EscapedNames[size_t(index)];
+    Line += "\":";
+}
+
+void TJsonWriter::SetValue(int32_t index, std::string_view value) {
+    if (index < 0 || index >= ColumnCount) throw ListIndexError(index);
+    const TColumn& column = ColumnOf(size_t(index));
+    AppendField(index);
+    AppendValue(column, value);
+    if (index < ColumnCount - 1) Line += ',';
+    Line += Layout->FieldBreak;
+}
+
+void TJsonWriter::SetNullValue(int32_t index) {
+    if (index < 0 || index >= ColumnCount) throw ListIndexError(index);
+    ColumnOf(size_t(index));
+    AppendField(index);
+    Line += "null";
+    if (index < ColumnCount - 1) Line += ',';
+    Line += Layout->FieldBreak;
+}
+
+void TJsonWriter::AppendDate(const TColumn& column, std::string_view value) {
+    TDateFormatParser& parser = DestTableStruct->DateFormatParser();
+    std::string text(value);
+    std::string format = column.AutoDate ? parser.DetectFormat(text) : column.DateFormat;
+    TDateTime date = parser.ParseDate(text, format);
+    fmt::format_to(std::back_inserter(Line), "\"{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z\"",
+                   date.Year, date.Month, date.Day, date.Hour, date.Minute, date.Second,
+                   date.Millisecond);
+}
+
+void TJsonWriter::AppendValue(const TColumn& column, std::string_view value) {
+    // An empty date text has no date to show; it stays an empty text.
+    if (column.Kind == TValueKind::Date && !value.empty()) return AppendDate(column, value);
+    if ((column.Kind == TValueKind::Json || IsFramed(value)) && IsJsonText(value)) {
+        if (!Layout->Compact || value.find_first_of("\r\n") == std::string_view::npos) {
+            Line.append(value);
+        } else {
+            // Line breaks in valid JSON stand only between tokens.
+            for (char c : value) Line += (c == '\r' || c == '\n') ? ' ' : c;
+        }
+        return;
+    }
+    std::string_view text = value;
+    if (column.Kind == TValueKind::Float) {
+        size_t pos = value.find(DecimalSeparator);
+        if (pos != std::string_view::npos) {
+            Scratch.assign(value);
+            Scratch.replace(pos, DecimalSeparator.size(), ".");
+            text = Scratch;
+        }
+    }
+    bool bare = column.Kind == TValueKind::Number || column.Kind == TValueKind::Float ||
+                column.Kind == TValueKind::Boolean;
+    if (bare && text.empty()) {
+        Line += "null";
+        return;
+    }
+    if (column.Kind == TValueKind::Boolean) {
+        std::string lower = StrUtil::ToLower(text);
+        if (lower == "true" || lower == "false") {
+            Line += lower;
+            return;
+        }
+    } else if (bare && IsJsonNumber(text)) {
+        Line.append(text);
+        return;
+    }
+    Line += '"';
+    AppendJsonEscaped(Line, text);
+    Line += '"';
+}
+
+void TJsonWriter::Write() {
+    Line += Layout->Closer;
+    WriteText(Line);
+    ++RecordsWritten;
+}
+
+void TJsonWriter::AfterWork() {
+    if (IsFileOpen() && Layout) {
+        std::string end(Layout->End);
+        end += Layout->Epilogue;
+        WriteText(end);
+    }
+    TFlatFileWriter::AfterWork();
+}

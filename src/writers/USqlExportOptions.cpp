@@ -1,0 +1,67 @@
+#include "writers/USqlExportOptions.h"
+
+#include "db/URttiUtil.h"
+#include "platform/UIniFile.h"
+#include "platform/UStrUtil.h"
+
+void TSqlExportOptions::SetDestDBType(const std::string& value) {
+    DBType = value;
+    Struct.SetDBType(value);
+}
+
+void TSqlExportOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    file.WriteString(section, "DestDBType", DBType);
+    file.WriteString(section, "DestSchema", DestSchema);
+    file.WriteString(section, "DestTable", DestTable);
+    file.WriteString(section, "DestMode", DestMode);
+    file.WriteString(section, "DestUpdateKey", DestUpdateKey);
+}
+
+void TSqlExportOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    SetDestDBType(file.ReadString(section, "DestDBType", ""));
+    DestSchema = file.ReadString(section, "DestSchema", "");
+    DestTable = file.ReadString(section, "DestTable", "");
+    DestMode = file.ReadString(section, "DestMode", "");
+    DestUpdateKey = file.ReadString(section, "DestUpdateKey", "");
+}
+
+bool TSqlExportOptions::Equals(const TSqlExportOptions& other) const {
+    return DBType == other.DBType && DestSchema == other.DestSchema &&
+           DestTable == other.DestTable && DestMode == other.DestMode &&
+           DestUpdateKey == other.DestUpdateKey;
+}
+
+void TSqlExportOptions::Assign(const TSqlExportOptions& other) {
+    SetDestDBType(other.DBType);
+    DestSchema = other.DestSchema;
+    DestTable = other.DestTable;
+    DestMode = other.DestMode;
+    DestUpdateKey = other.DestUpdateKey;
+}
+
+TSqlWriter* TSqlExportOptions::CreateWriter() {
+    WriterObject = std::make_unique<TSqlWriter>();
+    return WriterObject.get();
+}
+
+std::string TSqlExportOptions::ModeOf(const std::string& destMode) {
+    std::string mode = StrUtil::ToLower(destMode);
+    if (mode == "update") return "Update";
+    if (mode == "insert") return "Insert";
+    if (mode == "upsert") return "Upsert";
+    return "Replace";
+}
+
+void TSqlExportOptions::ConfigWriter() {
+    Struct.SetDBType(DBType);
+    Struct.Schema = DestSchema;
+    Struct.TableName = DestTable;
+    Struct.Mode = ModeOf(DestMode);
+    Struct.UpdateKey = DestUpdateKey;
+    WriterObject->SetDestTableStruct(Struct);
+}
+
+void RegisterSqlExportOptions() {
+    const char* name = "USqlExportOptions.TSqlExportOptions";
+    if (!TRttiUtil::IsRegistered(name)) TRttiUtil::RegisterType<TSqlExportOptions>(name);
+}

@@ -1,0 +1,35 @@
+#include "writers/USqlWriter.h"
+
+#include "engine/UTableStruct.h"
+#include "platform/UStrUtil.h"
+
+void TSqlWriter::SetDestTableStruct(TTableStruct& tableStruct) {
+    Creator.SetTableStruct(tableStruct);
+    DestTableStruct = &tableStruct;
+    FieldNames = tableStruct.FieldNames;
+}
+
+void TSqlWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {
+    TFlatFileWriter::InitBySourceTableStruct(tableStruct);
+    Creator.SetSourceFieldTypes(tableStruct.FieldTypes);
+}
+
+void TSqlWriter::BeforeWork() {
+    // Without a column map the statement names the source's columns.
+    if (DestTableStruct && DestTableStruct->FieldNames.empty())
+        DestTableStruct->FieldNames = FieldNames;
+    Creator.BuildStatement();
+    OpenFile();
+    if (StrUtil::SameText(DestTableStruct->Mode, "replace"))
+        WriteText(Creator.GetDeleteSql() + ";\r\n");
+}
+
+void TSqlWriter::SetValue(int32_t index, std::string_view value) {
+    Creator.SetValue(index, std::string(value));
+}
+
+void TSqlWriter::Write() {
+    Line = Creator.GetRecordSql();
+    Line += ";\r\n";
+    WriteText(Line);
+}

@@ -1,0 +1,67 @@
+#include "writers/UXmlExportOptions.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "db/URttiUtil.h"
+#include "platform/UIniFile.h"
+#include "platform/UStrUtil.h"
+
+void TXmlExportOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    file.WriteString(section, "RootName", RootName);
+    file.WriteString(section, "RecordName", RecordName);
+    file.WriteString(section, "FieldNodeType", FieldNodeType);
+}
+
+void TXmlExportOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    RootName = file.ReadString(section, "RootName", "");
+    RecordName = file.ReadString(section, "RecordName", "");
+    FieldNodeType = file.ReadString(section, "FieldNodeType", "");
+}
+
+bool TXmlExportOptions::Equals(const TXmlExportOptions& other) const {
+    return RootName == other.RootName && RecordName == other.RecordName &&
+           FieldNodeType == other.FieldNodeType;
+}
+
+void TXmlExportOptions::Assign(const TXmlExportOptions& other) {
+    RootName = other.RootName;
+    RecordName = other.RecordName;
+    FieldNodeType = other.FieldNodeType;
+}
+
+TXmlWriter* TXmlExportOptions::CreateWriter() {
+    WriterObject = std::make_unique<TXmlWriter>();
+    return WriterObject.get();
+}
+
+void TXmlExportOptions::ConfigWriter() {
+    TXmlWriter& writer = *WriterObject;
+    writer.SetRootName(RootName);
+    writer.SetRecordName(RecordName);
+    writer.SetFieldNodeType(FieldNodeType);
+    writer.InitByDestTableStruct(&Struct);
+}
+
+void TXmlExportOptions::SetItemName(const std::string& name) {
+    if (StrUtil::EndsText(name, "ies")) {
+        RootName = name;
+        RecordName = StrUtil::ToLower(name.substr(0, name.size() - 3)) + "y";
+    } else if (StrUtil::EndsText(name, "s")) {
+        RootName = name;
+        RecordName = name.substr(0, name.size() - 1);
+    } else {
+        RootName =
+            StrUtil::EndsText(name, "y") ? name.substr(0, name.size() - 1) + "ies" : name + "s";
+        bool hasLower = std::any_of(name.begin(), name.end(), [](char c) {
+            return std::islower(static_cast<unsigned char>(c));
+        });
+        if (!hasLower) RootName = StrUtil::ToUpper(RootName);
+        RecordName = name;
+    }
+}
+
+void RegisterXmlExportOptions() {
+    const char* name = "UXmlExportOptions.TXmlExportOptions";
+    if (!TRttiUtil::IsRegistered(name)) TRttiUtil::RegisterType<TXmlExportOptions>(name);
+}
