@@ -8,6 +8,7 @@
 #include "db/UPostgresDBLogonOption.h"
 #include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
+#include "writers/UExcelExportOptions.h"
 #include "writers/UTxtExportOptions.h"
 
 namespace {
@@ -55,6 +56,7 @@ void InitializeCoreUnits() {
     TDebugHelper::Appender();
     TDBReadSettings::Load();
     RegisterTxtExportOptions();
+    RegisterExcelExportOptions();
     RegisterPostgresLogonUnits();
     RegisterDateFormatParsers();
 }
