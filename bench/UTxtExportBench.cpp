@@ -4,97 +4,15 @@
 //
 //   vellmar_txt_bench [rows] [output file] [encoding]
 #include <fmt/format.h>
-#include <sys/resource.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "engine/UConvertStatus.h"
-#include "engine/UGridDataConverter.h"
+#include "UGeneratedRows.h"
 #include "writers/UTxtExportOptions.h"
 
 namespace {
-
-constexpr int32_t kColumns = 12;
-
-constexpr int32_t kPoolRows = 4096;
-
-// Hands out views into rendered rows, the way a database reader hands out a fetched row.
-class TGeneratedReader : public TDataReader {
-public:
-    explicit TGeneratedReader(int32_t rows) : Rows(rows), Pool(kPoolRows) {
-        for (int32_t i = 0; i < kPoolRows; ++i) Render(i + 1, Pool[size_t(i)]);
-    }
-
-    void Open() override {
-        RecordIndex = 1;
-        Current = &Pool[0];
-    }
-    void Close() override {}
-    void GotoIndex(int32_t index) override {
-        while (RecordIndex < index && HasNext()) Next();
-    }
-    bool HasNext() override { return RecordIndex <= Rows; }
-    void Next() override {
-        ++RecordIndex;
-        Current = &Pool[size_t((RecordIndex - 1) % kPoolRows)];
-    }
-    std::string GetFieldName(int32_t index) override { return "col" + std::to_string(index); }
-    std::string_view GetValue(int32_t index) override { return (*Current)[size_t(index)]; }
-    int32_t GetTotalRows() override { return Rows; }
-    int32_t GetColumnCount() override { return kColumns; }
-    std::string GetDesc() override { return "From Table: generated"; }
-    std::string GetBadFileName() override { return "/tmp/vellmar_bench_bad.csv"; }
-
-private:
-    using TRow = std::array<std::string, kColumns>;
-
-    static void Render(int32_t i, TRow& values) {
-        auto set = [&values](size_t column) { return std::back_inserter(values[column]); };
-        fmt::format_to(set(0), "{}", i);
-        fmt::format_to(set(1), "customer {}", i % 9973);
-        fmt::format_to(set(2), "{}.{:02}", i % 100000, i % 100);
-        fmt::format_to(set(3), "2024-{:02}-{:02}", i % 12 + 1, i % 28 + 1);
-        fmt::format_to(set(4), "2024-{:02}-{:02} {:02}:{:02}:{:02}", i % 12 + 1, i % 28 + 1, i % 24,
-                       i % 60, (i * 7) % 60);
-        fmt::format_to(set(5), "{}", i % 2 ? "true" : "false");
-        fmt::format_to(set(6), "{}", (i % 100 == 0) ? "said \"hello\"" : "plain text value");
-        fmt::format_to(set(7), "{}", i * 31LL);
-        fmt::format_to(set(8), "{}", (i % 50 == 0) ? "line one\r\nline two" : "note");
-        fmt::format_to(set(9), "{}.5", -(i % 1000));
-        fmt::format_to(set(10), "code-{:06}", i % 500000);
-        fmt::format_to(set(11), "{}",
-                       i % 3 ? "Stra\xC3\x9F"
-                               "e"
-                             : "");
-    }
-
-    int32_t Rows;
-    std::vector<TRow> Pool;
-    const TRow* Current = nullptr;
-};
-
-class TBenchSource : public TConvertItemSource {
-public:
-    explicit TBenchSource(TGeneratedReader* reader) : Reader(reader) {
-        for (int32_t i = 0; i < kColumns; ++i) Struct.FieldNames.push_back(reader->GetFieldName(i));
-    }
-    void PrepareConvert() override {}
-    TDataReader* DataReader() override { return Reader; }
-    const TTableStruct& SourceTableStruct() override { return Struct; }
-    const TSampleRows& SampleRows() override { return Samples; }
-    int32_t SelectedColumnCount() override { return kColumns; }
-    int32_t OriginColumnCount() override { return kColumns; }
-    std::string Describe() override { return "generated rows"; }
-
-private:
-    TGeneratedReader* Reader;
-    TTableStruct Struct;
-    TSampleRows Samples;
-};
 
 class TBenchDest : public TConvertItemDest {
 public:
@@ -122,14 +40,6 @@ private:
     TTxtExportOptions Options;
 };
 
-struct TBenchPolicy : TConvertItemRowsSelect, TConvertItemMisc {
-    std::string LoadRowsType() override { return "All"; }
-    int32_t LoadRows() override { return 0; }
-    int32_t SkipRows() override { return 0; }
-    int32_t ErrorsToAllow() override { return 0; }
-    std::string LogFile() override { return std::string(); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,30 +47,8 @@ int main(int argc, char** argv) {
     std::string file = argc > 2 ? argv[2] : "/tmp/vellmar_bench.csv";
     std::string encoding = argc > 3 ? argv[3] : "UTF-8";
 
-    TGeneratedReader reader(rows);
-    TBenchSource source(&reader);
     TBenchDest dest(file, encoding);
-    TBenchPolicy policy;
-    TConvertItem item;
-    item.SourceOptions = &source;
-    item.DestOptions = &dest;
-    item.RowsSelectOptions = &policy;
-    item.MiscOptions = &policy;
-    TGridDataConverter converter;
-    converter.SetItem(&item);
-
-    double start = TConvertStatus::NowMs();
-    converter.Execute();
-    double seconds = (TConvertStatus::NowMs() - start) / 1000.0;
-
-    const TConvertStatus& status = converter.Status();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    fmt::print(
-        "rows {} x {} columns, encoding \"{}\": {:.2f} s, {:.0f} rows/s, errors {}, "
-        "peak RSS {} KiB\n",
-        status.Converted, kColumns, encoding, seconds, status.Converted / seconds,
-        status.ErrorCount, usage.ru_maxrss);
+    int result = BenchRows::RunConversion(dest, rows, fmt::format("encoding \"{}\"", encoding));
     std::remove((file + ".bak").c_str());
-    return status.ErrorCount == 0 && status.Converted == rows ? 0 : 1;
+    return result;
 }

@@ -1,0 +1,144 @@
+#pragma once
+// Generated rows for the benchmarks: an in-memory reader serves rows of 12 columns (numbers,
+// dates, texts with quotes and line breaks, non-ASCII letters) from a small pool rendered
+// once, so the figures are the conversion's, not the generator's; and the source and row
+// policy a conversion item needs around it.
+#include <fmt/format.h>
+#include <sys/resource.h>
+
+#include <array>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/UConvertItem.h"
+#include "engine/UConvertStatus.h"
+#include "engine/UGridDataConverter.h"
+#include "engine/UDataReader.h"
+#include "engine/UTableStruct.h"
+
+namespace BenchRows {
+
+constexpr int32_t kColumns = 12;
+
+constexpr int32_t kPoolRows = 4096;
+
+// Hands out views into rendered rows, the way a database reader hands out a fetched row.
+class TGeneratedReader : public TDataReader {
+public:
+    explicit TGeneratedReader(int32_t rows) : Rows(rows), Pool(kPoolRows) {
+        for (int32_t i = 0; i < kPoolRows; ++i) Render(i + 1, Pool[size_t(i)]);
+    }
+
+    void Open() override {
+        RecordIndex = 1;
+        Current = &Pool[0];
+    }
+    void Close() override {}
+    void GotoIndex(int32_t index) override {
+        while (RecordIndex < index && HasNext()) Next();
+    }
+    bool HasNext() override { return RecordIndex <= Rows; }
+    void Next() override {
+        ++RecordIndex;
+        Current = &Pool[size_t((RecordIndex - 1) % kPoolRows)];
+    }
+    std::string GetFieldName(int32_t index) override { return "col" + std::to_string(index); }
+    std::string_view GetValue(int32_t index) override { return (*Current)[size_t(index)]; }
+    int32_t GetTotalRows() override { return Rows; }
+    int32_t GetColumnCount() override { return kColumns; }
+    std::string GetDesc() override { return "From Table: generated"; }
+    std::string GetBadFileName() override { return "/tmp/vellmar_bench_bad.csv"; }
+
+private:
+    using TRow = std::array<std::string, kColumns>;
+
+    static void Render(int32_t i, TRow& values) {
+        auto set = [&values](size_t column) { return std::back_inserter(values[column]); };
+        fmt::format_to(set(0), "{}", i);
+        fmt::format_to(set(1), "customer {}", i % 9973);
+        fmt::format_to(set(2), "{}.{:02}", i % 100000, i % 100);
+        fmt::format_to(set(3), "2024-{:02}-{:02}", i % 12 + 1, i % 28 + 1);
+        fmt::format_to(set(4), "2024-{:02}-{:02} {:02}:{:02}:{:02}", i % 12 + 1, i % 28 + 1, i % 24,
+                       i % 60, (i * 7) % 60);
+        fmt::format_to(set(5), "{}", i % 2 ? "true" : "false");
+        fmt::format_to(set(6), "{}", (i % 100 == 0) ? "said \"hello\"" : "plain text value");
+        fmt::format_to(set(7), "{}", i * 31LL);
+        fmt::format_to(set(8), "{}", (i % 50 == 0) ? "line one\r\nline two" : "note");
+        fmt::format_to(set(9), "{}.5", -(i % 1000));
+        fmt::format_to(set(10), "code-{:06}", i % 500000);
+        fmt::format_to(set(11), "{}",
+                       i % 3 ? "Stra\xC3\x9F"
+                               "e"
+                             : "");
+    }
+
+    int32_t Rows;
+    std::vector<TRow> Pool;
+    const TRow* Current = nullptr;
+};
+
+class TBenchSource : public TConvertItemSource {
+public:
+    explicit TBenchSource(TGeneratedReader* reader) : Reader(reader) {
+        // The field kinds of the rendered values; writers that tell numbers from texts use them.
+        static const TFieldType kTypes[kColumns] = {
+            TFieldType::Integer, TFieldType::String,   TFieldType::BCD,      TFieldType::Date,
+            TFieldType::DateTime, TFieldType::Boolean, TFieldType::String,   TFieldType::Largeint,
+            TFieldType::Memo,    TFieldType::Float,    TFieldType::String,   TFieldType::WideString};
+        for (int32_t i = 0; i < kColumns; ++i) {
+            Struct.FieldNames.push_back(reader->GetFieldName(i));
+            Struct.FieldTypes[Struct.FieldNames.back()] = kTypes[i];
+        }
+    }
+    void PrepareConvert() override {}
+    TDataReader* DataReader() override { return Reader; }
+    const TTableStruct& SourceTableStruct() override { return Struct; }
+    const TSampleRows& SampleRows() override { return Samples; }
+    int32_t SelectedColumnCount() override { return kColumns; }
+    int32_t OriginColumnCount() override { return kColumns; }
+    std::string Describe() override { return "generated rows"; }
+
+private:
+    TGeneratedReader* Reader;
+    TTableStruct Struct;
+    TSampleRows Samples;
+};
+
+struct TBenchPolicy : TConvertItemRowsSelect, TConvertItemMisc {
+    std::string LoadRowsType() override { return "All"; }
+    int32_t LoadRows() override { return 0; }
+    int32_t SkipRows() override { return 0; }
+    int32_t ErrorsToAllow() override { return 0; }
+    std::string LogFile() override { return std::string(); }
+};
+
+// Converts `rows` generated rows into the destination and prints the time, the rate and the
+// peak resident memory after `label`; the exit code tells whether every row arrived.
+inline int RunConversion(TConvertItemDest& dest, int32_t rows, const std::string& label) {
+    TGeneratedReader reader(rows);
+    TBenchSource source(&reader);
+    TBenchPolicy policy;
+    TConvertItem item;
+    item.SourceOptions = &source;
+    item.DestOptions = &dest;
+    item.RowsSelectOptions = &policy;
+    item.MiscOptions = &policy;
+    TGridDataConverter converter;
+    converter.SetItem(&item);
+
+    double start = TConvertStatus::NowMs();
+    converter.Execute();
+    double seconds = (TConvertStatus::NowMs() - start) / 1000.0;
+
+    const TConvertStatus& status = converter.Status();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    fmt::print("rows {} x {} columns, {}: {:.2f} s, {:.0f} rows/s, errors {}, peak RSS {} KiB\n",
+               status.Converted, kColumns, label, seconds, status.Converted / seconds,
+               status.ErrorCount, usage.ru_maxrss);
+    if (status.ErrorCount > 0) fmt::print("last error: {}\n", status.LastError);
+    return status.ErrorCount == 0 && status.Converted == rows ? 0 : 1;
+}
+
+}  // namespace BenchRows
