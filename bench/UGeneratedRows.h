@@ -13,8 +13,8 @@
 
 #include "engine/UConvertItem.h"
 #include "engine/UConvertStatus.h"
-#include "engine/UGridDataConverter.h"
 #include "engine/UDataReader.h"
+#include "engine/UGridDataConverter.h"
 #include "engine/UTableStruct.h"
 
 namespace BenchRows {
@@ -83,9 +83,9 @@ public:
     explicit TBenchSource(TGeneratedReader* reader) : Reader(reader) {
         // The field kinds of the rendered values; writers that tell numbers from texts use them.
         static const TFieldType kTypes[kColumns] = {
-            TFieldType::Integer, TFieldType::String,   TFieldType::BCD,      TFieldType::Date,
-            TFieldType::DateTime, TFieldType::Boolean, TFieldType::String,   TFieldType::Largeint,
-            TFieldType::Memo,    TFieldType::Float,    TFieldType::String,   TFieldType::WideString};
+            TFieldType::Integer,  TFieldType::String,  TFieldType::BCD,    TFieldType::Date,
+            TFieldType::DateTime, TFieldType::Boolean, TFieldType::String, TFieldType::Largeint,
+            TFieldType::Memo,     TFieldType::Float,   TFieldType::String, TFieldType::WideString};
         for (int32_t i = 0; i < kColumns; ++i) {
             Struct.FieldNames.push_back(reader->GetFieldName(i));
             Struct.FieldTypes[Struct.FieldNames.back()] = kTypes[i];

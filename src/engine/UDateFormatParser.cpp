@@ -322,7 +322,8 @@ TDateTime TDateFormatParser::ParseDate(const std::string& value, const std::stri
         StrUtil::SameText(format, "Excel Time")) {
         TDateFormatEntry const* entry = TDateFormatCatalogue::Instance().Find(format);
         if (!entry->Regex.Match(value)) return TDateTime{};
-        std::optional<TDateTime> date = TDateTime::FromSerial(RegionalStrToFloat(value).value_or(0));
+        std::optional<TDateTime> date =
+            TDateTime::FromSerial(RegionalStrToFloat(value).value_or(0));
         if (!date) throw EConvertError(fmt::format("'{}' is not a valid date and time", value));
         return *date;
     }

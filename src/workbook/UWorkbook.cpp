@@ -101,9 +101,9 @@ void TWorksheet::ClearCell(int column, int row) {
     auto it = rows_.find(row);
     if (it == rows_.end() || column < 0 || column >= static_cast<int>(it->second.size())) {
         if (row <= streamedLastRow_)
-            owner_.Fail(fmt::format(
-                "row {} of sheet \"{}\" was already written out and cannot change", row + 1,
-                name_));
+            owner_.Fail(
+                fmt::format("row {} of sheet \"{}\" was already written out and cannot change",
+                            row + 1, name_));
         return;
     }
     it->second[column] = TCellValue{};

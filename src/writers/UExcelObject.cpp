@@ -40,7 +40,8 @@ void TNativeExcelObject::Load(const std::string& fileName) {
         info.Name = sheet.Name();
         info.RowCount = std::max(0, sheet.LastRow() + 1);
         if (info.RowCount > 0)
-            for (int c = 0; c <= sheet.LastColumn(); ++c) info.FirstRow.push_back(sheet.CellText(c, 0));
+            for (int c = 0; c <= sheet.LastColumn(); ++c)
+                info.FirstRow.push_back(sheet.CellText(c, 0));
         AddSheet(std::move(info));
     }
     Workbook = std::move(workbook);

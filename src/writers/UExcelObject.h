@@ -13,7 +13,7 @@ class TExcelObject : public TObject {
 public:
     struct TSheetInfo {
         std::string Name;
-        int32_t RowCount = 0;                // last used row + 1
+        int32_t RowCount = 0;               // last used row + 1
         std::vector<std::string> FirstRow;  // texts of columns 0 to the last used column
     };
 

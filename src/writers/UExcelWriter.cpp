@@ -11,7 +11,7 @@
 TWorkbookFormat ExcelFormatOf(const std::string& fileName) {
     std::string ext = FileUtil::ExtractFileExt(fileName);
     return ext == ".xlsx" || ext == ".xlsb" || ext == ".xlsm" ? TWorkbookFormat::Xlsx
-                                                                : TWorkbookFormat::Xls;
+                                                              : TWorkbookFormat::Xls;
 }
 
 void TExcelWriter::SetSheetName(const std::string& name) {

@@ -88,7 +88,8 @@ TRunOutcome Export(TExcelDest& dest, const std::vector<TColumn>& columns, TRows 
 
 TRows Numbered(int from, int to) {
     TRows rows;
-    for (int i = from; i <= to; ++i) rows.push_back({std::to_string(i), "row " + std::to_string(i)});
+    for (int i = from; i <= to; ++i)
+        rows.push_back({std::to_string(i), "row " + std::to_string(i)});
     return rows;
 }
 
@@ -141,8 +142,9 @@ TEST_P(ExcelFormats, NumberColumnsGetNumberCellsWhereTheValueParses) {
                                   {"at", TFieldType::DateTime},
                                   {"big", TFieldType::Largeint},
                                   {"exact", TFieldType::FMTBcd}},
-                                 {{"1", "007", "2,5", "Gr\xC3\xBC\xC3\x9F"
-                                                      "e \xE6\x97\xA5\xF0\x9F\x98\x80",
+                                 {{"1", "007", "2,5",
+                                   "Gr\xC3\xBC\xC3\x9F"
+                                   "e \xE6\x97\xA5\xF0\x9F\x98\x80",
                                    "2024-03-05 10:00:00", "-12", "2,5"},
                                   {"", "", "NaN", "x", "", "2.5", ""},
                                   {" 3 ", "8", "Infinity", "y", "", "-Infinity", "1"}});
@@ -165,8 +167,8 @@ TEST_P(ExcelFormats, NumberColumnsGetNumberCellsWhereTheValueParses) {
 
 TEST(ExcelWriter, FormatFollowsTheExactExtension) {
     const std::pair<const char*, bool> cases[] = {
-        {"out.xls", false},  {"out.XLSX", false}, {"out.dat", false},
-        {"out.xlsx", true},  {"out.xlsb", true},  {"out.xlsm", true},
+        {"out.xls", false}, {"out.XLSX", false}, {"out.dat", false},
+        {"out.xlsx", true}, {"out.xlsb", true},  {"out.xlsm", true},
     };
     for (const auto& [name, zip] : cases) {
         SCOPED_TRACE(name);
@@ -177,8 +179,9 @@ TEST(ExcelWriter, FormatFollowsTheExactExtension) {
         EXPECT_EQ(Export(dest, kIdName, Numbered(1, 2)).ErrorCount, 0);
         EXPECT_EQ(ReadFile(dest.File).substr(0, 2) == "PK", zip);
         EXPECT_EQ(dest.Options.Writer()->GetRecordLimit(), zip ? 1048576 : 65536);
-        EXPECT_EQ(Dump(dest.File, "ends"), "sheet Data 3x2\n0,0 s 'id'\n0,1 s 'name'\n"
-                                           "2,0 n 2.0\n2,1 s 'row 2'\n");
+        EXPECT_EQ(Dump(dest.File, "ends"),
+                  "sheet Data 3x2\n0,0 s 'id'\n0,1 s 'name'\n"
+                  "2,0 n 2.0\n2,1 s 'row 2'\n");
     }
 }
 
@@ -215,9 +218,10 @@ TEST(ExcelWriter, LongSheetNamesAreCutAndNumbered) {
         dest.Options.SheetName = c.name;
         dest.Options.RecordLimit = 3;  // the header and two rows
         EXPECT_EQ(Export(dest, kIdName, Numbered(1, 5)).ErrorCount, 0);
-        EXPECT_EQ(SheetLines(Dump(dest.File, "ends")),
-                  (std::vector<std::string>{"sheet " + c.base + "_2 3x2", "sheet " + c.base + "_3 2x2",
-                                            "sheet " + c.base + " 3x2"}));
+        EXPECT_EQ(
+            SheetLines(Dump(dest.File, "ends")),
+            (std::vector<std::string>{"sheet " + c.base + "_2 3x2", "sheet " + c.base + "_3 2x2",
+                                      "sheet " + c.base + " 3x2"}));
     }
 }
 
@@ -271,7 +275,8 @@ TEST_P(ExcelFormats, ReplacingTheFileKeepsTheOldOneAsBackup) {
     dest.Options.ReplaceExistFile = true;
     dest.Options.SaveType = "Replace";
     EXPECT_EQ(Export(dest, kIdName, Numbered(1, 1)).ErrorCount, 0);
-    EXPECT_EQ(Dump(dest.File), "sheet Data 2x2\n0,0 s 'id'\n0,1 s 'name'\n1,0 n 1.0\n1,1 s 'row 1'\n");
+    EXPECT_EQ(Dump(dest.File),
+              "sheet Data 2x2\n0,0 s 'id'\n0,1 s 'name'\n1,0 n 1.0\n1,1 s 'row 1'\n");
     EXPECT_EQ(ReadFile(dest.File + ".bak"), before);
     EXPECT_TRUE(dest.Options.Writer()->GetIsNewFile());
 }
