@@ -57,7 +57,9 @@ struct TRunOutcome {
     int32_t ErrorCount = 0;
 };
 
-TRunOutcome Export(TExcelDest& dest, const std::vector<TColumn>& columns, TRows rows) {
+// Runs one item; the items of one session share `sessionItem`.
+TRunOutcome Export(TExcelDest& dest, const std::vector<TColumn>& columns, TRows rows,
+                   TConvertItem* sessionItem = nullptr) {
     std::vector<std::string> names;
     for (const auto& column : columns) names.push_back(column.Name);
     TMemoryDataReader reader(names, std::move(rows));
@@ -66,7 +68,8 @@ TRunOutcome Export(TExcelDest& dest, const std::vector<TColumn>& columns, TRows 
     for (const auto& column : columns) source.Struct.FieldTypes[column.Name] = column.Type;
     TFixtureRowsSelect range;
     TFixtureMisc misc;
-    TConvertItem item;
+    TConvertItem ownItem;
+    TConvertItem& item = sessionItem ? *sessionItem : ownItem;
     item.SourceOptions = &source;
     item.DestOptions = &dest;
     item.RowsSelectOptions = &range;
@@ -319,13 +322,14 @@ TEST(ExcelWriter, SheetNamesTheWorkbookRefusesFailNamingTheFile) {
     many.File = ScratchDir() + "many.xlsx";
     many.Options.SheetName = std::string(28, 'S');
     many.Options.RecordLimit = 2;
+    TLogCapture log(TLog::Global());
     outcome = Export(many, kIdName, Numbered(1, 101));
     EXPECT_EQ(outcome.Converted, 99);
     EXPECT_EQ(outcome.ErrorCount, 2);
-    EXPECT_NE(outcome.Error.find("\"" + many.File + "\": a sheet named \"" + std::string(28, 'S') +
-                                 "_10\" already exists"),
-              std::string::npos)
-        << outcome.Error;
+    EXPECT_EQ(log.Matching("[error]", "\"" + many.File + "\": a sheet named \"" +
+                                          std::string(28, 'S') + "_10\" already exists")
+                  .size(),
+              2u);
     EXPECT_EQ(SheetLines(Dump(many.File, "ends")).size(), 99u);
 }
 
@@ -370,11 +374,12 @@ TEST(ExcelWriter, ASharedDestinationContinuesWhereTheLastItemStopped) {
     dest.Options.RecordLimit = 4;
     dest.Share = true;
     dest.Last = false;
-    EXPECT_EQ(Export(dest, kIdName, Numbered(1, 2)).ErrorCount, 0);
+    TConvertItem session;
+    EXPECT_EQ(Export(dest, kIdName, Numbered(1, 2), &session).ErrorCount, 0);
     EXPECT_FALSE(std::filesystem::exists(dest.File));  // saved with the last item
     dest.First = false;
     dest.Last = true;
-    EXPECT_EQ(Export(dest, kIdName, Numbered(3, 5)).ErrorCount, 0);
+    EXPECT_EQ(Export(dest, kIdName, Numbered(3, 5), &session).ErrorCount, 0);
     EXPECT_EQ(Dump(dest.File),
               "sheet Data_2 3x2\n0,0 s 'id'\n0,1 s 'name'\n1,0 n 4.0\n1,1 s 'row 4'\n"
               "2,0 n 5.0\n2,1 s 'row 5'\n"
