@@ -268,6 +268,27 @@ TEST_P(ExcelFormats, AppendingContinuesAfterTheUsedRows) {
                                         "sheet B 1x2"}));
 }
 
+TEST(ExcelWriter, LimitsBeyondTheSheetAreKeptWithin) {
+    // A sheet opened for appending that is already full goes on in the next sheet.
+    TExcelDest dest;
+    dest.File = ScratchDir() + "full.xls";
+    MakeWorkbook(dest.File, 9);  // 10 used rows
+    dest.Options.SheetName = "Data";
+    dest.Options.RecordLimit = 5;
+    EXPECT_EQ(Export(dest, kIdName, Numbered(1, 1)).ErrorCount, 0);
+    EXPECT_EQ(SheetLines(Dump(dest.File, "ends")),
+              (std::vector<std::string>{"sheet A 1x1", "sheet Data 10x1", "sheet Data_2 2x2",
+                                        "sheet B 1x2"}));
+
+    // A session's limit beyond the rows of an XLS sheet ends the sheet at its last row.
+    TExcelDest big;
+    big.File = ScratchDir() + "big.xls";
+    big.Options.SheetName = "Data";
+    big.Options.RecordLimit = 70000;
+    EXPECT_EQ(Export(big, kIdName, Numbered(1, 1)).ErrorCount, 0);
+    EXPECT_EQ(big.Options.Writer()->GetRecordLimit(), 65536);
+}
+
 TEST_P(ExcelFormats, ReplacingTheFileKeepsTheOldOneAsBackup) {
     TExcelDest dest;
     dest.File = Path("book");
