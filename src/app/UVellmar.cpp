@@ -10,6 +10,7 @@
 #include "db/UPostgresTableCreator.h"
 #include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
+#include "writers/UExcelExportOptions.h"
 #include "writers/UHtmlExportOptions.h"
 #include "writers/UJsonExportOptions.h"
 #include "writers/ULobConvertOptions.h"
@@ -62,6 +63,7 @@ void InitializeCoreUnits() {
     TDebugHelper::Appender();
     TDBReadSettings::Load();
     RegisterTxtExportOptions();
+    RegisterExcelExportOptions();
     RegisterXmlExportOptions();
     RegisterJsonExportOptions();
     RegisterHtmlExportOptions();

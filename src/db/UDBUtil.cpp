@@ -1,8 +1,10 @@
 #include "db/UDBUtil.h"
 
+#include <optional>
 #include <utility>
 
 #include "db/UUniConnection.h"
+#include "platform/UExceptions.h"
 #include "platform/UIniFile.h"
 #include "platform/UStrUtil.h"
 
@@ -33,13 +35,25 @@ std::string QualifiedClassName(const std::string& kind, const std::string& role)
     return "U" + normalized + role + ".T" + normalized + role;
 }
 
-bool StrToBoolDef(const std::string& text, bool defaultValue) {
+namespace {
+std::optional<bool> TryStrToBool(const std::string& text) {
     std::string trimmed = StrUtil::Trim(text);
     if (StrUtil::SameText(trimmed, "true")) return true;
     if (StrUtil::SameText(trimmed, "false")) return false;
     long long number = 0;
     if (TIniFile::TryParseInteger(trimmed, number)) return number != 0;
-    return defaultValue;
+    return std::nullopt;
+}
+}  // namespace
+
+bool StrToBoolDef(const std::string& text, bool defaultValue) {
+    return TryStrToBool(text).value_or(defaultValue);
+}
+
+bool StrToBool(const std::string& text) {
+    std::optional<bool> value = TryStrToBool(text);
+    if (!value) throw EConvertError("'" + text + "' is not a valid boolean value");
+    return *value;
 }
 
 std::string ConnectionDisplayName(const TUniConnection& connection) {

@@ -13,6 +13,8 @@ std::string QualifiedClassName(const std::string& kind, const std::string& role)
 // A boolean word as the data-access settings hold it: "True"/"False" in any letter case,
 // or a whole number (non-zero is true); anything else gives the default.
 bool StrToBoolDef(const std::string& text, bool defaultValue);
+// The same words; anything else raises EConvertError "'text' is not a valid boolean value".
+bool StrToBool(const std::string& text);
 
 class TUniConnection;
 

@@ -54,22 +54,6 @@ int Milliseconds(const std::string& digits) {
     return PartValue(ms);
 }
 
-// A number under the regional settings; none when the whole text is no number.
-std::optional<double> ToRegionalFloat(const std::string& text) {
-    std::string plain = StrUtil::Trim(text);
-    const std::string& separator = TRegionalSettings::Current().DecimalSeparator;
-    if (separator != "." && !separator.empty()) {
-        if (Contains(plain, ".")) return std::nullopt;
-        plain = ReplaceAll(plain, separator, ".");
-    }
-    if (!plain.empty() && plain.front() == '+') plain.erase(0, 1);
-    double result = 0;
-    auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), result);
-    if (plain.empty() || error != std::errc() || end != plain.data() + plain.size())
-        return std::nullopt;
-    return result;
-}
-
 const TRegex& ZoneAtEnd() {
     static const TRegex regex("[+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$");
     return regex;
@@ -175,7 +159,7 @@ std::string TDateFormatParser::FormatValue(const std::string& value, const std::
 }
 
 void TDateFormatParser::ConvertSerialValue() {
-    double serial = ToRegionalFloat(Value).value_or(0.0);
+    double serial = RegionalStrToFloat(Value).value_or(0.0);
     std::optional<TDateTime> date = TDateTime::FromSerial(serial);
     if (!date) throw EConvertError(fmt::format("'{}' is not a valid date and time", Value));
     const TRegionalSettings& settings = TRegionalSettings::Current();
@@ -338,7 +322,8 @@ TDateTime TDateFormatParser::ParseDate(const std::string& value, const std::stri
         StrUtil::SameText(format, "Excel Time")) {
         TDateFormatEntry const* entry = TDateFormatCatalogue::Instance().Find(format);
         if (!entry->Regex.Match(value)) return TDateTime{};
-        std::optional<TDateTime> date = TDateTime::FromSerial(ToRegionalFloat(value).value_or(0));
+        std::optional<TDateTime> date =
+            TDateTime::FromSerial(RegionalStrToFloat(value).value_or(0));
         if (!date) throw EConvertError(fmt::format("'{}' is not a valid date and time", value));
         return *date;
     }

@@ -3,6 +3,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/UStrUtil.h"
@@ -52,5 +54,24 @@ TRegionalSettings TRegionalSettings::FromLocale(const std::string& name) {
             break;
         }
     }
+    return result;
+}
+
+std::optional<double> RegionalStrToFloat(std::string_view text) {
+    std::string plain = StrUtil::Trim(text);
+    const std::string& separator = TRegionalSettings::Current().DecimalSeparator;
+    if (separator != "." && !separator.empty()) {
+        if (plain.find('.') != std::string::npos) return std::nullopt;
+        plain = StrUtil::ReplaceAll(plain, separator, ".");
+    }
+    if (!plain.empty() && plain.front() == '+') plain.erase(0, 1);
+    if (plain.empty()) return std::nullopt;
+    double result = 0;
+    auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), result);
+    if (end != plain.data() + plain.size()) return std::nullopt;
+    // Out of range: strtod gives the infinity of an overflow and the nearest value of an
+    // underflow for the text from_chars has just accepted.
+    if (error == std::errc::result_out_of_range) return std::strtod(plain.c_str(), nullptr);
+    if (error != std::errc()) return std::nullopt;
     return result;
 }

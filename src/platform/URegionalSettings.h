@@ -3,7 +3,9 @@
 // separator, time separator, short month names and the morning/afternoon words. Read once
 // from the user's locale (LC_NUMERIC, LC_TIME); English/C when none is set. Tests fix them.
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 struct TRegionalSettings {
     std::string DecimalSeparator = ".";
@@ -21,3 +23,8 @@ struct TRegionalSettings {
     // system does not know, and for any text of it that is not valid UTF-8.
     static TRegionalSettings FromLocale(const std::string& name);
 };
+
+// A number written with the regional decimal separator (blanks around it and a sign allowed);
+// none when the whole text is no number. "nan" and "inf" give those values, and a number too
+// large for a double gives an infinity of its sign.
+std::optional<double> RegionalStrToFloat(std::string_view text);

@@ -97,6 +97,18 @@ void TWorksheet::SetNumber(int column, int row, double value) {
     Store(column, row, TCellValue{TCellType::Number, value, {}});
 }
 
+void TWorksheet::ClearCell(int column, int row) {
+    auto it = rows_.find(row);
+    if (it == rows_.end() || column < 0 || column >= static_cast<int>(it->second.size())) {
+        if (row <= streamedLastRow_)
+            owner_.Fail(
+                fmt::format("row {} of sheet \"{}\" was already written out and cannot change",
+                            row + 1, name_));
+        return;
+    }
+    it->second[column] = TCellValue{};
+}
+
 void TWorksheet::Store(int column, int row, TCellValue value) {
     auto limits = WorkbookLimits(owner_.format_);
     if (row < 0 || column < 0 || row >= limits.MaxRows || column >= limits.MaxColumns)

@@ -78,6 +78,8 @@ public:
     // file holding those). Invalid UTF-8 is stored with U+FFFD in place of the bad bytes.
     void SetText(int column, int row, std::string_view text);
     void SetNumber(int column, int row, double value);
+    // Empties a cell of a row still in memory; a cell never written stays as it is.
+    void ClearCell(int column, int row);
 
 private:
     friend class TWorkbook;

@@ -1,0 +1,89 @@
+#include "writers/UExcelWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/UExceptions.h"
+#include "platform/UFileUtil.h"
+#include "platform/UStrUtil.h"
+
+TWorkbookFormat ExcelFormatOf(const std::string& fileName) {
+    std::string ext = FileUtil::ExtractFileExt(fileName);
+    return ext == ".xlsx" || ext == ".xlsb" || ext == ".xlsm" ? TWorkbookFormat::Xlsx
+                                                              : TWorkbookFormat::Xls;
+}
+
+void TExcelWriter::SetSheetName(const std::string& name) {
+    SheetName = StrUtil::Utf16Left(name, kBaseSheetNameLength);
+    BaseSheetName = SheetName;
+    SheetCounter = 1;
+}
+
+void TExcelWriter::Backup(bool replace) {
+    const std::string& path = ExpandedFileName;
+    if (!FileUtil::FileExists(path)) return;
+    std::string backup = path + ".bak";
+    if (replace) {
+        // rename() replaces an older ".bak" in one step.
+        if (std::rename(path.c_str(), backup.c_str()) != 0) throw EInOutError(errno, path);
+        return;
+    }
+    std::error_code error;
+    std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    if (error) throw EInOutError(error.value(), backup);
+}
+
+void TExcelWriter::BeforeWork() {
+    EnsureFolder();
+    NeedNewSheet = true;
+    if (StrUtil::ToLower(FileUtil::ExtractFileExt(ExpandedFileName)) == ".xls" &&
+        FieldNames.size() > kMaxXlsColumns)
+        throw EVellmarError(
+            "Field count is more then Xls file max column count 255, please try Xlsx (Excel "
+            "2007) format.");
+    // A limit beyond the format's rows would make every later row fail: the sheet is full
+    // at the format's last row instead.
+    int32_t maxRows = WorkbookLimits(ExcelFormatOf(ExpandedFileName)).MaxRows;
+    if (RecordLimit <= 0 || RecordLimit > maxRows) RecordLimit = maxRows;
+    HasFieldTypes = !FieldTypes.empty();
+    IsNewFile = !FileUtil::FileExists(ExpandedFileName);
+    OpenWorkbook();
+    if (IsNewFile) {
+        ClearWorkbook();
+        AddSheet();
+    } else if (StrUtil::SameText(SaveType, "replace")) {
+        DeleteSheet();
+        AddSheet();
+    } else {
+        AppendToSheet();
+    }
+    // A sheet opened for appending may already be full.
+    NeedNewSheet = RowIndex >= RecordLimit;
+    SelectSheet();
+}
+
+void TExcelWriter::SetValue(int32_t index, std::string_view value) {
+    if (NeedNewSheet) BeginNextSheet();
+    SetCell(index, value);
+}
+
+void TExcelWriter::BeginNextSheet() {
+    ++SheetCounter;
+    SheetName = BaseSheetName + "_" + std::to_string(SheetCounter);
+    DeleteSheet();
+    AddSheet();
+    SelectSheet();
+    NeedNewSheet = false;
+}
+
+void TExcelWriter::Write() {
+    NextRow();
+    ++RowIndex;
+    if (RowIndex >= RecordLimit) NeedNewSheet = true;
+}
+
+void TExcelWriter::AfterWork() {
+    SaveWorkbook();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Rows into Excel workbooks: which sheet receives them, whether an existing workbook is
+// replaced, extended by a new sheet or appended to, and when the next sheet begins. The
+// workbook operations themselves are left to a derived writer.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "workbook/UWorkbook.h"
+#include "writers/UFileWriter.h"
+
+// ".xlsx", ".xlsb" and ".xlsm" (letter case included) are XLSX; every other name is XLS.
+TWorkbookFormat ExcelFormatOf(const std::string& fileName);
+
+class TExcelWriter : public TFileWriter {
+public:
+    // Room for "_" and two digits within a 31-character sheet name.
+    static constexpr size_t kBaseSheetNameLength = 28;
+    static constexpr size_t kMaxXlsColumns = 255;
+
+    void BeforeWork() override;
+    void NewRecord() override {}
+    void SetValue(int32_t index, std::string_view value) override;
+    void Write() override;
+    void AfterWork() override;
+
+    // The name is cut to kBaseSheetNameLength UTF-16 code units and begins the count anew.
+    void SetSheetName(const std::string& name);
+    // Rows per sheet, the header row included; 0 or less gives the default of the format.
+    void SetRecordLimit(int32_t count) { RecordLimit = count; }
+    // "Replace" (any letter case) replaces the sheet; anything else appends to it.
+    void SetSaveType(const std::string& text) { SaveType = text; }
+    // Keeps the existing file as ".bak": moved there when the workbook is to be rebuilt
+    // (Replace), copied there when it is to be extended.
+    void Backup(bool replace);
+
+    const std::string& GetSheetName() const { return SheetName; }
+    const std::string& GetBaseSheetName() const { return BaseSheetName; }
+    int32_t GetSheetCounter() const { return SheetCounter; }
+    int32_t GetRecordLimit() const { return RecordLimit; }
+    const std::string& GetSaveType() const { return SaveType; }
+    int32_t GetRowIndex() const { return RowIndex; }
+    bool GetIsNewFile() const { return IsNewFile; }
+
+protected:
+    // The workbook operations, in this order of slots.
+    virtual void AppendToSheet() = 0;
+    virtual void DeleteSheet() = 0;
+    virtual void AddSheet() = 0;
+    virtual void ClearWorkbook() {}
+    virtual void SelectSheet() = 0;
+    virtual void SetCell(int32_t column, std::string_view value) = 0;
+    virtual void NextRow() = 0;
+    virtual void OpenWorkbook() = 0;
+    virtual void SaveWorkbook() = 0;
+
+    std::string BaseSheetName;
+    int32_t SheetCounter = 1;
+    std::string SheetName;
+    int32_t RecordLimit = 0;
+    std::string SaveType;
+    bool IsNewFile = false;
+    bool NeedNewSheet = false;
+    bool HasFieldTypes = false;
+    int32_t RowIndex = 0;
+
+private:
+    void BeginNextSheet();
+};
