@@ -8,7 +8,7 @@
 #include "db/UPostgresDBLogonOption.h"
 #include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
-#include "writers/UTxtExportOptions.h"
+#include "session/UDravelonSessionObjectFactory.h"
 
 namespace {
 TDravelon::TWindowRunner& WindowRunner() {
@@ -23,6 +23,10 @@ std::function<void()>& UiUnitsInitializer() {
 
 void TDravelon::SetWindowRunner(TWindowRunner runner) {
     WindowRunner() = std::move(runner);
+}
+
+std::unique_ptr<TSessionObjectFactory> TDravelon::CreateSessionObjectFactory() {
+    return std::make_unique<TDravelonSessionObjectFactory>();
 }
 
 int TDravelon::RunWindow() {
@@ -54,7 +58,7 @@ void SetUiUnitsInitializer(std::function<void()> initializer) {
 void InitializeCoreUnits() {
     TDebugHelper::Appender();
     TDBReadSettings::Load();
-    RegisterTxtExportOptions();
+    RegisterSessionClasses();
     RegisterPostgresLogonUnits();
     RegisterDateFormatParsers();
 }

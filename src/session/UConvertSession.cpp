@@ -32,6 +32,9 @@ std::string ExpandFileName(const std::string& fileName) {
 
 void TConvertSession::LoadFromFile(const std::string& fileName) {
     TTaskSession::LoadFromFile(fileName);
+    // The session was built for these words; a file without them (found by its extension)
+    // must not leave the session, and the file it is saved into, without them.
+    TConvertTypeOptions built = *ConvertTypeModel;
     try {
         TIniFile file(ExpandFileName(fileName));
         for (const auto& model : ModelList) {
@@ -46,6 +49,8 @@ void TConvertSession::LoadFromFile(const std::string& fileName) {
     if (ConvertTypeModel->ConvertType.empty())
         ConvertTypeModel->ConvertType =
             Factory.ConvertTypeOfExtension(FileUtil::ExtractFileExt(fileName));
+    if (ConvertTypeModel->SourceType.empty()) ConvertTypeModel->SourceType = built.SourceType;
+    if (ConvertTypeModel->DestType.empty()) ConvertTypeModel->DestType = built.DestType;
 }
 
 bool TConvertSession::IsSame(TTaskSession& other) {
@@ -76,8 +81,8 @@ std::unique_ptr<TTaskSession> TConvertSession::CreateEmpty() {
 }
 
 std::string TConvertSession::Describe() {
-    return "From : " + SourceSetModel->SetDescription() + "\r\nTo : " +
-           DestSetModel->SetDescription();
+    return "From : " + SourceSetModel->SetDescription() +
+           "\r\nTo : " + DestSetModel->SetDescription();
 }
 
 int32_t TConvertSession::ItemCount() {

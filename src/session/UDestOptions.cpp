@@ -27,8 +27,7 @@ std::string TDestOptions::DateFormatOf(int32_t index) const {
 }
 
 std::string TDestOptions::NullIfOf(int32_t index) const {
-    return index >= 0 && index < ColumnCount() ? NullIfs.Value(ColumnNames[index])
-                                               : std::string();
+    return index >= 0 && index < ColumnCount() ? NullIfs.Value(ColumnNames[index]) : std::string();
 }
 
 bool TDestOptions::IsNumericColumn(int32_t index) const {

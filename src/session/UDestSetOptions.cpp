@@ -2,8 +2,7 @@
 
 #include "session/USessionObjectFactory.h"
 
-TDestSetOptions::TDestSetOptions(const std::string& destType,
-                                 TConvertSessionObjectFactory& factory)
+TDestSetOptions::TDestSetOptions(const std::string& destType, TConvertSessionObjectFactory& factory)
     : DestTypeValue(destType), Dest(factory.NewDestOptions(destType)) {}
 
 void T1ItemDestSetOptions::SaveToFile(TIniFile& file, const std::string& section) const {

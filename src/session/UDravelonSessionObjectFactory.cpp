@@ -4,9 +4,6 @@
 #include "platform/UExceptions.h"
 #include "session/UExcelFolderContainOptions.h"
 #include "session/UItemMapOptions.h"
-#include "session/UQuerySourceOptions.h"
-#include "session/USchemaChoiceOptions.h"
-#include "session/UTableSourceOptions.h"
 #include "writers/UTxtExportOptions.h"
 
 namespace {
@@ -18,13 +15,17 @@ struct TSessionType {
 };
 
 const TSessionType kSessionTypes[] = {
-    {"TableToSelectFile", ".uld",
+    {"TableToSelectFile",
+     ".uld",
      {"TableSessions", "Export From Table Session(*.uld)|*.uld", "uld", "Unload"}},
-    {"QueryToSelectFile", ".ulq",
+    {"QueryToSelectFile",
+     ".ulq",
      {"QuerySessions", "Export From Query Session(*.ulq)|*.ulq", "ulq", "Unload"}},
-    {"TableSetToSelectFile", ".uls",
+    {"TableSetToSelectFile",
+     ".uls",
      {"SimilarTablesSessions", "Export Similar Tables Session(*.uls)|*.uls", "uls", "Unload"}},
-    {"TableSetToSelectFileSet", ".ula",
+    {"TableSetToSelectFileSet",
+     ".ula",
      {"AllSessions", "Batch Unload Session(*.ula)|*.ula", "ula", "Unload"}},
 };
 
@@ -55,18 +56,8 @@ const char* const kDestWords[] = {"Txt", "Excel", "Xml", "Json", "Html", "Sql"};
 }  // namespace
 
 void RegisterSessionClasses() {
-    auto registerOnce = [](const std::string& name, auto typeTag) {
-        using T = typename decltype(typeTag)::type;
-        if (!TRttiUtil::IsRegistered(name)) TRttiUtil::RegisterType<T>(name);
-    };
-    registerOnce(SessionQualifiedName("TableSourceOptions"),
-                 std::type_identity<TTableSourceOptions>{});
-    registerOnce(SessionQualifiedName("QuerySourceOptions"),
-                 std::type_identity<TQuerySourceOptions>{});
-    registerOnce(SessionQualifiedName("SchemaChoiceOptions"),
-                 std::type_identity<TSchemaChoiceOptions>{});
-    registerOnce(SessionQualifiedName("ExcelFolderContainOptions"),
-                 std::type_identity<TExcelFolderContainOptions>{});
+    const std::string excel = SessionQualifiedName("ExcelFolderContainOptions");
+    if (!TRttiUtil::IsRegistered(excel)) TRttiUtil::RegisterType<TExcelFolderContainOptions>(excel);
     RegisterTxtExportOptions();
 }
 
@@ -85,7 +76,8 @@ void TDravelonSessionObjectFactory::RegisterSessionSettings() {
 
 void TDravelonSessionObjectFactory::RegisterClasses() {
     for (const TSourceRow& row : kSourceRows)
-        for (int i = 0; i < 4; ++i) SourceClasses[row.Role].emplace_back(kSourceWords[i], row.Classes[i]);
+        for (int i = 0; i < 4; ++i)
+            SourceClasses[row.Role].emplace_back(kSourceWords[i], row.Classes[i]);
     for (const char* word : kDestWords) {
         std::string w = word;
         bool excel = w == "Excel";
@@ -98,7 +90,8 @@ void TDravelonSessionObjectFactory::RegisterClasses() {
         add("FileExportUIPackage", w + "ExportUIPackage");
         add("FileExportOptions", w + "ExportOptions");
         add("FileExportController", w + "ExportController");
-        add("DestSetContainUIPackage", excel ? "ExcelFolderContainUIPackage" : "FolderContainUIPackage");
+        add("DestSetContainUIPackage",
+            excel ? "ExcelFolderContainUIPackage" : "FolderContainUIPackage");
         add("DestSetContainOptions", excel ? "ExcelFolderContainOptions" : "FolderContainOptions");
         add("DestSetContainController",
             excel ? "ExcelFolderContainController" : "FolderContainController");

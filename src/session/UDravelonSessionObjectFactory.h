@@ -23,5 +23,6 @@ protected:
     void RegisterClasses() override;
 };
 
-// Makes the option classes of sessions creatable by name (idempotent).
+// Makes the folder and format option classes of sessions creatable by name (idempotent);
+// the database sources register themselves (RegisterDBSourceOptions).
 void RegisterSessionClasses();

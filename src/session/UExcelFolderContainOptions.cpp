@@ -29,7 +29,8 @@ void TExcelFolderContainOptions::ConfigItem(TDestOptions& dest, const TReferable
     TFileDestOptions& file = FileDestOf(dest, operation);
     auto* excel = dynamic_cast<TExcelFolderItemOptions*>(&file.FormatOptions());
     if (!excel)
-        throw EVellmarError(std::string(operation) + ": the format options are not Excel options (" +
+        throw EVellmarError(std::string(operation) +
+                            ": the format options are not Excel options (" +
                             ClassNameOf(typeid(file.FormatOptions())) + ")");
     excel->SetItemSheetName(names.SourceName);
     std::string extension = FileType == kXls ? "xls" : FileType == kXlsx ? "xlsx" : "";

@@ -36,7 +36,8 @@ void TFileDestOptions::LoadFromFile(const TIniFile& file, const std::string& sec
     std::vector<TDestItemInfo> columns;
     for (const std::string& entry : SessionValues::SplitList(fields, '|')) {
         std::vector<std::string> parts = StrUtil::Split(entry, '#');
-        if (parts.size() < 4) throw EVellmarError("TFileDestOptions.LoadFromFile, Parse Fields Error.");
+        if (parts.size() < 4)
+            throw EVellmarError("TFileDestOptions.LoadFromFile, Parse Fields Error.");
         columns.push_back({parts[0], parts[2], parts[3], false});
     }
     ClearColumns();

@@ -52,9 +52,9 @@ void TFileItemMapDestColumnOptions::ItemSelected(const std::string&) {
     // from a file has no destination columns (they are not saved), so they are taken from
     // the kept selection rather than leaving the writer without columns.
     if (source.MapColumns && dest.ColumnCount() > 0) return;
-    const std::vector<std::string>& names =
-        source.MapColumns && !source.SelectedNames.empty() ? source.SelectedNames
-                                                           : source.ColumnNames();
+    const std::vector<std::string>& names = source.MapColumns && !source.SelectedNames.empty()
+                                                ? source.SelectedNames
+                                                : source.ColumnNames();
     dest.ClearColumns();
     for (const std::string& name : names) dest.AddColumn({name, "", "", false});
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
 #include "platform/UStrUtil.h"
 #include "platform/UUserFolders.h"
@@ -21,17 +22,23 @@ bool TSessionManager::IsChanged(TTaskSession& session) {
     return !session.IsSame(*saved);
 }
 
+TSessionSaveUI& TSessionManager::RequireUI() const {
+    if (!UI) throw EVellmarError("TSessionManager: no save dialog in this run");
+    return *UI;
+}
+
 bool TSessionManager::AskToSave(TTaskSession& session) {
     return !session.IsBlank() && IsChanged(session) &&
-           UI.Confirm("Save changed session now?\r\n" + session.Describe());
+           RequireUI().Confirm("Save changed session now?\r\n" + session.Describe());
 }
 
 bool TSessionManager::SaveSession(TTaskSession& session) {
-    std::optional<TSessionSaveChoice> choice = UI.ChooseFile(session);
+    TSessionSaveUI& ui = RequireUI();
+    std::optional<TSessionSaveChoice> choice = ui.ChooseFile(session);
     if (!choice) return FileUtil::FileExists(session.FileName());
     session.SaveToFile(choice->FileName);
     bool exists = FileUtil::FileExists(choice->FileName);
-    if (exists && choice->MakeBatchFile) UI.MakeBatchFile(choice->FileName);
+    if (exists && choice->MakeBatchFile) ui.MakeBatchFile(choice->FileName);
     return exists;
 }
 
@@ -54,8 +61,7 @@ void TConvertSessionSaveLoadAgent::Load(const std::string& fileName) {
     Mapper.ModelsToForm();
 }
 
-TSessionFileNameCheck CheckSessionFileName(const std::string& name,
-                                           const std::string& defaultExt) {
+TSessionFileNameCheck CheckSessionFileName(const std::string& name, const std::string& defaultExt) {
     TSessionFileNameCheck check;
     std::string file = StrUtil::Trim(name);
     if (file.empty()) {

@@ -39,7 +39,8 @@ public:
 
 class TSessionManager {
 public:
-    explicit TSessionManager(TSessionSaveUI& ui) : UI(ui) {}
+    // The window run installs its dialogs; a run without them cannot ask or save.
+    void SetUI(TSessionSaveUI* ui) { UI = ui; }
 
     // Not blank, changed since its file was written, and the user wants it saved.
     bool AskToSave(TTaskSession& session);
@@ -50,7 +51,10 @@ public:
     static bool IsChanged(TTaskSession& session);
 
 private:
-    TSessionSaveUI& UI;
+    // Raises "TSessionManager: no save dialog in this run" without one.
+    TSessionSaveUI& RequireUI() const;
+
+    TSessionSaveUI* UI = nullptr;
 };
 
 // The save and load steps of one wizard.

@@ -72,9 +72,8 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSession(
 }
 
 namespace {
-std::string LookUp(const TConvertSessionObjectFactory::TClassTable& table,
-                   const std::string& type, const std::string& role, const char* operation,
-                   const char* kind) {
+std::string LookUp(const TConvertSessionObjectFactory::TClassTable& table, const std::string& type,
+                   const std::string& role, const char* operation, const char* kind) {
     auto list = table.find(role);
     if (list == table.end())
         throw EVellmarError(std::string("TConvertSessionObjectFactory.") + operation +
@@ -164,8 +163,7 @@ std::unique_ptr<TDestSetOptions> TConvertSessionObjectFactory::NewDestSetOptions
         case TConvertKind::ManyToOne:
             return std::make_unique<T1ItemDestSetOptions>(convertType.DestType, *this);
         case TConvertKind::ManyToMany:
-            return std::make_unique<TNItemDestSetOptions>(SetWordBase(convertType.DestType),
-                                                          *this);
+            return std::make_unique<TNItemDestSetOptions>(SetWordBase(convertType.DestType), *this);
         case TConvertKind::Invalid:
             break;
     }

@@ -101,7 +101,8 @@ TDataReader* TSourceOptions::DataReader() {
     if (AllColumnsChosen()) return &Reader();
     // The names decide: the source's columns may have moved since they were chosen.
     std::vector<std::string> indexes;
-    for (const std::string& name : SelectedNames) indexes.push_back(std::to_string(IndexOfColumn(name)));
+    for (const std::string& name : SelectedNames)
+        indexes.push_back(std::to_string(IndexOfColumn(name)));
     SelectedIndexes = indexes;
     return ColumnAdapter.NewReader(&Reader(), SelectedIndexes);
 }
@@ -257,7 +258,8 @@ std::vector<std::string> CheckedTableMaps(const std::string& value) {
     for (const std::string& entry : SplitList(value, '|')) {
         size_t hash = entry.find('#');
         if (hash == std::string::npos) continue;
-        if (SessionValues::IsTrueText(entry.substr(0, hash))) names.push_back(entry.substr(hash + 1));
+        if (SessionValues::IsTrueText(entry.substr(0, hash)))
+            names.push_back(entry.substr(hash + 1));
     }
     return names;
 }

@@ -62,3 +62,7 @@ private:
 // Names of the old keys SelectedFields and UnloadFields: split at ",", each without its
 // surrounding double quotes.
 std::vector<std::string> ParseOldFieldList(const std::string& value);
+
+// Makes the database source option classes (table, query, schema choice) creatable by
+// name (idempotent).
+void RegisterDBSourceOptions();

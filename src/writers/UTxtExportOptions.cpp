@@ -54,10 +54,9 @@ void TTxtExportOptions::LoadFromFile(const TIniFile& file, const std::string& se
 
 bool TTxtExportOptions::Equals(const TDataConvertModel& model) const {
     const auto* other = SameClass(*this, model);
-    return other && DestDelimiter == other->DestDelimiter &&
-           DestQuotedBy == other->DestQuotedBy && DestQuotedNumber == other->DestQuotedNumber &&
-           DestHeader == other->DestHeader && DestTrailing == other->DestTrailing &&
-           DestReplaceCRLF == other->DestReplaceCRLF;
+    return other && DestDelimiter == other->DestDelimiter && DestQuotedBy == other->DestQuotedBy &&
+           DestQuotedNumber == other->DestQuotedNumber && DestHeader == other->DestHeader &&
+           DestTrailing == other->DestTrailing && DestReplaceCRLF == other->DestReplaceCRLF;
 }
 
 void TTxtExportOptions::Assign(const TFileExportOptions& model) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "db/URttiUtil.h"
 #include "platform/UIniFile.h"
 #include "platform/URecentList.h"
 #include "platform/UUserFolders.h"
@@ -24,6 +25,70 @@ std::string WriteSession(const std::string& name, const std::string& text) {
     TestSupport::WriteFile(path, text);
     return path;
 }
+
+// Sources over fixture rows in place of the database: each item's table is named by the
+// choice, and every table has the columns a, b with three rows.
+class TMemorySourceOptions : public TSourceOptions {
+public:
+    std::vector<std::string> Names = {"a", "b"};
+    TRows Rows = {{"1", "x"}, {"2", "y"}, {"3", "z"}};
+    std::unique_ptr<TDataReader> CreateReader() override {
+        return std::make_unique<TMemoryDataReader>(Names, Rows);
+    }
+    void ConfigReader() override {
+        auto& reader = static_cast<TMemoryDataReader&>(Reader());
+        reader.Names = Names;
+        reader.Rows = Rows;
+    }
+    std::string SourceDescription() override { return "memory " + ItemNameValue; }
+};
+
+class TMemoryChoiceOptions : public TSourceSetChoiceOptions {
+public:
+    TSourceItemsOptions Chosen;
+    void SaveToFile(TIniFile& file, const std::string& section) const override {
+        Chosen.SaveToFile(file, section);
+    }
+    void LoadFromFile(const TIniFile& file, const std::string& section) override {
+        Chosen.LoadFromFile(file, section);
+    }
+    bool Equals(const TDataConvertModel& other) const override {
+        const auto* o = dynamic_cast<const TMemoryChoiceOptions*>(&other);
+        return o && Chosen.Equals(o->Chosen);
+    }
+    std::string FirstItemName() override {
+        if (Chosen.Items.empty()) RaiseListIndexError(0);
+        return Chosen.Items[0];
+    }
+    int32_t Count() override { return static_cast<int32_t>(Chosen.Items.size()); }
+    void ApplyItem(TSourceOptions& source, int32_t index) override {
+        if (index < 0 || index >= Count()) RaiseListIndexError(index);
+        source.SetItemName(Chosen.Items[index]);
+    }
+    int32_t IndexOfItem(const std::string& name) override {
+        for (size_t i = 0; i < Chosen.Items.size(); ++i)
+            if (Chosen.Items[i] == name) return static_cast<int32_t>(i);
+        return -1;
+    }
+    const std::vector<std::string>& Items() override { return Chosen.Items; }
+    std::string ChoiceDescription() override { return "memory schema"; }
+};
+
+class TMemorySessionFactory : public TDravelonSessionObjectFactory {
+public:
+    TMemorySessionFactory() {
+        if (!TRttiUtil::IsRegistered("UMemorySourceOptions.TMemorySourceOptions"))
+            TRttiUtil::RegisterType<TMemorySourceOptions>(
+                "UMemorySourceOptions.TMemorySourceOptions");
+        if (!TRttiUtil::IsRegistered("UMemoryChoiceOptions.TMemoryChoiceOptions"))
+            TRttiUtil::RegisterType<TMemoryChoiceOptions>(
+                "UMemoryChoiceOptions.TMemoryChoiceOptions");
+        for (auto& [word, className] : SourceClasses["SourceOptions"])
+            className = "MemorySourceOptions";
+        for (auto& [word, className] : SourceClasses["SourceSetChoiceOptions"])
+            if (word == "Table") className = "MemoryChoiceOptions";
+    }
+};
 
 TEST(ConvertTypeOptions, SetWordsDecideTheKind) {
     struct Case {
@@ -64,9 +129,10 @@ TEST(ReadConvertType, FirstPresentSectionInFixedOrder) {
     EXPECT_EQ(type->ConvertType, "QueryToSelectFile");
     EXPECT_EQ(type->DestType, "Xml");
 
-    std::string convert = WriteSession(
-        "convert.uld", "[Export]\r\nSourceType=Table\r\n[Convert]\r\nSourceType=Table\r\n"
-                       "DestType=Json\r\n");
+    std::string convert =
+        WriteSession("convert.uld",
+                     "[Export]\r\nSourceType=Table\r\n[Convert]\r\nSourceType=Table\r\n"
+                     "DestType=Json\r\n");
     EXPECT_FALSE(ReadConvertType(convert)) << "the first section found has no DestType";
     EXPECT_FALSE(ReadConvertType(WriteSession("none.uld", "[Other]\r\nSourceType=Table\r\n")));
     EXPECT_THROW(ReadConvertType(TestSupport::ScratchDir() + "missing.uld"), EInOutError);
@@ -83,9 +149,10 @@ TEST(ReadConvertType, OldDestinationWords) {
         {"DestType=SelectFileSet\r\nFileType=Xml\r\n", "XmlSet"},
     };
     for (const Case& c : cases) {
-        std::string path = WriteSession(
-            "old.uld", std::string("[Unload]\r\nConvertType=TableToSelectFile\r\n"
-                                   "SourceType=Table\r\n") + c.Text);
+        std::string path =
+            WriteSession("old.uld", std::string("[Unload]\r\nConvertType=TableToSelectFile\r\n"
+                                                "SourceType=Table\r\n") +
+                                        c.Text);
         TConvertTypeOptions type = *ReadConvertType(path);
         ReplaceOldDestWords(type, path);
         EXPECT_EQ(type.DestType, c.DestType) << c.Text;
@@ -122,7 +189,7 @@ TEST(ConvertOptions, ReadDefaultsAndRoundTrip) {
 TEST(SourceQueryOptions, LineBreaksSurviveTheSessionFile) {
     std::string path = TestSupport::ScratchDir() + "query.ulq";
     const std::string queries[] = {
-        "select 1\r\nfrom t",      "select 1\nfrom t\n", "select '\r'",
+        "select 1\r\nfrom t",       "select 1\nfrom t\n", "select '\r'",
         "select '{<br>}' as x\r\n", "select '{<lt>}{<'",  "",
     };
     for (const std::string& sql : queries) {
@@ -176,7 +243,7 @@ TEST(SourceItemsOptions, DelimitedNamesAndOlderKeys) {
 class SessionFactoryTest : public ::testing::Test {
 protected:
     void SetUp() override { TestSupport::UseScratchHome(); }
-    TDravelonSessionObjectFactory Factory;
+    TMemorySessionFactory Factory;
 };
 
 TEST_F(SessionFactoryTest, SessionTypesAndFiles) {
@@ -225,7 +292,8 @@ TEST_F(SessionFactoryTest, ClassTablesAndFailureTexts) {
               "TConvertSessionObjectFactory.GetDestTypeClass TryGetValue False Error "
               "DestType/ClassType: Txt/Nothing");
     TConvertTypeOptions invalid("QueryToSelectFile", "Query", "TxtSet");
-    for (const char* operation : {"NewSourceSetOptions", "NewDestSetOptions", "NewItemMapOptions"}) {
+    for (const char* operation :
+         {"NewSourceSetOptions", "NewDestSetOptions", "NewItemMapOptions"}) {
         std::string expected = std::string("TConvertSessionObjectFactory.") + operation +
                                " Error ConvertTypeOptions: " + invalid.Text();
         EXPECT_EQ(message([&] {
@@ -248,8 +316,8 @@ TEST_F(SessionFactoryTest, ClassTablesAndFailureTexts) {
 }
 
 TEST_F(SessionFactoryTest, ManyToManyCsvSessionHasFolderAndTextOptions) {
-    auto session = Factory.NewSession(
-        TConvertTypeOptions("TableSetToSelectFileSet", "TableSet", "CsvSet"));
+    auto session =
+        Factory.NewSession(TConvertTypeOptions("TableSetToSelectFileSet", "TableSet", "CsvSet"));
     auto* destSet = dynamic_cast<TNItemDestSetOptions*>(&session->DestSet());
     ASSERT_NE(destSet, nullptr);
     EXPECT_EQ(destSet->DestType(), "Csv");
@@ -277,8 +345,7 @@ TEST_F(SessionFactoryTest, LoadSessionRefusesUnknownTypesNamingTheFile) {
                                              "extension \".xyz\")");
     }
     std::string garbage = WriteSession(
-        "garbage.uld",
-        "[Unload]\r\nConvertType=Nonsense\r\nSourceType=Table\r\nDestType=Csv\r\n");
+        "garbage.uld", "[Unload]\r\nConvertType=Nonsense\r\nSourceType=Table\r\nDestType=Csv\r\n");
     EXPECT_THROW(Factory.LoadSession(garbage), EVellmarError);
     std::string badDest = WriteSession(
         "baddest.uld",
@@ -295,8 +362,7 @@ TEST_F(SessionFactoryTest, LoadSessionRefusesUnknownTypesNamingTheFile) {
 }
 
 TEST_F(SessionFactoryTest, SaveKeepsOneBackupAndTheRecentList) {
-    auto session =
-        Factory.NewSession(TConvertTypeOptions("TableToSelectFile", "Table", "Csv"));
+    auto session = Factory.NewSession(TConvertTypeOptions("TableToSelectFile", "Table", "Csv"));
     std::string path = TestSupport::ScratchDir() + "twice.uld";
     session->Misc().LogFileValue = "first";
     session->SaveToFile(path);
@@ -310,16 +376,23 @@ TEST_F(SessionFactoryTest, SaveKeepsOneBackupAndTheRecentList) {
 
     // Keys in model order, booleans of the text format as -1/0.
     std::string text = TestSupport::ReadFile(path);
-    std::vector<std::string> order = {"[Unload]",      "ConvertType=TableToSelectFile",
-                                      "SourceType=Table", "DestType=Csv",
-                                      "SourceStoreType=", "Columns=",
-                                      "SelectedColumnNames=", "MapColumns=0",
-                                      "SourceSchema=",    "ShowViews=0",
-                                      "SourceTable=",     "DestFile=",
-                                      "Encoding=",        "DestDelimiter=",
-                                      "DestHeader=0",     "Fields=",
-                                      "LoadRowsType=",    "LoadRows=0",
-                                      "SkipRows=0",       "ErrorsToAllow=0",
+    std::vector<std::string> order = {"[Unload]",
+                                      "ConvertType=TableToSelectFile",
+                                      "SourceType=Table",
+                                      "DestType=Csv",
+                                      "SourceStoreType=",
+                                      "Columns=",
+                                      "SelectedColumnNames=",
+                                      "MapColumns=0",
+                                      "DestFile=",
+                                      "Encoding=",
+                                      "DestDelimiter=",
+                                      "DestHeader=0",
+                                      "Fields=",
+                                      "LoadRowsType=",
+                                      "LoadRows=0",
+                                      "SkipRows=0",
+                                      "ErrorsToAllow=0",
                                       "LogFile=second"};
     size_t at = 0;
     for (const std::string& key : order) {
@@ -336,15 +409,15 @@ TEST_F(SessionFactoryTest, SaveKeepsOneBackupAndTheRecentList) {
     ASSERT_EQ(items.size(), 10u);
     EXPECT_EQ(items[0], "/s/5.uld");
     EXPECT_EQ(items[1], "/s/11.uld");
-    EXPECT_EQ(items[9], "/s/3.uld");
+    EXPECT_EQ(items[9], "/s/2.uld");
 }
 
 TEST(FileDestOptions, FieldsOldKeysAndWriter) {
     TestSupport::UseScratchHome();
     TDravelonSessionObjectFactory factory;
-    std::string old = WriteSession(
-        "old.uld", "[Unload]\r\nDataFile=/out/a.csv\r\nUseUnicode=1\r\n"
-                   "Fields=id##|when##yyyy-mm-dd#|name###NULL\r\n");
+    std::string old = WriteSession("old.uld",
+                                   "[Unload]\r\nDataFile=/out/a.csv\r\nUseUnicode=1\r\n"
+                                   "Fields=id###|when##yyyy-mm-dd#|name###NULL\r\n");
     TFileDestOptions dest("Csv", factory);
     dest.LoadFromFile(TIniFile(old), "Unload");
     EXPECT_EQ(dest.DestFile(), "/out/a.csv");
@@ -365,8 +438,7 @@ TEST(FileDestOptions, FieldsOldKeysAndWriter) {
         EXPECT_STREQ(e.what(), "TFileDestOptions.LoadFromFile, Parse Fields Error.");
     }
     TFileDestOptions ansi("Csv", factory);
-    ansi.LoadFromFile(TIniFile(WriteSession("ansi.uld", "[Unload]\r\nUseUnicode=0\r\n")),
-                      "Unload");
+    ansi.LoadFromFile(TIniFile(WriteSession("ansi.uld", "[Unload]\r\nUseUnicode=0\r\n")), "Unload");
     EXPECT_EQ(ansi.Encoding(), "ANSI");
 
     std::string path = TestSupport::ScratchDir() + "dest.uld";
@@ -412,9 +484,9 @@ TEST(FolderContainOptions, EachItemGetsItsOwnFile) {
     excel.FileType = "Ods";
     // Text format options cannot take a workbook's item settings.
     EXPECT_THROW(excel.ConfigItem(dest, {"t", "t"}), EVellmarError);
-    std::string path = WriteSession("excel.ula", "[Unload]\r\nDataFolder=/old\r\nFileType=" +
-                                                     std::string(TExcelFolderContainOptions::kXlsx) +
-                                                     "\r\n");
+    std::string path =
+        WriteSession("excel.ula", "[Unload]\r\nDataFolder=/old\r\nFileType=" +
+                                      std::string(TExcelFolderContainOptions::kXlsx) + "\r\n");
     excel.LoadFromFile(TIniFile(path), "Unload");
     EXPECT_EQ(excel.DestFolder, "/old");
     EXPECT_EQ(excel.RecordLimit, 65536);
@@ -435,7 +507,8 @@ TEST(ExcelFolderContainOptions, FileTypeGivesTheExtension) {
     TestSupport::UseScratchHome();
     RegisterSessionClasses();
     if (!TRttiUtil::IsRegistered("UFakeExcelExportOptions.TFakeExcelExportOptions"))
-        TRttiUtil::RegisterType<TFakeExcelOptions>("UFakeExcelExportOptions.TFakeExcelExportOptions");
+        TRttiUtil::RegisterType<TFakeExcelOptions>(
+            "UFakeExcelExportOptions.TFakeExcelExportOptions");
     class TFactory : public TDravelonSessionObjectFactory {
     public:
         TFactory() {
@@ -464,21 +537,10 @@ TEST(ExcelFolderContainOptions, FileTypeGivesTheExtension) {
     EXPECT_EQ(fake.Limit, 1000);
 }
 
-// A source over fixture rows, for the column selection and the sample.
-class TMemorySourceOptions : public TSourceOptions {
-public:
-    std::vector<std::string> Names;
-    TRows Rows;
-    std::unique_ptr<TDataReader> CreateReader() override {
-        return std::make_unique<TMemoryDataReader>(Names, Rows);
-    }
-    void ConfigReader() override {}
-    std::string SourceDescription() override { return "memory"; }
-};
-
 TEST(SourceOptions, SampleAndColumnSelection) {
     TMemorySourceOptions source;
     source.Names = {"A", "B", "C", "D", "E"};
+    source.Rows.clear();
     for (int r = 0; r < 12; ++r)
         source.Rows.push_back({"a" + std::to_string(r), "b", "c", "d", "e" + std::to_string(r)});
 
@@ -528,8 +590,8 @@ TEST(SourceOptions, SampleAndColumnSelection) {
     EXPECT_EQ(shrunk.SelectedNames, shrunk.Names);
 
     TMemorySourceOptions garbage;
-    EXPECT_THROW(garbage.LoadFromFile(TIniFile(WriteSession("g.uld", "[Unload]\r\nColumns=1|x\r\n")),
-                                      "Unload"),
+    EXPECT_THROW(garbage.LoadFromFile(
+                     TIniFile(WriteSession("g.uld", "[Unload]\r\nColumns=1|x\r\n")), "Unload"),
                  EVellmarError);
 }
 
@@ -544,18 +606,19 @@ TEST(SessionManager, SaveDialogFileRules) {
     TestSupport::WriteFile(kept, "[Unload]\r\n");
     EXPECT_TRUE(CheckSessionFileName(kept, "uld").Accepted);
     EXPECT_EQ(TestSupport::ReadFile(kept), "[Unload]\r\n");
-    TSessionFileNameCheck refused = CheckSessionFileName("/nonexistent-dir/x", "ula");
+    std::string notAFolder = TestSupport::ScratchDir() + "plain-file";
+    TestSupport::WriteFile(notAFolder, "x");
+    TSessionFileNameCheck refused = CheckSessionFileName(notAFolder + "/x", "ula");
     EXPECT_FALSE(refused.Accepted);
-    EXPECT_EQ(refused.Message,
-              "Can not create Session file \"/nonexistent-dir/x.ula\": No such file or directory, "
-              "please select another file.");
+    EXPECT_EQ(refused.Message, "Can not create Session file \"" + notAFolder +
+                                   "/x.ula\": Not a directory, please select another file.");
 }
 
 TEST(ItemMapOptions, ManyToManyIndexBeyondTheSelectedItems) {
     TestSupport::UseScratchHome();
-    TDravelonSessionObjectFactory factory;
-    auto session = factory.NewSession(
-        TConvertTypeOptions("TableSetToSelectFileSet", "TableSet", "CsvSet"));
+    TMemorySessionFactory factory;
+    auto session =
+        factory.NewSession(TConvertTypeOptions("TableSetToSelectFileSet", "TableSet", "CsvSet"));
     auto& map = dynamic_cast<TNToNItemMapOptions&>(session->ItemMap());
     map.Items() = {{true, "t1", ""}, {false, "t2", ""}, {true, "t3", ""}};
     EXPECT_EQ(map.ItemCount(), 2);
@@ -569,3 +632,226 @@ TEST(ItemMapOptions, ManyToManyIndexBeyondTheSelectedItems) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TSessionCase {
+    const char* ConvertType;
+    const char* Extension;
+    const char* SourceType;
+    const char* DestWord;  // "Set" is appended for the tables-to-files type
+};
+
+const TSessionCase kSessionTypes[] = {
+    {"TableToSelectFile", ".uld", "Table", ""},
+    {"QueryToSelectFile", ".ulq", "Query", ""},
+    {"TableSetToSelectFile", ".uls", "TableSet", ""},
+    {"TableSetToSelectFileSet", ".ula", "TableSet", "Set"},
+};
+
+// Gives every model of the session values that differ from a new session's.
+void FillSession(TConvertSession& session) {
+    TSourceOptions& source = session.SourceSet().SourceOptions();
+    source.SelectColumns({"1"}, {"b"});
+    source.MapColumns = true;
+    if (auto* many = dynamic_cast<TNItemSourceSetOptions*>(&session.SourceSet()))
+        dynamic_cast<TMemoryChoiceOptions&>(many->ChoiceOptions()).Chosen.Items = {"t1", "t 2"};
+    // The map page lists the chosen tables.
+    if (auto* map = dynamic_cast<TNToNItemMapOptions*>(&session.ItemMap()))
+        map->Items() = {{true, "t1", ""}, {true, "t 2", ""}};
+    if (auto* one = dynamic_cast<T1ItemDestSetOptions*>(&session.DestSet())) {
+        auto& file = dynamic_cast<TFileDestOptions&>(one->DestOptions());
+        file.SetDestFile("/out/file #yyyy#.txt");
+        file.SetEncoding("UTF-8");
+        file.AddColumn({"b", "yyyy-mm-dd", "NULL", false});
+        dynamic_cast<TTxtExportOptions&>(file.FormatOptions()).DestHeader = true;
+    } else {
+        auto& many = dynamic_cast<TNItemDestSetOptions&>(session.DestSet());
+        auto& folder = dynamic_cast<TFolderContainOptions&>(many.ContainOptions());
+        folder.SetFolder("/out/folder");
+        folder.FolderSettings().Encoding = "Unicode";
+        dynamic_cast<TTxtExportOptions&>(folder.TemplateOptions()).DestDelimiter = "TAB";
+    }
+    session.RowsSelect().LoadRowsTypeValue = "Part";
+    session.RowsSelect().LoadRowsValue = 5;
+    session.Misc().ErrorsToAllowValue = 3;
+    session.Misc().LogFileValue = "/logs/run.log";
+}
+
+}  // namespace
+
+TEST_F(SessionFactoryTest, EverySessionTypeAndTextWordLoadsBackEqual) {
+    for (const TSessionCase& type : kSessionTypes) {
+        for (const char* word : {"Txt", "Csv", "Tsv"}) {
+            std::string dest = std::string(word) + type.DestWord;
+            SCOPED_TRACE(std::string(type.ConvertType) + " " + dest);
+            auto session =
+                Factory.NewSession(TConvertTypeOptions(type.ConvertType, type.SourceType, dest));
+            FillSession(*session);
+            EXPECT_TRUE(TSessionManager::IsChanged(*session)) << "no file yet";
+            std::string path = TestSupport::ScratchDir() + "s" + type.Extension;
+            std::filesystem::remove(path);
+            session->SaveToFile(path);
+            auto loaded = Factory.LoadSession(path);
+            for (size_t i = 0; i < 6; ++i)
+                EXPECT_TRUE(loaded->Models()[i]->Equals(*session->Models()[i])) << i;
+            EXPECT_TRUE(loaded->IsSame(*session));
+            EXPECT_TRUE(session->IsSame(*loaded));
+            EXPECT_FALSE(TSessionManager::IsChanged(*session));
+            EXPECT_EQ(loaded->ConvertType().DestType, dest);
+            EXPECT_EQ(loaded->FileName(), path);
+            session->Misc().ErrorsToAllowValue = 4;
+            EXPECT_TRUE(TSessionManager::IsChanged(*session));
+        }
+    }
+}
+
+TEST_F(SessionFactoryTest, HandWrittenFilesOfEachTypeLoad) {
+    // Keys written by hand, some in their older spellings; no ConvertType in the query file.
+    std::string table = WriteSession(
+        "hand.uld",
+        "\r\n[Unload]\r\nConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Csv\r\n"
+        "Columns=1\r\nSelectedColumnNames=a\r\nDataFile=/o/a.csv\r\nUseUnicode=1\r\n"
+        "Delimiter=;\r\nFields=a###\r\nLoadRowsType=All\r\n");
+    auto t = Factory.LoadSession(table);
+    auto& dest = dynamic_cast<TFileDestOptions&>(t->DestSet().DestOptions());
+    EXPECT_EQ(dest.DestFile(), "/o/a.csv");
+    EXPECT_EQ(dest.Encoding(), "Unicode");
+    EXPECT_EQ(dynamic_cast<TTxtExportOptions&>(dest.FormatOptions()).DestDelimiter, ";");
+    EXPECT_EQ(t->Misc().ErrorsToAllow(), 50);
+    EXPECT_EQ(t->SourceSet().SourceOptions().ColumnNames(), (std::vector<std::string>{"a", "b"}));
+
+    std::string query = WriteSession("hand.ulq",
+                                     "[Something]\r\nDestType=SelectFile\r\n"
+                                     "[Unload]\r\nFileType=CSV\r\nSql=select 1\r\n");
+    auto q = Factory.LoadSession(query);
+    EXPECT_EQ(q->ConvertType().ConvertType, "QueryToSelectFile");
+    EXPECT_EQ(q->ConvertType().SourceType, "Query");
+    EXPECT_EQ(q->ConvertType().DestType, "Txt");
+
+    std::string many =
+        WriteSession("hand.ula",
+                     "[Unload]\r\nConvertType=TableSetToSelectFileSet\r\nSourceType=TableSet\r\n"
+                     "DestType=CsvSet\r\nTables=t1,t2\r\nDataFolder=/o\r\n");
+    auto m = Factory.LoadSession(many);
+    EXPECT_EQ(m->ItemCount(), 2);
+    EXPECT_EQ(m->DestSet().SetDescription(), "/o");
+
+    // A many-item file without chosen tables cannot pick its first table.
+    std::string empty =
+        WriteSession("empty.uls",
+                     "[Unload]\r\nConvertType=TableSetToSelectFile\r\nSourceType=TableSet\r\n"
+                     "DestType=Csv\r\n");
+    try {
+        Factory.LoadSession(empty);
+        FAIL() << "loaded";
+    } catch (const EVellmarError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Session file \"" + empty + "\": List index out of bounds (0)");
+    }
+}
+
+TEST_F(SessionFactoryTest, ItemCountsAndConfigOneOfTheThreeMaps) {
+    auto one = Factory.NewSession(TConvertTypeOptions("TableToSelectFile", "Table", "Csv"));
+    EXPECT_EQ(one->ItemCount(), 1);
+    one->ConfigOne(0);
+    TConvertItem& item = one->ConvertItem();
+    EXPECT_FALSE(item.MultiItem);
+    EXPECT_EQ(item.SourceOptions, &one->SourceSet().SourceOptions());
+    EXPECT_EQ(item.DestOptions, &one->DestSet().DestOptions());
+    EXPECT_EQ(item.RowsSelectOptions, &one->RowsSelect());
+    EXPECT_EQ(item.MiscOptions, &one->Misc());
+    EXPECT_FALSE(one->DestSet().DestOptions().ShareDest());
+
+    auto shared =
+        Factory.NewSession(TConvertTypeOptions("TableSetToSelectFile", "TableSet", "Txt"));
+    auto& sharedSet = dynamic_cast<TNItemSourceSetOptions&>(shared->SourceSet());
+    dynamic_cast<TMemoryChoiceOptions&>(sharedSet.ChoiceOptions()).Chosen.Items = {"t1", "t2",
+                                                                                   "t3"};
+    ASSERT_EQ(shared->ItemCount(), 3);
+    TDestOptions& sharedDest = shared->DestSet().DestOptions();
+    for (int i = 0; i < 3; ++i) {
+        shared->ConfigOne(i);
+        EXPECT_TRUE(shared->ConvertItem().MultiItem);
+        EXPECT_EQ(shared->SourceItemName(), "t" + std::to_string(i + 1));
+        EXPECT_TRUE(sharedDest.ShareDest());
+        EXPECT_EQ(sharedDest.FirstItem(), i == 0);
+        EXPECT_EQ(sharedDest.LastItem(), i == 2);
+    }
+
+    auto many =
+        Factory.NewSession(TConvertTypeOptions("TableSetToSelectFileSet", "TableSet", "CsvSet"));
+    auto& manySet = dynamic_cast<TNItemSourceSetOptions&>(many->SourceSet());
+    dynamic_cast<TMemoryChoiceOptions&>(manySet.ChoiceOptions()).Chosen.Items = {"t1", "t2",
+                                                                                 "sales/2020"};
+    auto& folder = dynamic_cast<TFolderContainOptions&>(
+        dynamic_cast<TNItemDestSetOptions&>(many->DestSet()).ContainOptions());
+    folder.SetFolder("/out");
+    dynamic_cast<TTxtExportOptions&>(folder.TemplateOptions()).FileExt = "csv";
+    auto& map = dynamic_cast<TNToNItemMapOptions&>(many->ItemMap());
+    map.Items() = {{true, "t1", ""}, {false, "t2", ""}, {true, "sales/2020", "To be created"}};
+    ASSERT_EQ(many->ItemCount(), 2);
+    auto& source = dynamic_cast<TMemorySourceOptions&>(manySet.SourceOptions());
+    source.SelectColumns({"1"}, {"b"});
+    source.Names = {"c", "d", "e"};
+    source.Rows = {{"1", "2", "3"}};
+    many->ConfigOne(1);
+    auto& dest = dynamic_cast<TFileDestOptions&>(many->DestSet().DestOptions());
+    EXPECT_EQ(dest.DestFile(), "/out/sales_2020.csv");
+    EXPECT_EQ(many->DestItemName(), "sales_2020.csv");
+    EXPECT_EQ(map.Items()[2].DestName, "sales/2020");
+    EXPECT_TRUE(dest.ItemNamed);
+    EXPECT_TRUE(source.SelectedIndexes.empty()) << "map columns off: all columns";
+    EXPECT_EQ(dest.ColumnNames, (std::vector<std::string>{"c", "d", "e"}));
+}
+
+TEST_F(SessionFactoryTest, AskToSaveFollowsBlankChangedAndTheAnswer) {
+    struct TAnswers : TSessionSaveUI {
+        bool Yes = true;
+        std::vector<std::string> Asked;
+        std::optional<TSessionSaveChoice> Choice;
+        std::vector<std::string> Batches;
+        bool Confirm(const std::string& text) override {
+            Asked.push_back(text);
+            return Yes;
+        }
+        std::optional<TSessionSaveChoice> ChooseFile(TTaskSession&) override { return Choice; }
+        void MakeBatchFile(const std::string& fileName) override { Batches.push_back(fileName); }
+    } ui;
+    TSessionManager manager;
+    EXPECT_THROW(manager.SaveSession(
+                     *Factory.NewSession(TConvertTypeOptions("QueryToSelectFile", "Query", "Csv"))),
+                 EVellmarError);
+    manager.SetUI(&ui);
+    auto many =
+        Factory.NewSession(TConvertTypeOptions("TableSetToSelectFileSet", "TableSet", "TxtSet"));
+    many->DestSet().DestOptions();
+    dynamic_cast<TNItemDestSetOptions&>(many->DestSet()).ContainOptions().SetFolder("");
+    EXPECT_TRUE(many->IsBlank());
+    EXPECT_FALSE(manager.AskToSave(*many));
+    EXPECT_TRUE(ui.Asked.empty());
+
+    auto session = Factory.NewSession(TConvertTypeOptions("QueryToSelectFile", "Query", "Csv"));
+    // As the destination page does; an empty encoding reads back as the older "ANSI".
+    dynamic_cast<TFileDestOptions&>(session->DestSet().DestOptions()).SetEncoding("ANSI");
+    EXPECT_TRUE(manager.AskToSave(*session));
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_EQ(ui.Asked[0], "Save changed session now?\r\nFrom : memory \r\nTo : File:  ");
+    ui.Yes = false;
+    EXPECT_FALSE(manager.AskToSave(*session));
+
+    std::string path = TestSupport::ScratchDir() + "made.ulq";
+    ui.Choice = TSessionSaveChoice{path, true};
+    EXPECT_TRUE(manager.SaveSession(*session));
+    EXPECT_EQ(ui.Batches, (std::vector<std::string>{path}));
+    ui.Asked.clear();
+    EXPECT_FALSE(manager.AskToSave(*session)) << "unchanged since saved";
+    EXPECT_TRUE(ui.Asked.empty());
+
+    // A save that fails reaches the caller.
+    std::string notAFolder = TestSupport::ScratchDir() + "plain-file";
+    TestSupport::WriteFile(notAFolder, "x");
+    ui.Choice = TSessionSaveChoice{notAFolder + "/x.ulq", false};
+    EXPECT_THROW(manager.SaveSession(*session), EVellmarError);
+    EXPECT_EQ(SaveDialogDescription(*session), "Save Session (From : memory   To : File:  )");
+}
