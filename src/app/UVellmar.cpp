@@ -4,8 +4,10 @@
 
 #include "app/UCmdLineProcessor.h"
 #include "app/UErrorReport.h"
+#include "db/UDBHelpers.h"
 #include "db/UDBReadSettings.h"
 #include "db/UPostgresDBLogonOption.h"
+#include "db/UPostgresTableCreator.h"
 #include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
 #include "session/UDravelonSessionObjectFactory.h"
@@ -61,6 +63,8 @@ void InitializeCoreUnits() {
     RegisterSessionClasses();
     RegisterPostgresLogonUnits();
     RegisterDateFormatParsers();
+    RegisterDBHelpers();
+    RegisterTableCreators();
 }
 
 int TVellmar::Main(int argc, char** argv) {

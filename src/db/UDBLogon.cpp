@@ -6,6 +6,7 @@
 #include "db/UDBUtil.h"
 #include "db/ULogonOption.h"
 #include "db/URttiUtil.h"
+#include "db/USSHConnection.h"
 #include "db/UUniConnection.h"
 
 namespace {
@@ -21,8 +22,6 @@ std::string TestSqlOf(const TUniConnection& connection) {
 TDBLogon::TDBLogon(const std::string& kind) : kind_(kind) {
     provider_ = TDBObjectFactory::CreateProvider(kind);
     connection_ = TDBObjectFactory::CreateConnection(kind);
-    if (TRttiUtil::IsRegistered(TSSHTunnel::kClassName))
-        tunnel_ = TRttiUtil::CreateAs<TSSHTunnel>(TSSHTunnel::kClassName);
     option_ = TDBObjectFactory::CreateLogonOption(kind);
     option_->AttachConnection(*connection_);
 }
@@ -36,10 +35,15 @@ TDBLogon::~TDBLogon() {
     connection_.reset();
 }
 
+TSSHConnection& TDBLogon::SSHConnection() {
+    if (!tunnel_) tunnel_ = std::make_unique<TSSHConnection>();
+    return *tunnel_;
+}
+
 TDBLogonForm& TDBLogon::Form() {
     if (!form_) {
         form_ = TDBObjectFactory::CreateLogonForm(kind_);
-        form_->SetSSHConnection(tunnel_.get());
+        form_->SetSSHConnection(&SSHConnection());
         form_->SetDBLogonOption(option_.get());
     }
     return *form_;
@@ -61,7 +65,9 @@ bool TDBLogon::LogonByIni(const std::string& fileName, const std::string& sectio
     const std::string prefix = "Can not via ini login database " + connection_->Database + ". ";
     if (option_->UseSSH) {
         try {
-            OpenSSHTunnel(*connection_, tunnel_.get());
+            TSSHConnection& tunnel = SSHConnection();
+            option_->SSHOption.ApplyTo(tunnel);
+            OpenSSHTunnel(*connection_, tunnel);
         } catch (const std::exception& e) {
             throw EVellmarError(prefix + "At SSH connect: " + e.what());
         }

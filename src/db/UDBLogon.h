@@ -10,7 +10,7 @@
 
 class TDBLogonForm;
 class TDBLogonOption;
-class TSSHTunnel;
+class TSSHConnection;
 class TUniConnection;
 class TUniProvider;
 
@@ -21,8 +21,8 @@ public:
 
     const std::string& DBKind() const { return kind_; }
     TUniConnection& Connection() const { return *connection_; }
-    // The tunnel, or null when the build has no SSH tunnel class.
-    TSSHTunnel* SSHConnection() const { return tunnel_.get(); }
+    // The SSH tunnel, made on first use (its key store folder is created then).
+    TSSHConnection& SSHConnection();
     TDBLogonOption& GetLogonOption() const { return *option_; }
 
     // Shows the logon dialog; true when the connection is open afterwards. The dialog
@@ -48,7 +48,7 @@ private:
     std::string kind_;
     std::unique_ptr<TUniProvider> provider_;
     std::unique_ptr<TUniConnection> connection_;
-    std::unique_ptr<TSSHTunnel> tunnel_;
+    std::unique_ptr<TSSHConnection> tunnel_;
     std::unique_ptr<TDBLogonForm> form_;
     std::unique_ptr<TDBLogonOption> option_;
 };

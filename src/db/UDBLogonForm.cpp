@@ -12,7 +12,7 @@ void TDBLogonForm::SetConnection(TUniConnection* connection) {
 }
 
 void TDBLogonForm::ConnectDatabase() {
-    if (option_->UseSSH) OpenSSHTunnel(*connection_, sshConnection_);
+    if (option_->UseSSH) OpenSSHTunnel(*connection_, *sshConnection_);
     connection_->Connect();
 }
 

@@ -9,7 +9,7 @@
 #include "platform/UObject.h"
 
 class TDBLogonOption;
-class TSSHTunnel;
+class TSSHConnection;
 class TUniConnection;
 
 enum class TFormUseMode { fumConfig, fumSingleLogon, fumMultiLogon, fumSwitchLogon };
@@ -23,8 +23,8 @@ public:
     TUniConnection* Connection() const { return connection_; }
     // Also runs InitForm.
     void SetConnection(TUniConnection* connection);
-    TSSHTunnel* SSHConnection() const { return sshConnection_; }
-    void SetSSHConnection(TSSHTunnel* tunnel) { sshConnection_ = tunnel; }
+    TSSHConnection* SSHConnection() const { return sshConnection_; }
+    void SetSSHConnection(TSSHConnection* tunnel) { sshConnection_ = tunnel; }
     TDBLogonOption* DBLogonOption() const { return option_; }
     void SetDBLogonOption(TDBLogonOption* option) { option_ = option; }
 
@@ -56,6 +56,6 @@ protected:
 private:
     TFormUseMode formUseMode_ = TFormUseMode::fumConfig;
     TUniConnection* connection_ = nullptr;
-    TSSHTunnel* sshConnection_ = nullptr;
+    TSSHConnection* sshConnection_ = nullptr;
     TDBLogonOption* option_ = nullptr;
 };

@@ -2,21 +2,26 @@
 
 #include <utility>
 
+#include "db/UDBHelper.h"
 #include "db/UDBLogon.h"
 #include "db/UDBLogonForm.h"
 #include "db/UDBUtil.h"
 #include "db/ULogonOption.h"
 #include "db/URttiUtil.h"
+#include "db/UTableCreator.h"
 #include "db/UUniConnection.h"
+#include "db/UUniSqlExecutor.h"
 
 TDBObjectFactory::TDBObjectFactory(const std::string& kind) : kind_(kind) {
     logon_ = CreateDBLogon(kind);
-    // The catalogue (on the connection's provider name) and the script executor are
-    // created here, after the logon, when their units join the bundle.
+    // The catalogue (on the connection's provider name) is created here, after the logon,
+    // when its unit joins the bundle.
+    executor_ = CreateSqlExecutor(GetConnection());
 }
 
 TDBObjectFactory::~TDBObjectFactory() {
-    // The executor and the catalogue go first once they exist; the logon last.
+    // The executor and the catalogue go first; the logon with its connection last.
+    executor_.reset();
     logon_.reset();
 }
 
@@ -32,6 +37,12 @@ std::unique_ptr<TUniConnection> TDBObjectFactory::CreateConnection(const std::st
 
 std::unique_ptr<TDBLogon> TDBObjectFactory::CreateDBLogon(const std::string& kind) {
     return std::make_unique<TDBLogon>(kind);
+}
+
+std::unique_ptr<TUniSqlExecutor> TDBObjectFactory::CreateSqlExecutor(TUniConnection& connection) {
+    auto executor = std::make_unique<TUniSqlExecutor>();
+    executor->SetConnection(connection);
+    return executor;
 }
 
 std::unique_ptr<TUniProvider> TDBObjectFactory::CreateProvider(const std::string& kind) {
@@ -53,4 +64,12 @@ std::unique_ptr<TDBLogonForm> TDBObjectFactory::CreateLogonForm(const std::strin
 
 std::unique_ptr<TDBLogonOption> TDBObjectFactory::CreateLogonOption(const std::string& kind) {
     return TRttiUtil::CreateAs<TDBLogonOption>(QualifiedClassName(kind, "DBLogonOption"));
+}
+
+std::unique_ptr<TDBHelper> TDBObjectFactory::CreateDBHelper(const std::string& name) {
+    return TRttiUtil::CreateAs<TDBHelper>(QualifiedClassName(name, "DBHelper"));
+}
+
+std::unique_ptr<TTableCreator> TDBObjectFactory::CreateTableCreator(const std::string& kind) {
+    return TRttiUtil::CreateAs<TTableCreator>(QualifiedClassName(kind, "TableCreator"));
 }

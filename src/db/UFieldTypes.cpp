@@ -115,34 +115,53 @@ TFieldType FieldTypeOf(unsigned int typeOid, int typeModifier, bool useUnicode) 
         if (precision <= 14 && scale <= 4) return TFieldType::BCD;
     }
     auto it = TypeTable().find(typeOid);
-    if (it == TypeTable().end())
-        return useUnicode ? TFieldType::WideString : TFieldType::String;
+    if (it == TypeTable().end()) return useUnicode ? TFieldType::WideString : TFieldType::String;
     return useUnicode ? it->second.wide : it->second.narrow;
 }
 
+namespace {
+
+bool IsBinaryKind(TFieldType type) {
+    return type == TFieldType::Blob || type == TFieldType::VarBytes || type == TFieldType::Bytes;
+}
+
+// The bytes of a bytea value; the server may print it in its hex or its older escape form.
+std::unique_ptr<unsigned char, void (*)(void*)> UnescapeBytes(std::string_view serverText,
+                                                              size_t& length) {
+    std::string text(serverText);  // the library wants a terminated string
+    length = 0;
+    return {PQunescapeBytea(reinterpret_cast<const unsigned char*>(text.c_str()), &length),
+            PQfreemem};
+}
+
+}  // namespace
+
 std::string RenderFieldValue(TFieldType type, std::string_view serverText) {
-    switch (type) {
-        case TFieldType::Boolean:
-            return serverText == "t" ? "True" : "False";
-        case TFieldType::Blob:
-        case TFieldType::VarBytes:
-        case TFieldType::Bytes: {
-            // The server may print bytea in its hex or its older escape form.
-            std::string text(serverText);
-            size_t length = 0;
-            std::unique_ptr<unsigned char, void (*)(void*)> bytes(
-                PQunescapeBytea(reinterpret_cast<const unsigned char*>(text.c_str()), &length),
-                PQfreemem);
-            static const char kDigits[] = "0123456789ABCDEF";
-            std::string hex;
-            hex.reserve(length * 2);
-            for (size_t i = 0; i < length; ++i) {
-                hex += kDigits[bytes.get()[i] >> 4];
-                hex += kDigits[bytes.get()[i] & 0x0F];
-            }
-            return hex;
+    std::string text;
+    RenderFieldValue(type, serverText, text);
+    return text;
+}
+
+void RenderFieldValue(TFieldType type, std::string_view serverText, std::string& text) {
+    if (type == TFieldType::Boolean) {
+        text = serverText == "t" ? "True" : "False";
+    } else if (IsBinaryKind(type)) {
+        size_t length = 0;
+        auto bytes = UnescapeBytes(serverText, length);
+        static const char kDigits[] = "0123456789ABCDEF";
+        text.resize(length * 2);
+        for (size_t i = 0; i < length; ++i) {
+            text[2 * i] = kDigits[bytes.get()[i] >> 4];
+            text[2 * i + 1] = kDigits[bytes.get()[i] & 0x0F];
         }
-        default:
-            return std::string(serverText);
+    } else {
+        text.assign(serverText);
     }
+}
+
+std::string FieldContent(TFieldType type, std::string_view serverText) {
+    if (!IsBinaryKind(type)) return std::string(serverText);
+    size_t length = 0;
+    auto bytes = UnescapeBytes(serverText, length);
+    return std::string(reinterpret_cast<const char*>(bytes.get()), length);
 }

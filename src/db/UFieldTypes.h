@@ -7,7 +7,6 @@
 
 #include "engine/UFieldType.h"
 
-
 // The field kind of a result column of the PostgreSQL type `typeOid` with the type
 // modifier `typeModifier` (-1 when none). With `useUnicode` the character kinds are the
 // wide ones (WideString, FixedWideChar, WideMemo).
@@ -15,3 +14,8 @@ TFieldType FieldTypeOf(unsigned int typeOid, int typeModifier, bool useUnicode);
 
 // The value as text, from the server's text form of a non-NULL value of that kind.
 std::string RenderFieldValue(TFieldType type, std::string_view serverText);
+// The same into `text`, reusing its storage.
+void RenderFieldValue(TFieldType type, std::string_view serverText, std::string& text);
+// The content of a non-NULL value: the bytes of a binary kind (Blob, VarBytes, Bytes),
+// the server's text of any other.
+std::string FieldContent(TFieldType type, std::string_view serverText);

@@ -4,6 +4,7 @@
 
 #include "db/UCryptUtil.h"
 #include "db/UDBUtil.h"
+#include "db/USSHConnection.h"
 #include "db/UUniConnection.h"
 #include "platform/UIniFile.h"
 #include "platform/USettingsStore.h"
@@ -97,13 +98,13 @@ std::string TDBLogonOption::GetDescription() const {
            ", UseUnicode: " + UseUnicode;
 }
 
-void TDBLogonOption::ReadConnections(const TUniConnection& connection, const TSSHTunnel* tunnel) {
+void TDBLogonOption::ReadConnections(const TUniConnection& connection, const TSSHConnection* tunnel) {
     UseSSH = tunnel && tunnel->IsActive();
     if (tunnel) SSHOption.ReadFrom(*tunnel);
     ReadConnection(connection);
 }
 
-void TDBLogonOption::ApplyToConnections(TUniConnection& connection, TSSHTunnel* tunnel) const {
+void TDBLogonOption::ApplyToConnections(TUniConnection& connection, TSSHConnection* tunnel) const {
     if (tunnel) SSHOption.ApplyTo(*tunnel);
     ApplyToConnection(connection);
 }

@@ -64,8 +64,8 @@ public:
     virtual void ApplyToConnection(TUniConnection& connection) const = 0;
     virtual std::string GetDBType() const = 0;
     // With the tunnel's settings (`tunnel` may be null when the build has none).
-    void ReadConnections(const TUniConnection& connection, const TSSHTunnel* tunnel);
-    void ApplyToConnections(TUniConnection& connection, TSSHTunnel* tunnel) const;
+    void ReadConnections(const TUniConnection& connection, const TSSHConnection* tunnel);
+    void ApplyToConnections(TUniConnection& connection, TSSHConnection* tunnel) const;
     virtual void AttachConnection(TUniConnection&) {}
     // Runs right after a logon, on the open connection.
     virtual void AfterConnect(TUniConnection&) {}

@@ -1,16 +1,16 @@
 #include "db/USSHConnectionOption.h"
 
 #include "db/UCryptUtil.h"
+#include "db/USSHConnection.h"
 #include "db/UUniConnection.h"
 #include "platform/UIniFile.h"
 #include "platform/USettingsStore.h"
 
-void OpenSSHTunnel(TUniConnection& connection, TSSHTunnel* tunnel) {
-    if (!tunnel) throw EVellmarError("SSH tunneling is not available in this build.");
-    tunnel->DestPort = connection.Port > 0 ? connection.Port : TUniConnection::kDefaultPort;
-    tunnel->Connect();
+void OpenSSHTunnel(TUniConnection& connection, TSSHConnection& tunnel) {
+    tunnel.DestPort = connection.Port > 0 ? connection.Port : TUniConnection::kDefaultPort;
+    tunnel.Connect();
     connection.Server = "127.0.0.1";
-    connection.Port = tunnel->LocalPort;
+    connection.Port = tunnel.LocalPort();
 }
 
 void TSSHConnectionOption::LoadFromRegistry(const TSettingsStore& store, const std::string& key) {
@@ -54,14 +54,14 @@ void TSSHConnectionOption::SaveToIni(TIniFile& ini, const std::string& section) 
                     SSHPassword.empty() ? std::string() : ScramblePassword(SSHPassword));
 }
 
-void TSSHConnectionOption::ReadFrom(const TSSHTunnel& tunnel) {
+void TSSHConnectionOption::ReadFrom(const TSSHConnection& tunnel) {
     SSHHost = tunnel.SSHHost;
     SSHPort = tunnel.SSHPort;
     SSHUserName = tunnel.SSHUserName;
     SSHPassword = tunnel.SSHPassword;
 }
 
-void TSSHConnectionOption::ApplyTo(TSSHTunnel& tunnel) const {
+void TSSHConnectionOption::ApplyTo(TSSHConnection& tunnel) const {
     tunnel.SSHHost = SSHHost;
     tunnel.SSHPort = SSHPort;
     tunnel.SSHUserName = SSHUserName;

@@ -220,14 +220,27 @@ bool TUniField::IsNull() const {
     return !query_->row_ || PQgetisnull(query_->row_, 0, index_);
 }
 
-std::string TUniField::ServerText() const {
+std::string_view TUniField::ServerText() const {
     if (IsNull()) return {};
-    return std::string(PQgetvalue(query_->row_, 0, index_),
-                       static_cast<size_t>(PQgetlength(query_->row_, 0, index_)));
+    return std::string_view(PQgetvalue(query_->row_, 0, index_),
+                            static_cast<size_t>(PQgetlength(query_->row_, 0, index_)));
 }
 
 std::string TUniField::AsString() const {
-    return IsNull() ? std::string() : RenderFieldValue(dataType_, ServerText());
+    std::string text;
+    GetText(text);
+    return text;
+}
+
+void TUniField::GetText(std::string& text) const {
+    if (IsNull())
+        text.clear();
+    else
+        RenderFieldValue(dataType_, ServerText(), text);
+}
+
+std::string TUniField::AsBytes() const {
+    return IsNull() ? std::string() : FieldContent(dataType_, ServerText());
 }
 
 TUniQuery::TUniQuery(TUniConnection& connection) : connection_(connection) {}
@@ -252,8 +265,12 @@ bool TUniQuery::Execute() {
     runningSql_ = SQL;
     cancelOnClose_ = PQtransactionStatus(conn) == PQTRANS_IDLE;
     LogStatement(SQL);
+    std::vector<const char*> values;
+    values.reserve(Params.size());
+    for (const std::string& param : Params) values.push_back(param.c_str());
     // The extended protocol takes one statement only; scripts are split first.
-    if (!PQsendQueryParams(conn, SQL.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+    if (!PQsendQueryParams(conn, SQL.c_str(), static_cast<int>(values.size()), nullptr,
+                           values.data(), nullptr, nullptr, 0))
         throw EDatabaseError(LibraryMessage(conn), {}, SQL);
     PQsetSingleRowMode(conn);
     running_ = true;
@@ -277,6 +294,7 @@ bool TUniQuery::FetchRow() {
         case PGRES_SINGLE_TUPLE:
             if (fields_.empty()) DescribeFields(result);
             row_ = result;
+            ++recNo_;
             return true;
         case PGRES_TUPLES_OK:
             if (fields_.empty()) DescribeFields(result);
@@ -363,6 +381,7 @@ void TUniQuery::Close() {
     fields_.clear();
     active_ = false;
     eof_ = true;
+    recNo_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -392,12 +411,20 @@ std::vector<std::string> TUniScript::SplitStatements(const std::string& script) 
 
 std::vector<TUniScript::TStatementResult> TUniScript::Execute() {
     std::vector<TStatementResult> results;
-    for (const std::string& statement : SplitStatements(SQL)) {
+    for (const std::string& statement : SplitStatements(SQL))
+        results.push_back(ExecuteStatement(statement));
+    return results;
+}
+
+TUniScript::TStatementResult TUniScript::ExecuteStatement(const std::string& statement) {
+    try {
         TUniQuery query(connection_);
         query.SQL = statement;
         bool rows = query.Execute();
         while (!query.Eof()) query.Next();
-        results.push_back({statement, query.CommandTag(), query.RowsAffected(), rows});
+        return {statement, query.CommandTag(), query.RowsAffected(), rows};
+    } catch (const std::exception& error) {
+        if (OnError) OnError(statement, error);
+        throw;
     }
-    return results;
 }

@@ -5,6 +5,7 @@
 //
 // Every statement sent is logged at debug level on "Global" through LogStatement, which
 // masks password literals first.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -119,8 +120,12 @@ public:
     bool IsNull() const;
     // The value rendered as text for its kind; empty for NULL.
     std::string AsString() const;
-    // The server's text form of the value, before rendering.
-    std::string ServerText() const;
+    // The same into `text`, reusing its storage (the row loop's form).
+    void GetText(std::string& text) const;
+    // The value's content: the bytes of a binary value, the text of any other; empty for NULL.
+    std::string AsBytes() const;
+    // The server's text form of the value, before rendering; valid until the query moves.
+    std::string_view ServerText() const;
 
 private:
     friend class TUniQuery;
@@ -145,6 +150,9 @@ public:
     TUniQuery& operator=(const TUniQuery&) = delete;
 
     std::string SQL;
+    // Values of the parameters $1, $2, ... of SQL, sent apart from the statement text (so
+    // a value can never change the statement); empty for a statement without parameters.
+    std::vector<std::string> Params;
 
     // Runs SQL, which must return rows, and moves to the first row.
     void Open();
@@ -156,6 +164,8 @@ public:
     bool Active() const { return active_; }
     bool Eof() const { return eof_; }
     void Next();
+    // The number of the current row, from 1; 0 before the first row.
+    long long RecNo() const { return recNo_; }
 
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     const TUniField& Fields(int index) const { return fields_.at(index); }
@@ -183,6 +193,7 @@ private:
     bool cancelOnClose_ = false;
     bool eof_ = true;
     long long rowsAffected_ = 0;
+    long long recNo_ = 0;
     std::string commandTag_;
     std::string runningSql_;
 };
@@ -198,10 +209,17 @@ public:
         bool returnedRows = false;
     };
 
+    // Told of a failing statement and its error before the error propagates.
+    using TErrorHandler = std::function<void(const std::string& statement, const std::exception&)>;
+
     explicit TUniScript(TUniConnection& connection) : connection_(connection) {}
 
     std::string SQL;
+    TErrorHandler OnError;
+
     std::vector<TStatementResult> Execute();
+    // Runs one statement of the script to its end (rows are read and dropped).
+    TStatementResult ExecuteStatement(const std::string& statement);
 
     // Splits a script at the semicolons that end statements; quoted texts, quoted
     // names, dollar-quoted bodies and comments are kept whole. Empty statements are

@@ -43,3 +43,16 @@ enum class TFieldType : uint8_t {
 
 // "ftString", "ftInteger", ...: the name a column listing shows for the type.
 std::string FieldTypeName(TFieldType type);
+
+// Field-type families, shared by the statement builder and the database reader.
+// Date, Time, DateTime, TimeStamp, TimeStampOffset.
+bool IsDateTimeFieldType(TFieldType type);
+// Smallint, Integer, Word, Float, Currency, BCD, AutoInc, Largeint, Shortint (not FMTBcd,
+// LongWord, Byte, Extended or Single).
+bool IsNumericFieldType(TFieldType type);
+// VarBytes, Blob, Graphic, OraBlob (Bytes is no large object).
+bool IsBlobFieldType(TFieldType type);
+// Memo, FmtMemo, OraClob, WideMemo.
+bool IsClobFieldType(TFieldType type);
+// A binary or a text large object.
+bool IsLargeObjectFieldType(TFieldType type);

@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "workbook/UWorkbook.h"
+#include "workbook/ULittleEndian.h"
+
+using namespace LittleEndian;
 
 namespace {
 constexpr uint32_t kFreeSect = 0xFFFFFFFF;
@@ -21,24 +24,6 @@ constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     throw EWorkbookError("damaged compound file: " + what);
 }
 
-uint16_t Get16(std::string_view b, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
-                                 static_cast<unsigned char>(b[at + 1]) << 8);
-}
-uint32_t Get32(std::string_view b, size_t at) {
-    return Get16(b, at) | static_cast<uint32_t>(Get16(b, at + 2)) << 16;
-}
-uint64_t Get64(std::string_view b, size_t at) {
-    return Get32(b, at) | static_cast<uint64_t>(Get32(b, at + 4)) << 32;
-}
-void Put16(std::string& b, uint16_t v) {
-    b += static_cast<char>(v & 0xFF);
-    b += static_cast<char>(v >> 8);
-}
-void Put32(std::string& b, uint32_t v) {
-    Put16(b, static_cast<uint16_t>(v));
-    Put16(b, static_cast<uint16_t>(v >> 16));
-}
 
 char16_t FoldCase(char16_t c) {
     return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;

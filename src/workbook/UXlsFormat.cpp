@@ -8,6 +8,9 @@
 #include "platform/UCodePage.h"
 #include "workbook/UCompoundFile.h"
 #include "workbook/UWorkbookParts.h"
+#include "workbook/ULittleEndian.h"
+
+using namespace LittleEndian;
 
 static_assert(std::endian::native == std::endian::little, "BIFF numbers are little-endian");
 
@@ -53,40 +56,12 @@ constexpr TErrorCode kErrorCodes[] = {{0x00, "#NULL!"}, {0x07, "#DIV/0!"}, {0x0F
                                       {0x17, "#REF!"},  {0x1D, "#NAME?"},  {0x24, "#NUM!"},
                                       {0x2A, "#N/A"}};
 
-void Put8(std::string& b, uint8_t v) {
-    b += static_cast<char>(v);
-}
-void Put16(std::string& b, uint16_t v) {
-    b += static_cast<char>(v & 0xFF);
-    b += static_cast<char>(v >> 8);
-}
-void Put32(std::string& b, uint32_t v) {
-    Put16(b, static_cast<uint16_t>(v));
-    Put16(b, static_cast<uint16_t>(v >> 16));
-}
-void PutDouble(std::string& b, double v) {
-    char raw[8];
-    std::memcpy(raw, &v, 8);
-    b.append(raw, 8);
-}
 void Record(std::string& out, uint16_t type, std::string_view data) {
     Put16(out, type);
     Put16(out, static_cast<uint16_t>(data.size()));
     out += data;
 }
 
-uint16_t Get16(std::string_view b, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
-                                 static_cast<unsigned char>(b[at + 1]) << 8);
-}
-uint32_t Get32(std::string_view b, size_t at) {
-    return Get16(b, at) | static_cast<uint32_t>(Get16(b, at + 2)) << 16;
-}
-double GetDouble(std::string_view b, size_t at) {
-    double v;
-    std::memcpy(&v, b.data() + at, 8);
-    return v;
-}
 
 // True when every UTF-16 unit fits the compressed (8-bit) string form.
 bool Compressible(std::u16string_view text) {

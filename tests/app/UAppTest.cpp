@@ -5,16 +5,9 @@
 #include "platform/UExceptions.h"
 #include "support/UTestSupport.h"
 
-namespace {
-std::string MessageOf(void (*call)()) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using TestSupport::MessageOf;
 
+namespace {
 // Replaces the window runner for one test.
 struct TWindowRunnerScope {
     explicit TWindowRunnerScope(TDravelon::TWindowRunner runner) {

@@ -4,16 +4,7 @@
 #include "platform/USettingsStore.h"
 #include "support/UTestSupport.h"
 
-namespace {
-std::string MessageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
-}  // namespace
+using TestSupport::MessageOf;
 
 // Expected texts computed independently: `openssl enc -des-ecb -nopad` with the key made
 // of the first 8 upper-case hex digits of MD5 of the default pass phrase.

@@ -15,16 +15,9 @@
 #include "support/UPgTestSupport.h"
 #include "support/UTestSupport.h"
 
-namespace {
+using TestSupport::MessageOf;
 
-std::string MessageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
+namespace {
 
 unsigned PermissionsOf(const std::string& path) {
     struct stat info {};
@@ -96,7 +89,7 @@ TEST_F(Logon, ParametersReadTheLongKeyFirstThenTheShortOne) {
     EXPECT_EQ(option.Database, "sales");
     EXPECT_EQ(option.Port, "");
     EXPECT_EQ(option.UseUnicode, "true");
-    option.ApplyToConnections(logon.Connection(), logon.SSHConnection());
+    option.ApplyToConnections(logon.Connection(), &logon.SSHConnection());
     EXPECT_EQ(logon.Connection().Port, 5432);
     EXPECT_EQ(logon.Connection().SpecificOptions["UseUnicode"], "true");
     EXPECT_EQ(logon.GetConnectionName(), "ann@db1:5432:sales");

@@ -50,6 +50,15 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+std::string MessageOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
 TRunResult RunVellmar(const std::vector<std::string>& args, const std::vector<std::string>& env,
                       int timeoutSeconds) {
     const char* bin = std::getenv("VELLMAR_BIN");

@@ -1,5 +1,6 @@
 #pragma once
 // Shared test helpers: a scratch folder per test and a relocated per-user home.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ std::string ScratchDir();
 std::string UseScratchHome();
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// The message of the error the call raises, or "no error".
+std::string MessageOf(const std::function<void()>& call);
 
 struct TRunResult {
     int exitCode = -1;

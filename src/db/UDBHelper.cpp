@@ -1,0 +1,89 @@
+#include "db/UDBHelper.h"
+
+#include "platform/UExceptions.h"
+#include "platform/UStrUtil.h"
+
+std::string TDBHelper::EscapeString(const std::string& text) const {
+    return StrUtil::ReplaceAll(text, "'", "''");
+}
+
+std::string TDBHelper::GetParamExpr(const std::string& paramName,
+                                    const std::string& /*columnType*/) const {
+    return ":" + paramName;
+}
+
+std::string TDBHelper::GetLobParamExpr(const std::string& paramName,
+                                       const std::string& /*columnType*/) const {
+    return ":" + paramName;
+}
+
+std::string TDBHelper::GetStringToDateFunction(TFieldType /*fieldType*/) const {
+    if (HasStringToDateFunction())
+        throw EVellmarError("Class: " + ClassNameOf(typeid(*this)) +
+                            " Should implement GetStringToDateFunction");
+    return std::string();
+}
+
+std::string TDBHelper::LimitRows(const std::string& sql, int /*rows*/) const {
+    return sql;
+}
+
+bool TDBHelper::CanCountRecords(TUniConnection& /*connection*/, const std::string& /*sql*/) const {
+    return true;
+}
+
+std::string TDBHelper::QualifiedName(const std::string& schema, const std::string& table) const {
+    std::string result = QuoteName(StrUtil::Trim(table));
+    std::string trimmedSchema = StrUtil::Trim(schema);
+    if (!trimmedSchema.empty()) result = QuoteName(trimmedSchema) + "." + result;
+    return result;
+}
+
+std::string TDBHelper::QuoteNameList(const std::vector<std::string>& names) const {
+    std::vector<std::string> quoted;
+    quoted.reserve(names.size());
+    for (const std::string& name : names) quoted.push_back(QuoteName(name));
+    return JoinList(quoted);
+}
+
+bool TDBHelper::IsQuotedWith(const std::string& name, char open, char close) {
+    if (name.size() < 2 || name.front() != open || name.back() != close) return false;
+    // Inside, every closing character must be one of a doubled pair.
+    for (size_t i = 1; i + 1 < name.size(); ++i) {
+        if (name[i] != close) continue;
+        if (i + 2 >= name.size() || name[i + 1] != close) return false;
+        ++i;
+    }
+    return true;
+}
+
+std::string TDBHelper::QuoteWith(const std::string& name, char open, char close) {
+    if (IsQuotedWith(name, open, close)) return name;
+    const std::string closeText(1, close);
+    return open + StrUtil::ReplaceAll(name, closeText, closeText + closeText) + close;
+}
+
+size_t TDBHelper::KeyIndex(const std::vector<std::string>& columnNames,
+                           const std::string& keyColumn) {
+    for (size_t i = 0; i < columnNames.size(); ++i)
+        if (StrUtil::SameText(columnNames[i], keyColumn)) return i;
+    throw EVellmarError("List index out of bounds (-1)");
+}
+
+std::string TDBHelper::AssignmentList(const std::vector<std::string>& columnNames,
+                                      const std::vector<std::string>& placeholders,
+                                      size_t skip) const {
+    std::vector<std::string> items;
+    for (size_t i = 0; i < columnNames.size(); ++i)
+        if (i != skip) items.push_back(QuoteName(columnNames[i]) + "=" + placeholders.at(i));
+    return JoinList(items);
+}
+
+std::string TDBHelper::JoinList(const std::vector<std::string>& items) {
+    std::string result;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) result += ",";
+        result += items[i];
+    }
+    return result;
+}

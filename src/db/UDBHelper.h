@@ -1,0 +1,67 @@
+#pragma once
+// The SQL dialect of one database kind: name quoting, string literals, qualified names,
+// row limits, the string-to-date function, placeholder expressions and the upsert form.
+// One subclass per kind, created by QualifiedClassName(kind, "DBHelper") through the class
+// registry (TDBObjectFactory::CreateDBHelper).
+#include <string>
+#include <vector>
+
+#include "engine/UFieldType.h"
+#include "platform/UObject.h"
+
+class TUniConnection;
+
+class TDBHelper : public TObject {
+public:
+    // The name as the kind writes an identifier; the base leaves it unchanged.
+    virtual std::string QuoteName(const std::string& name) const { return name; }
+    // The text for use inside a string literal: every "'" doubled.
+    virtual std::string EscapeString(const std::string& text) const;
+    // One statement that writes a row whether or not the key exists. The key must be one of
+    // the columns (letter case ignored); otherwise "List index out of bounds (-1)".
+    virtual std::string GetUpsertSql(const std::string& schema, const std::string& table,
+                                     const std::vector<std::string>& placeholders,
+                                     const std::vector<std::string>& columnNames,
+                                     const std::string& keyColumn) const = 0;
+    // The placeholder expression of a column of the declared type text; ":" + param.
+    virtual std::string GetParamExpr(const std::string& paramName,
+                                     const std::string& columnType) const;
+    virtual std::string GetLobParamExpr(const std::string& paramName,
+                                        const std::string& columnType) const;
+    // The kind's word for the current time ("sysdate"); empty when it has none.
+    virtual std::string GetCurrentTimeExpr() const { return std::string(); }
+    virtual bool HasStringToDateFunction() const = 0;
+    // The function that reads a text as a date of that type; empty without one. A kind that
+    // claims a function without naming one raises "Class: <class> Should implement
+    // GetStringToDateFunction".
+    virtual std::string GetStringToDateFunction(TFieldType fieldType) const;
+    // A statement that proves a connection alive; empty when the kind has none.
+    virtual std::string GetTestSql() const { return std::string(); }
+    // The statement limited to its first n rows; the base leaves it unchanged.
+    virtual std::string LimitRows(const std::string& sql, int rows) const;
+    virtual std::string GetBlobTypeNames() const { return "BLOB"; }
+    virtual std::string GetClobTypeNames() const { return "CLOB"; }
+    // Whether the connection can report the row count of the statement.
+    virtual bool CanCountRecords(TUniConnection& connection, const std::string& sql) const;
+
+    // The trimmed table name quoted, after the quoted schema and "." when the trimmed
+    // schema is not empty.
+    std::string QualifiedName(const std::string& schema, const std::string& table) const;
+    // Every name quoted, joined by "," without blanks.
+    std::string QuoteNameList(const std::vector<std::string>& names) const;
+
+protected:
+    // The name between the two quote characters with every `close` inside it doubled; a
+    // name that already is one complete identifier quoted that way is kept.
+    static std::string QuoteWith(const std::string& name, char open, char close);
+    static bool IsQuotedWith(const std::string& name, char open, char close);
+    // The position of the key among the columns, letter case ignored; raises
+    // "List index out of bounds (-1)" when it is not there.
+    static size_t KeyIndex(const std::vector<std::string>& columnNames,
+                           const std::string& keyColumn);
+    // QuoteName(column) + "=" + placeholder for every column but the one at `skip`
+    // (none skipped when skip is npos), joined by ",".
+    std::string AssignmentList(const std::vector<std::string>& columnNames,
+                               const std::vector<std::string>& placeholders, size_t skip) const;
+    static std::string JoinList(const std::vector<std::string>& items);
+};

@@ -1,0 +1,123 @@
+#pragma once
+// The dialects of the SQL script targets other than PostgreSQL: Access, DB2, DBF,
+// SQL Server, MySQL, Oracle and SQLite, and the registration of every kind's helper.
+#include "db/UDBHelper.h"
+
+// Names in square brackets ("]" doubled inside); no string-to-date function, no upsert.
+class TAccessDBHelper : public TDBHelper {
+public:
+    std::string QuoteName(const std::string& name) const override;
+    // Raises: the kind has no upsert form.
+    std::string GetUpsertSql(const std::string& schema, const std::string& table,
+                             const std::vector<std::string>& placeholders,
+                             const std::vector<std::string>& columnNames,
+                             const std::string& keyColumn) const override;
+    bool HasStringToDateFunction() const override { return false; }
+    // "select top n ..."
+    std::string LimitRows(const std::string& sql, int rows) const override;
+    std::string GetBlobTypeNames() const override { return "OLE Object"; }
+    std::string GetClobTypeNames() const override { return "Memo"; }
+};
+
+// Double-quoted names, TIMESTAMP_FORMAT and the MERGE ... USING (VALUES ...) upsert.
+class TDB2DBHelper : public TDBHelper {
+public:
+    std::string QuoteName(const std::string& name) const override;
+    std::string GetUpsertSql(const std::string& schema, const std::string& table,
+                             const std::vector<std::string>& placeholders,
+                             const std::vector<std::string>& columnNames,
+                             const std::string& keyColumn) const override;
+    bool HasStringToDateFunction() const override { return true; }
+    std::string GetStringToDateFunction(TFieldType fieldType) const override;
+    std::string GetTestSql() const override {
+        return "select current time from (values 1) as test";
+    }
+    std::string LimitRows(const std::string& sql, int rows) const override;
+};
+
+// Names in square brackets; no string-to-date function, no upsert.
+class TDBFDBHelper : public TDBHelper {
+public:
+    std::string QuoteName(const std::string& name) const override;
+    // Raises: the kind has no upsert form.
+    std::string GetUpsertSql(const std::string& schema, const std::string& table,
+                             const std::vector<std::string>& placeholders,
+                             const std::vector<std::string>& columnNames,
+                             const std::string& keyColumn) const override;
+    bool HasStringToDateFunction() const override { return false; }
+    std::string GetBlobTypeNames() const override { return "General"; }
+    std::string GetClobTypeNames() const override { return "Memo"; }
+};
+
+// Names in square brackets, placeholders converted to the column's declared type, and the
+// "if not exists ... insert ... else update" upsert.
+class TMsSqlDBHelper : public TDBHelper {
+public:
+    std::string QuoteName(const std::string& name) const override;
+    std::string GetUpsertSql(const std::string& schema, const std::string& table,
+                             const std::vector<std::string>& placeholders,
+                             const std::vector<std::string>& columnNames,
+                             const std::string& keyColumn) const override;
+    // "convert(" + type + ",:" + param + ")"
+    std::string GetParamExpr(const std::string& paramName,
+                             const std::string& columnType) const override;
+    std::string GetLobParamExpr(const std::string& paramName,
+                                const std::string& columnType) const override;
+    bool HasStringToDateFunction() const override { return false; }
+    std::string GetTestSql() const override { return "select getdate()"; }
+    // "select top n ..."
+    std::string LimitRows(const std::string& sql, int rows) const override;
+    std::string GetBlobTypeNames() const override { return "IMAGE, VARBINARY(MAX)"; }
+    std::string GetClobTypeNames() const override { return "[N]TEXT, [N]VARCHAR(MAX)"; }
+};
+
+// Backquoted names, backslash escapes, str_to_date and INSERT ... ON DUPLICATE KEY UPDATE.
+class TMysqlDBHelper : public TDBHelper {
+public:
+    std::string QuoteName(const std::string& name) const override;
+    // Every "\" doubled, then every "'" written "\'".
+    std::string EscapeString(const std::string& text) const override;
+    std::string GetUpsertSql(const std::string& schema, const std::string& table,
+                             const std::vector<std::string>& placeholders,
+                             const std::vector<std::string>& columnNames,
+                             const std::string& keyColumn) const override;
+    bool HasStringToDateFunction() const override { return true; }
+    std::string GetStringToDateFunction(TFieldType fieldType) const override;
+    std::string GetTestSql() const override { return "select now()"; }
+    std::string LimitRows(const std::string& sql, int rows) const override;
+    std::string GetClobTypeNames() const override { return "TEXT"; }
+};
+
+// Double-quoted names, to_date/to_timestamp/to_timestamp_tz, sysdate and MERGE ... USING dual.
+class TOracleDBHelper : public TDBHelper {
+public:
+    std::string QuoteName(const std::string& name) const override;
+    std::string GetUpsertSql(const std::string& schema, const std::string& table,
+                             const std::vector<std::string>& placeholders,
+                             const std::vector<std::string>& columnNames,
+                             const std::string& keyColumn) const override;
+    std::string GetCurrentTimeExpr() const override { return "sysdate"; }
+    bool HasStringToDateFunction() const override { return true; }
+    std::string GetStringToDateFunction(TFieldType fieldType) const override;
+    std::string GetTestSql() const override { return "select sysdate from dual"; }
+    // The statement wrapped in a select that keeps the rows with ROWNUM <= n.
+    std::string LimitRows(const std::string& sql, int rows) const override;
+};
+
+// Names in square brackets (double quotes for a name holding "]", which brackets cannot
+// carry here); no string-to-date function; INSERT OR REPLACE.
+class TSqliteDBHelper : public TDBHelper {
+public:
+    std::string QuoteName(const std::string& name) const override;
+    // The key is not part of the statement: the table's own keys decide what is replaced.
+    std::string GetUpsertSql(const std::string& schema, const std::string& table,
+                             const std::vector<std::string>& placeholders,
+                             const std::vector<std::string>& columnNames,
+                             const std::string& keyColumn) const override;
+    bool HasStringToDateFunction() const override { return false; }
+    std::string LimitRows(const std::string& sql, int rows) const override;
+};
+
+// Registers the helper of every database kind under QualifiedClassName(kind, "DBHelper");
+// calling it again changes nothing.
+void RegisterDBHelpers();

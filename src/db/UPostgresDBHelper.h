@@ -1,0 +1,22 @@
+#pragma once
+// The PostgreSQL dialect: double-quoted names, to_timestamp, "limit n" and the
+// WITH-upsert form. It serves the source side everywhere and the PostgreSQL script target.
+#include "db/UDBHelper.h"
+
+class TPostgresDBHelper : public TDBHelper {
+public:
+    // The name between double quotes with every double quote inside it doubled; a name that
+    // already is one complete double-quoted identifier is kept.
+    std::string QuoteName(const std::string& name) const override;
+    // WITH upsert AS (UPDATE ... RETURNING *) followed by INSERT ... WHERE NOT EXISTS.
+    std::string GetUpsertSql(const std::string& schema, const std::string& table,
+                             const std::vector<std::string>& placeholders,
+                             const std::vector<std::string>& columnNames,
+                             const std::string& keyColumn) const override;
+    bool HasStringToDateFunction() const override { return true; }
+    std::string GetStringToDateFunction(TFieldType fieldType) const override;
+    std::string GetTestSql() const override { return "select now()"; }
+    std::string LimitRows(const std::string& sql, int rows) const override;
+    std::string GetBlobTypeNames() const override { return "BYTEA"; }
+    std::string GetClobTypeNames() const override { return "TEXT"; }
+};

@@ -1,0 +1,444 @@
+#include "db/USSHConnection.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <libssh/libssh.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <list>
+#include <vector>
+
+#include "app/ULog.h"
+#include "platform/UIniFile.h"
+#include "platform/USettingsStore.h"
+#include "platform/UUserFolders.h"
+
+namespace {
+
+constexpr int kFirstLocalPort = 4217;
+constexpr int kPortsProbed = 20;
+constexpr long kTimeoutSeconds = 15;
+constexpr size_t kChunk = 32768;
+// Data from the server waiting for a slow local client; past this the channel is not read.
+constexpr size_t kMaxPendingToLocal = kChunk;
+constexpr int kRecheckMilliseconds = 50;
+
+// Where the next tunnel of the run starts probing: the last free port found.
+std::atomic<int> gNextLocalPort{kFirstLocalPort};
+std::atomic<TSSHHostKeyConfirmer*> gConfirmer{nullptr};
+
+std::string ServerName(const std::string& host, int port) {
+    return fmt::format("{}:{}", host, port);
+}
+
+// Reads a big-endian length-prefixed field of an SSH key blob; false past the end.
+bool NextBlobField(const std::vector<unsigned char>& blob, size_t& pos, size_t& start,
+                   size_t& length) {
+    if (pos + 4 > blob.size()) return false;
+    length = (size_t(blob[pos]) << 24) | (size_t(blob[pos + 1]) << 16) |
+             (size_t(blob[pos + 2]) << 8) | size_t(blob[pos + 3]);
+    start = pos + 4;
+    if (start + length > blob.size()) return false;
+    pos = start + length;
+    return true;
+}
+
+// The bit count of an RSA modulus or DSA prime, read from the key's public blob.
+int ModulusBits(ssh_key key, int fieldIndex) {
+    char* base64 = nullptr;
+    if (ssh_pki_export_pubkey_base64(key, &base64) != SSH_OK) return 0;
+    std::string text(base64);
+    ssh_string_free_char(base64);
+    std::vector<unsigned char> blob(text.size() / 4 * 3 + 3);
+    int decoded = EVP_DecodeBlock(blob.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                  static_cast<int>(text.size()));
+    if (decoded < 0) return 0;
+    blob.resize(static_cast<size_t>(decoded));
+    size_t pos = 0, start = 0, length = 0;
+    for (int i = 0; i <= fieldIndex + 1; ++i)  // the key type name comes first
+        if (!NextBlobField(blob, pos, start, length)) return 0;
+    while (length > 0 && blob[start] == 0) {  // an mpint may carry a leading zero byte
+        ++start;
+        --length;
+    }
+    if (length == 0) return 0;
+    int bits = static_cast<int>(length) * 8;
+    for (unsigned char top = blob[start]; (top & 0x80) == 0; top <<= 1) --bits;
+    return bits;
+}
+
+int KeyBits(ssh_key key) {
+    switch (ssh_key_type(key)) {
+        case SSH_KEYTYPE_ED25519:
+            return 256;
+        case SSH_KEYTYPE_ECDSA_P256:
+            return 256;
+        case SSH_KEYTYPE_ECDSA_P384:
+            return 384;
+        case SSH_KEYTYPE_ECDSA_P521:
+            return 521;
+        case SSH_KEYTYPE_RSA:
+            return ModulusBits(key, 1);  // e, then n
+        case SSH_KEYTYPE_DSS:
+            return ModulusBits(key, 0);  // p first
+        default:
+            return 0;
+    }
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+// The libssh session of an open tunnel; disconnected and freed with it.
+struct TSSHConnection::TSession {
+    ssh_session ssh = ssh_new();
+    ~TSession() {
+        if (ssh_is_connected(ssh)) ssh_disconnect(ssh);
+        ssh_free(ssh);
+    }
+    std::string Error() const { return ssh_get_error(ssh); }
+};
+
+TSSHConnection::TSSHConnection()
+    : keyStorageFile_(UserFolders::AppDataSubfolder("Vellmar") + "known_hosts"),
+      localPort_(gNextLocalPort.load()) {
+    if (::pipe2(wakeFds_, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw ESSHError(fmt::format("Can not create the SSH tunnel: {}", std::strerror(errno)));
+}
+
+TSSHConnection::~TSSHConnection() {
+    Disconnect();
+    CloseFd(wakeFds_[0]);
+    CloseFd(wakeFds_[1]);
+}
+
+void TSSHConnection::SetHostKeyConfirmer(TSSHHostKeyConfirmer* confirmer) {
+    gConfirmer = confirmer;
+}
+
+TSSHHostKeyConfirmer* TSSHConnection::HostKeyConfirmer() {
+    return gConfirmer;
+}
+
+std::string TSSHConnection::HostKeyQuestion(const std::string& fingerprint, int keyBits) {
+    return "The authenticity of server can not be verified.\r\n"
+           "Fingerprint for the key received from server: " +
+           fingerprint + ".\r\nKey length: " + std::to_string(keyBits) +
+           " bits.\r\nAre you sure you want to continue connecting?";
+}
+
+bool TSSHConnection::IsActive() const {
+    return active_;
+}
+
+void TSSHConnection::Connect() {
+    Disconnect();  // the settings of an earlier tunnel of this object are replaced
+    const int port = SSHPort > 0 ? SSHPort : 22;
+    session_ = std::make_unique<TSession>();
+    try {
+        ssh_session ssh = session_->ssh;
+        long timeout = kTimeoutSeconds;
+        int noConfigFiles = 0;
+        // Only our own key store decides which server keys are known.
+        if (ssh_options_set(ssh, SSH_OPTIONS_HOST, SSHHost.c_str()) != SSH_OK ||
+            ssh_options_set(ssh, SSH_OPTIONS_PORT, &port) != SSH_OK ||
+            ssh_options_set(ssh, SSH_OPTIONS_USER, SSHUserName.c_str()) != SSH_OK ||
+            ssh_options_set(ssh, SSH_OPTIONS_TIMEOUT, &timeout) != SSH_OK ||
+            ssh_options_set(ssh, SSH_OPTIONS_PROCESS_CONFIG, &noConfigFiles) != SSH_OK ||
+            ssh_options_set(ssh, SSH_OPTIONS_KNOWNHOSTS, keyStorageFile_.c_str()) != SSH_OK ||
+            ssh_options_set(ssh, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") != SSH_OK)
+            throw ESSHError(fmt::format("Invalid SSH settings for {}: {}",
+                                        ServerName(SSHHost, port), session_->Error()));
+        if (ssh_connect(ssh) != SSH_OK)
+            throw ESSHError(fmt::format("Can not connect to SSH server {}: {}",
+                                        ServerName(SSHHost, port), session_->Error()));
+        CheckServerKey();
+        Authenticate();
+        FindFreeLocalPort();
+        stop_ = false;
+        active_ = true;
+        // The thread gets its own copies: the settings may change while it runs.
+        thread_ = std::thread(&TSSHConnection::Pump, this, SSHHost, DestPort, localPort_);
+    } catch (...) {
+        CloseFd(listener_);
+        session_.reset();
+        throw;
+    }
+    TLog::Global().Debug(fmt::format("SSH tunnel 127.0.0.1:{} to {} through {} opened.", localPort_,
+                                     ServerName(SSHHost, DestPort), ServerName(SSHHost, port)));
+}
+
+void TSSHConnection::Disconnect() {
+    if (thread_.joinable()) {
+        stop_ = true;
+        char wake = 1;
+        [[maybe_unused]] ssize_t written = ::write(wakeFds_[1], &wake, 1);
+        thread_.join();
+        TLog::Global().Debug(fmt::format("SSH tunnel 127.0.0.1:{} closed.", localPort_));
+    }
+    active_ = false;
+    CloseFd(listener_);
+    session_.reset();
+}
+
+void TSSHConnection::CheckServerKey() {
+    ssh_session ssh = session_->ssh;
+    const std::string server = ServerName(SSHHost, SSHPort > 0 ? SSHPort : 22);
+    ssh_key key = nullptr;
+    if (ssh_get_server_publickey(ssh, &key) != SSH_OK)
+        throw ESSHError(fmt::format("Can not read the host key of SSH server {}: {}", server,
+                                    session_->Error()));
+    std::unique_ptr<ssh_key_struct, void (*)(ssh_key)> keyHolder(key, ssh_key_free);
+    unsigned char* hash = nullptr;
+    size_t hashLength = 0;
+    if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLength) != 0)
+        throw ESSHError(fmt::format("Can not read the host key of SSH server {}.", server));
+    char* hex = ssh_get_hexa(hash, hashLength);
+    ssh_clean_pubkey_hash(&hash);
+    const std::string fingerprint = hex ? hex : "";
+    ssh_string_free_char(hex);
+
+    switch (ssh_session_is_known_server(ssh)) {
+        case SSH_KNOWN_HOSTS_OK:
+            return;
+        case SSH_KNOWN_HOSTS_CHANGED:
+        case SSH_KNOWN_HOSTS_OTHER:
+            throw ESSHError(fmt::format(
+                "WARNING: the host key of SSH server {} has changed (fingerprint {}). Someone may "
+                "be intercepting the connection; it is refused. If the server's key was replaced "
+                "on purpose, remove its line from \"{}\".",
+                server, fingerprint, keyStorageFile_));
+        case SSH_KNOWN_HOSTS_NOT_FOUND:
+        case SSH_KNOWN_HOSTS_UNKNOWN:
+            break;
+        case SSH_KNOWN_HOSTS_ERROR:
+        default:
+            throw ESSHError(fmt::format("Can not check the host key of SSH server {}: {}", server,
+                                        session_->Error()));
+    }
+    TSSHHostKeyConfirmer* confirmer = HostKeyConfirmer();
+    if (!confirmer)
+        throw ESSHError(fmt::format(
+            "The authenticity of SSH server {} can not be verified (key fingerprint {}) and there "
+            "is no one to confirm it here, so the connection is refused. Connect once from the "
+            "window to trust the key, or add the key to \"{}\".",
+            server, fingerprint, keyStorageFile_));
+    if (!confirmer->ConfirmHostKey(HostKeyQuestion(fingerprint, KeyBits(key)), fingerprint))
+        throw ESSHError(fmt::format("The host key of SSH server {} was not accepted.", server));
+    if (ssh_session_update_known_hosts(ssh) != SSH_OK)
+        throw ESSHError(fmt::format("Can not store the host key of SSH server {} in \"{}\": {}",
+                                    server, keyStorageFile_, session_->Error()));
+}
+
+void TSSHConnection::Authenticate() {
+    ssh_session ssh = session_->ssh;
+    const char* secret = SSHPassword.empty() ? nullptr : SSHPassword.c_str();
+    int rc = SSH_AUTH_DENIED;
+    if (AuthenticationKind == "Password") {
+        rc = ssh_userauth_password(ssh, nullptr, SSHPassword.c_str());
+    } else if (!KeyFile.empty()) {
+        ssh_key key = nullptr;
+        if (ssh_pki_import_privkey_file(KeyFile.c_str(), secret, nullptr, nullptr, &key) != SSH_OK)
+            throw ESSHError(fmt::format("Can not load the private key \"{}\".", KeyFile));
+        rc = ssh_userauth_publickey(ssh, nullptr, key);
+        ssh_key_free(key);
+    } else {
+        rc = ssh_userauth_publickey_auto(ssh, nullptr, secret);
+    }
+    if (rc != SSH_AUTH_SUCCESS)
+        throw ESSHError(fmt::format("SSH log-in of user \"{}\" at {} failed: {}", SSHUserName,
+                                    ServerName(SSHHost, SSHPort > 0 ? SSHPort : 22),
+                                    session_->Error()));
+}
+
+// A port is free when a listening socket can be bound to 127.0.0.1 at it; the socket that
+// proved it free becomes the tunnel's listener, so no one can take the port in between.
+void TSSHConnection::FindFreeLocalPort() {
+    int port = localPort_;
+    for (int i = 0; i < kPortsProbed; ++i, ++port) {
+        if (port <= 0 || port > 65535) continue;
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) continue;
+        int on = 1;
+        // Lets the port be reused while old connections of an earlier tunnel linger.
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(fd, SOMAXCONN) == 0) {
+            listener_ = fd;
+            localPort_ = port;
+            gNextLocalPort = port;
+            return;
+        }
+        ::close(fd);
+    }
+    throw ESSHError("Can not use SSH tunneling: bing listen port error.");
+}
+
+namespace {
+
+// One local connection and the channel that carries it to the destination.
+struct TForward {
+    int fd = -1;
+    ssh_channel channel = nullptr;
+    std::string toLocal;     // received from the server, not yet sent to the local client
+    bool localEof = false;   // the local client finished sending; EOF passed on
+    bool remoteEof = false;  // the destination finished sending
+    bool localShut = false;  // the local client was told (write side shut down)
+    bool failed = false;
+    short registered = 0;  // poll events the fd is registered for
+    short revents = 0;     // poll events seen in the last round
+};
+
+int RecordEvents(socket_t, int revents, void* userdata) {
+    *static_cast<short*>(userdata) |= static_cast<short>(revents);
+    return 0;
+}
+
+}  // namespace
+
+// The tunnel thread: owns the SSH session from Connect to Disconnect. libssh is only called
+// between polls, never from inside the poll callbacks, which merely record what happened.
+void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
+    ssh_session ssh = session_->ssh;
+    std::list<TForward> forwards;
+    short wakeEvents = 0, listenEvents = 0;
+    ssh_event event = ssh_event_new();
+    ssh_event_add_session(event, ssh);
+    ssh_event_add_fd(event, wakeFds_[0], POLLIN, RecordEvents, &wakeEvents);
+    ssh_event_add_fd(event, listener_, POLLIN, RecordEvents, &listenEvents);
+    std::vector<char> buffer(kChunk);
+
+    auto closeForward = [&](TForward& f) {
+        if (f.registered) ssh_event_remove_fd(event, f.fd);
+        CloseFd(f.fd);
+        if (!ssh_channel_is_closed(f.channel)) ssh_channel_close(f.channel);
+        ssh_channel_free(f.channel);
+    };
+
+    while (!stop_) {
+        for (TForward& f : forwards) {
+            short wanted = 0;
+            if (!f.localEof && ssh_channel_window_size(f.channel) > 0) wanted |= POLLIN;
+            if (!f.toLocal.empty()) wanted |= POLLOUT;
+            if (wanted != f.registered) {
+                if (f.registered) ssh_event_remove_fd(event, f.fd);
+                if (wanted) ssh_event_add_fd(event, f.fd, wanted, RecordEvents, &f.revents);
+                f.registered = wanted;
+            }
+        }
+        // The poll wakes up now and then by itself: libssh can hold channel data it has
+        // already taken off the socket without the socket becoming readable again, and that
+        // data is only found by reading the channels once more.
+        errno = 0;
+        if (ssh_event_dopoll(event, kRecheckMilliseconds) == SSH_ERROR && errno != EINTR) break;
+        if (stop_ || !ssh_is_connected(ssh)) break;
+        if (wakeEvents) {
+            while (::read(wakeFds_[0], buffer.data(), buffer.size()) > 0) {
+            }
+            wakeEvents = 0;
+        }
+        if (listenEvents) {
+            listenEvents = 0;
+            for (;;) {
+                int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd < 0) break;
+                ssh_channel channel = ssh_channel_new(ssh);
+                if (!channel || ssh_channel_open_forward(channel, destHost.c_str(), destPort,
+                                                         "127.0.0.1", localPort) != SSH_OK) {
+                    if (channel) ssh_channel_free(channel);
+                    ::close(fd);  // the client sees the refusal as a closed connection
+                    continue;
+                }
+                TForward& f = forwards.emplace_back();
+                f.fd = fd;
+                f.channel = channel;
+            }
+        }
+        for (TForward& f : forwards) {
+            // Local client to destination, never more than the channel's window.
+            if (f.revents & (POLLIN | POLLHUP | POLLERR)) {
+                uint32_t window = ssh_channel_window_size(f.channel);
+                if (!f.localEof && window > 0) {
+                    ssize_t n = ::recv(f.fd, buffer.data(), std::min<size_t>(window, kChunk), 0);
+                    if (n > 0) {
+                        if (ssh_channel_write(f.channel, buffer.data(), uint32_t(n)) != n)
+                            f.failed = true;
+                    } else if (n == 0) {
+                        f.localEof = true;
+                        ssh_channel_send_eof(f.channel);
+                    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                        f.failed = true;
+                    }
+                }
+            }
+            f.revents = 0;
+            // Destination to local client, buffering only up to a bound. Repeats until the
+            // channel is drained or the client stops taking data (then POLLOUT brings us back):
+            // data left in the channel would wake no poll.
+            for (bool drained = false; !drained && !f.failed;) {
+                drained = true;
+                while (!f.failed && f.toLocal.size() < kMaxPendingToLocal) {
+                    int n = ssh_channel_read_nonblocking(f.channel, buffer.data(), kChunk, 0);
+                    if (n == SSH_ERROR) {
+                        f.failed = true;
+                    } else if (n > 0) {
+                        f.toLocal.append(buffer.data(), size_t(n));
+                        drained = false;
+                        continue;
+                    } else if (ssh_channel_is_eof(f.channel) || ssh_channel_is_closed(f.channel)) {
+                        f.remoteEof = true;
+                    }
+                    break;
+                }
+                while (!f.failed && !f.toLocal.empty()) {
+                    ssize_t n = ::send(f.fd, f.toLocal.data(), f.toLocal.size(), MSG_NOSIGNAL);
+                    if (n > 0) {
+                        f.toLocal.erase(0, size_t(n));
+                    } else {
+                        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                            f.failed = true;
+                        break;
+                    }
+                }
+                if (!f.toLocal.empty()) break;
+            }
+            if (f.remoteEof && f.toLocal.empty() && !f.localShut) {
+                ::shutdown(f.fd, SHUT_WR);
+                f.localShut = true;
+            }
+        }
+        for (auto it = forwards.begin(); it != forwards.end();) {
+            const bool done = it->failed || (it->localShut && it->localEof) ||
+                              (it->localShut && ssh_channel_is_closed(it->channel));
+            if (done) {
+                closeForward(*it);
+                it = forwards.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (TForward& f : forwards) closeForward(f);
+    ssh_event_remove_fd(event, wakeFds_[0]);
+    ssh_event_remove_fd(event, listener_);
+    ssh_event_remove_session(event, ssh);
+    ssh_event_free(event);
+    // A lost session stops forwarding at once: waiting clients see the listener go away.
+    CloseFd(listener_);
+    active_ = false;
+}

@@ -1,0 +1,384 @@
+#include "db/USqlCreator.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+
+#include "app/ULog.h"
+#include "db/UDBHelper.h"
+#include "db/UDBObjectFactory.h"
+#include "db/UDBUtil.h"
+#include "engine/UTableStruct.h"
+#include "platform/UExceptions.h"
+#include "platform/UStrUtil.h"
+
+namespace {
+
+constexpr size_t kParamNameLength = 28;
+constexpr size_t kNumberedStem = 26;
+
+bool ContainsText(const std::vector<std::string>& list, const std::string& name) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const std::string& item) { return StrUtil::SameText(item, name); });
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// A whole decimal number (with an optional "-").
+std::optional<long long> IntegerOf(std::string_view text) {
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Every "'&" written "&", and CR and LF turned into blanks.
+std::string WithoutAmpQuoteAndBreaks(const std::string& value) {
+    std::string result = StrUtil::ReplaceAll(value, "'&", "&");
+    std::replace(result.begin(), result.end(), '\r', ' ');
+    std::replace(result.begin(), result.end(), '\n', ' ');
+    return result;
+}
+
+bool IsNullDateWord(const std::string& text) {
+    static const char* const kWords[] = {"-",
+                                         "--",
+                                         "null",
+                                         "n/a",
+                                         "1899-12-31",
+                                         "1899-12-31 00:00:00",
+                                         "1900-01-01",
+                                         "1900-01-01 00:00:00",
+                                         "0000-00-00 00:00:00.0",
+                                         "00-00-0000",
+                                         "0/0/0 0:0:0.0"};
+    return text.empty() || std::any_of(std::begin(kWords), std::end(kWords),
+                                       [&](const char* w) { return text == w; });
+}
+
+bool IsNullNumberWord(const std::string& text) {
+    for (const char* word : {"null", "n/a", "na", "nan", "-", "--", ""})
+        if (text == word) return true;
+    return false;
+}
+
+// The slot marker of column i in a template under construction. Names never hold NUL (the
+// builder refuses them), so a marker cannot be confused with the text around it.
+std::string SlotMarker(size_t index) {
+    return std::string(1, '\0') + std::to_string(index) + std::string(1, '\0');
+}
+
+void RefuseNul(const std::string& name) {
+    if (name.find('\0') != std::string::npos)
+        throw EVellmarError("The name " + StrUtil::ReplaceAll(name, std::string(1, '\0'), "\\0") +
+                            " holds a NUL character.");
+}
+
+}  // namespace
+
+std::string SqlParamName(const std::string& columnName, const std::vector<std::string>& taken) {
+    std::string name;
+    for (char c : columnName) {
+        if (c == '\r' || c == '\n') continue;
+        static const std::string kToUnderscore = " .-:\"\\?|`~!@#$%^&*()[]<>'";
+        name += kToUnderscore.find(c) != std::string::npos ? '_' : c;
+    }
+    if (size_t slash = name.find('/'); slash != std::string::npos) name.resize(slash);
+    name = StrUtil::Utf16Left("p_" + name, kParamNameLength) + "_0";
+    while (ContainsText(taken, name)) {
+        long long counter = 1;
+        if (StrUtil::Utf16Length(name) > kNumberedStem) {
+            std::string rest = StrUtil::Utf16Copy(name, kNumberedStem + 1, name.size());
+            if (rest.size() > 1 && rest[0] == '_' && rest[1] != '-') {
+                if (auto number = IntegerOf(std::string_view(rest).substr(1)))
+                    counter = *number + 1;
+            }
+        }
+        name = StrUtil::Utf16Left(name, kNumberedStem) + fmt::format("_{:03d}", counter);
+    }
+    return name;
+}
+
+TSqlCreator::TSqlCreator() = default;
+TSqlCreator::~TSqlCreator() = default;
+
+TTableStruct& TSqlCreator::Struct() const {
+    if (!tableStruct_) throw EVellmarError("TSqlCreator has no table structure.");
+    return *tableStruct_;
+}
+
+TDBHelper& TSqlCreator::Helper() const {
+    Struct();
+    return *helper_;
+}
+
+void TSqlCreator::SetSourceFieldTypes(const std::map<std::string, TFieldType>& sourceFieldTypes) {
+    sourceNumericNames_.clear();
+    for (const auto& [name, type] : sourceFieldTypes)
+        if (IsNumericFieldType(type)) sourceNumericNames_.push_back(name);
+}
+
+void TSqlCreator::SetTableStruct(TTableStruct& tableStruct) {
+    helper_ = TDBObjectFactory::CreateDBHelper(tableStruct.DBType());
+    tableStruct_ = &tableStruct;
+}
+
+void TSqlCreator::ReadSourceSample(const TSampleRows& rows) {
+    Struct().ReadSourceSampleForToFile(rows);
+    dateColumns_.clear();
+    for (const auto& [name, format] : Struct().DateFormats.Items()) dateColumns_.push_back(name);
+}
+
+std::string TSqlCreator::GetDeleteSql() const {
+    return "delete from " + Helper().QualifiedName(Struct().Schema, Struct().TableName);
+}
+
+std::string TSqlCreator::GetTruncateSql() const {
+    return "truncate table " + Helper().QualifiedName(Struct().Schema, Struct().TableName);
+}
+
+void TSqlCreator::BuildParamNames() {
+    paramNames_.clear();
+    for (const std::string& name : Struct().FieldNames)
+        paramNames_.push_back(SqlParamName(name, paramNames_));
+}
+
+void TSqlCreator::ClassifyColumns() {
+    TTableStruct& s = Struct();
+    dateColumns_.clear();
+    numericColumns_.clear();
+    lobColumns_.clear();
+    hasBlobs_ = false;
+    if (s.FieldTypes.empty()) {
+        for (const auto& [name, format] : s.DateFormats.Items()) dateColumns_.push_back(name);
+        numericColumns_ = sourceNumericNames_.empty() ? s.NumericFields : sourceNumericNames_;
+        return;
+    }
+    for (const std::string& name : s.FieldNames) {
+        auto it = s.FieldTypes.find(name);
+        TFieldType type = it == s.FieldTypes.end() ? TFieldType::Unknown : it->second;
+        if (IsDateTimeFieldType(type)) {
+            dateColumns_.push_back(name);
+        } else if (IsNumericFieldType(type)) {
+            numericColumns_.push_back(name);
+        } else if (IsLargeObjectFieldType(type)) {
+            lobColumns_.push_back(name);
+            if (IsBlobFieldType(type)) hasBlobs_ = true;
+        }
+    }
+}
+
+std::string TSqlCreator::PlainExpression(size_t index, bool largeObject) const {
+    const std::string& param = paramNames_[index];
+    std::string typeText = Struct().FieldDBTypes.Value(Struct().FieldNames[index]);
+    if (typeText.empty()) return ":" + param;
+    return largeObject ? helper_->GetLobParamExpr(param, typeText)
+                       : helper_->GetParamExpr(param, typeText);
+}
+
+std::string TSqlCreator::DateExpression(size_t index) const {
+    if (!helper_->HasStringToDateFunction()) return PlainExpression(index, false);
+    TTableStruct& s = Struct();
+    const std::string& name = s.FieldNames[index];
+    TFieldType type = TFieldType::DateTime;
+    if (!s.FieldTypes.empty()) {
+        auto it = s.FieldTypes.find(name);
+        type = it == s.FieldTypes.end() ? TFieldType::Unknown : it->second;
+    }
+    std::string format = s.DateFormatParser().ToFunctionFormat(s.DateFormats.Value(name), type);
+    if (StrUtil::Trim(format).empty() || StrUtil::ToLower(format) == "auto detect")
+        return PlainExpression(index, false);
+    const std::string param = ":" + paramNames_[index];
+    // A format holding ParamName is an expression of its own around the value.
+    if (format.find("ParamName") != std::string::npos)
+        return StrUtil::ReplaceFirst(format, "ParamName", param);
+    // The format is a string literal: a quote in it must not end the literal.
+    return helper_->GetStringToDateFunction(type) + "(" + param + ",'" +
+           helper_->EscapeString(format) + "')";
+}
+
+void TSqlCreator::BuildPlaceholders() {
+    placeholders_.clear();
+    const auto& names = Struct().FieldNames;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (Contains(lobColumns_, names[i]))
+            placeholders_.push_back(PlainExpression(i, true));
+        else if (Contains(dateColumns_, names[i]))
+            placeholders_.push_back(DateExpression(i));
+        else
+            placeholders_.push_back(PlainExpression(i, false));
+    }
+}
+
+std::string TSqlCreator::BuildTemplateText(const std::vector<std::string>& slots) const {
+    TTableStruct& s = Struct();
+    const TDBHelper& h = *helper_;
+    std::string mode = StrUtil::ToLower(s.Mode);
+    std::string qualified = h.QualifiedName(s.Schema, s.TableName);
+    if (mode == "update") {
+        std::string key = StrUtil::ToUpper(s.UpdateKey);
+        std::string sets;
+        std::string where;
+        for (size_t i = 0; i < s.FieldNames.size(); ++i) {
+            std::string assignment = h.QuoteName(s.FieldNames[i]) + "=" + slots[i];
+            if (StrUtil::ToUpper(s.FieldNames[i]) != key) {
+                sets += (sets.empty() ? "" : ",") + assignment;
+            } else if (where.empty()) {
+                where = "where " + assignment + " ";
+            }
+        }
+        // Without a key column the update would change every row of the table.
+        if (where.empty())
+            throw EVellmarError("Update Key \"" + s.UpdateKey + "\" is none of the columns of " +
+                                qualified + ": an update needs a key column.");
+        return "update " + qualified + " set " + sets + "\r\n" + where;
+    }
+    if (mode == "upsert")
+        return h.GetUpsertSql(s.Schema, s.TableName, slots, s.FieldNames, s.UpdateKey);
+    std::string values;
+    for (size_t i = 0; i < slots.size(); ++i) values += (i > 0 ? "," : "") + slots[i];
+    return "insert into " + qualified + " (" + h.QuoteNameList(s.FieldNames) + ") \r\n" +
+           "  values (" + values + ") ";
+}
+
+std::string TSqlCreator::BuildStatement() {
+    TTableStruct& s = Struct();
+    for (const std::string& name : s.FieldNames) RefuseNul(name);
+    RefuseNul(s.Schema);
+    RefuseNul(s.TableName);
+    RefuseNul(s.UpdateKey);
+
+    s.DateFormatParser().ResetCaches();
+    BuildParamNames();
+    ClassifyColumns();
+    numberFormats_.assign(s.FieldNames.size(), TNumberFormat::nfUndefined);
+    BuildPlaceholders();
+
+    std::vector<std::string> slots;
+    for (size_t i = 0; i < s.FieldNames.size(); ++i) slots.push_back(SlotMarker(i));
+    std::string text = BuildTemplateText(slots);
+
+    pieces_.clear();
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t open = text.find('\0', pos);
+        if (open == std::string::npos) {
+            pieces_.push_back({text.substr(pos), -1});
+            break;
+        }
+        size_t close = text.find('\0', open + 1);
+        if (open > pos) pieces_.push_back({text.substr(pos, open - pos), -1});
+        pieces_.push_back({std::string(), std::stoi(text.substr(open + 1, close - open - 1))});
+        pos = close + 1;
+    }
+    NewRecord();
+    return GetRecordSql();
+}
+
+void TSqlCreator::NewRecord() {
+    fills_.assign(placeholders_.size(), TFill());
+}
+
+size_t TSqlCreator::CheckedIndex(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= fills_.size())
+        throw EVellmarError(fmt::format("List index out of bounds ({})", index));
+    return static_cast<size_t>(index);
+}
+
+std::string TSqlCreator::ParseNumber(size_t index, const std::string& value) {
+    if (numberFormats_[index] == TNumberFormat::nfUndefined) {
+        numberFormats_[index] = numberParser_.DetectFormat(value);
+        TLog::Global().Debug("In TSqlCreator.ParseNumber, " + Struct().FieldNames[index] + " => " +
+                             NumberFormatName(numberFormats_[index]));
+    }
+    return numberParser_.FormatNumber(value, numberFormats_[index], "SQL");
+}
+
+std::string TSqlCreator::BooleanLiteral(size_t index, const std::string& value) {
+    std::string number = ParseNumber(index, value);
+    if (StrUtil::ToLower(Struct().DBType()).find("postgres") == std::string::npos) {
+        auto integer = IntegerOf(number);
+        if (!integer) throw EConvertError("'" + number + "' is not a valid integer value");
+        return std::to_string(*integer);
+    }
+    if (StrUtil::SameText(number, "true")) return "True";
+    if (StrUtil::SameText(number, "false")) return "False";
+    // Any other number reads as true unless it is zero.
+    char* end = nullptr;
+    double amount = std::strtod(number.c_str(), &end);
+    if (number.empty() || end != number.c_str() + number.size())
+        throw EConvertError("'" + number + "' is not a valid boolean value");
+    return amount != 0 ? "True" : "False";
+}
+
+void TSqlCreator::SetValue(int index, const std::string& value) {
+    size_t i = CheckedIndex(index);
+    TTableStruct& s = Struct();
+    const std::string& name = s.FieldNames[i];
+    TFill& fill = fills_[i];
+    fill = TFill{true, false, std::string()};
+
+    std::string v = value;
+    if (s.NullIfs.Contains(name) &&
+        StrUtil::ToUpper(value) == StrUtil::ToUpper(s.NullIfs.Value(name)))
+        v = "null";
+
+    if (Contains(dateColumns_, name)) {
+        v = helper_->EscapeString(WithoutAmpQuoteAndBreaks(v));
+        std::string t = StrUtil::ToLower(StrUtil::Trim(v));
+        if (IsNullDateWord(t)) {
+            fill.wholeExpression = true;
+            fill.literal = "null";
+        } else if (t != helper_->GetCurrentTimeExpr()) {
+            fill.literal =
+                "'" + s.DateFormatParser().FormatValue(v, s.DateFormats.Value(name)) + "'";
+        } else {
+            fill.wholeExpression = true;
+            fill.literal = t;
+        }
+        return;
+    }
+    auto type = s.FieldTypes.find(name);
+    if (type != s.FieldTypes.end() && type->second == TFieldType::Boolean) {
+        // A NullIf match means NULL here as in every other column.
+        fill.literal = value.empty() || v == "null" ? "null" : BooleanLiteral(i, v);
+        return;
+    }
+    if (Contains(numericColumns_, name)) {
+        v = WithoutAmpQuoteAndBreaks(v);
+        std::string t = StrUtil::ToLower(StrUtil::Trim(v));
+        if (t.find('(') != std::string::npos) {
+            size_t open = v.find('(');
+            size_t close = v.find(')', open + 1);
+            v = v.substr(open + 1,
+                         close == std::string::npos ? std::string::npos : close - open - 1);
+        }
+        fill.literal = IsNullNumberWord(t) ? "null" : ParseNumber(i, v);
+        return;
+    }
+    fill.literal =
+        v == "null" ? "null" : "'" + helper_->EscapeString(StrUtil::ReplaceAll(v, "'&", "&")) + "'";
+}
+
+void TSqlCreator::SetNullValue(int index) {
+    fills_[CheckedIndex(index)] = TFill{true, true, "null"};
+}
+
+std::string TSqlCreator::FilledExpression(size_t column) const {
+    const TFill& fill = fills_[column];
+    if (!fill.set) return placeholders_[column];
+    if (fill.wholeExpression) return fill.literal;
+    return StrUtil::ReplaceAll(placeholders_[column], ":" + paramNames_[column], fill.literal);
+}
+
+std::string TSqlCreator::GetRecordSql() const {
+    std::string sql;
+    for (const TPiece& piece : pieces_)
+        sql += piece.column < 0 ? piece.text : FilledExpression(static_cast<size_t>(piece.column));
+    return sql;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The statement builder behind the SQL script export: from a destination table structure it
+// builds one statement template (INSERT, UPDATE or upsert in the target kind's dialect) with
+// one placeholder per column, and turns each row's values into SQL literals.
+//
+// A row is filled as a record: NewRecord, then SetValue or SetNullValue per column, then
+// GetRecordSql. The template is kept as pieces of text and column slots, so every
+// placeholder is filled where it stands whole and no inserted literal is ever scanned again.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/UDataReader.h"
+#include "engine/UFieldType.h"
+#include "engine/UNumberFormatParser.h"
+#include "platform/UObject.h"
+
+class TDBHelper;
+class TTableStruct;
+
+class TSqlCreator : public TObject {
+public:
+    TSqlCreator();
+    ~TSqlCreator() override;
+
+    // The names of the source columns whose field type is numeric.
+    void SetSourceFieldTypes(const std::map<std::string, TFieldType>& sourceFieldTypes);
+    // Keeps the destination structure (not owned) and creates the helper of its DBType.
+    void SetTableStruct(TTableStruct& tableStruct);
+    // The structure's sample reading (date formats, numeric columns) from source rows.
+    void ReadSourceSample(const TSampleRows& rows);
+
+    std::string GetDeleteSql() const;
+    std::string GetTruncateSql() const;
+
+    // Prepares the columns and returns the statement template with ":" + param placeholders.
+    // An update whose UpdateKey names none of the columns is refused here, before any row.
+    std::string BuildStatement();
+
+    // Starts a row: every column shows its placeholder until it is given a value.
+    void NewRecord();
+    // The value of column `index` as an SQL literal, by the column's class.
+    virtual void SetValue(int index, const std::string& value);
+    // A NULL value: the column's whole placeholder expression becomes null.
+    void SetNullValue(int index);
+    // The template with the row's literals, filled in one pass.
+    std::string GetRecordSql() const;
+
+    const std::vector<std::string>& DateColumns() const { return dateColumns_; }
+    const std::vector<std::string>& NumericColumns() const { return numericColumns_; }
+    const std::vector<std::string>& LobColumns() const { return lobColumns_; }
+    bool HasBlobs() const { return hasBlobs_; }
+
+private:
+    TDBHelper& Helper() const;
+    // One piece of the template: fixed text, or the placeholder expression of a column.
+    struct TPiece {
+        std::string text;
+        int column = -1;
+    };
+    // What a row puts in the place of a column's placeholder expression.
+    struct TFill {
+        bool set = false;
+        bool wholeExpression = false;  // replaces the whole expression, else only ":" + param
+        std::string literal;
+    };
+
+    void BuildParamNames();
+    void ClassifyColumns();
+    std::string DateExpression(size_t index) const;
+    std::string PlainExpression(size_t index, bool largeObject) const;
+    void BuildPlaceholders();
+    // The statement with a slot marker in place of each placeholder, and its pieces.
+    std::string BuildTemplateText(const std::vector<std::string>& slots) const;
+    std::string ParseNumber(size_t index, const std::string& value);
+    std::string BooleanLiteral(size_t index, const std::string& value);
+    std::string FilledExpression(size_t column) const;
+    TTableStruct& Struct() const;
+    size_t CheckedIndex(int index) const;
+
+    std::vector<std::string> paramNames_;
+    std::vector<std::string> dateColumns_;
+    std::vector<std::string> numericColumns_;
+    std::vector<std::string> lobColumns_;
+    std::vector<std::string> placeholders_;
+    TNumberFormatParser numberParser_;
+    std::vector<TNumberFormat> numberFormats_;
+    bool hasBlobs_ = false;
+    std::vector<std::string> sourceNumericNames_;
+    TTableStruct* tableStruct_ = nullptr;
+    std::unique_ptr<TDBHelper> helper_;
+
+    std::vector<TPiece> pieces_;
+    std::vector<TFill> fills_;
+};
+
+// The parameter name of a column that is not yet in `taken` (letter case ignored):
+// punctuation to "_", "p_" + name cut to 28 characters + "_0", numbered while taken.
+std::string SqlParamName(const std::string& columnName, const std::vector<std::string>& taken);
