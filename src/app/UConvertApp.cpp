@@ -3,10 +3,13 @@
 #include "app/UCmdLineProcessor.h"
 #include "app/UErrorReport.h"
 #include "platform/UExceptions.h"
+#include "session/USessionManager.h"
+#include "session/USessionObjectFactory.h"
 
 namespace AppRefs {
 bool FixedDateTimeText = false;
-}
+TSessionObjectFactory* SessionObjectFactory = nullptr;
+}  // namespace AppRefs
 
 TConvertApp::TConvertApp(const std::string& programPath, std::vector<std::string> params)
     : TApp(programPath, std::move(params)) {
@@ -15,6 +18,8 @@ TConvertApp::TConvertApp(const std::string& programPath, std::vector<std::string
 }
 
 TConvertApp::~TConvertApp() {
+    if (AppRefs::SessionObjectFactory == sessionFactory_.get())
+        AppRefs::SessionObjectFactory = nullptr;
     if (instance_ == this) instance_ = nullptr;
 }
 
@@ -26,8 +31,11 @@ TConvertApp& TConvertApp::Instance() {
 
 void TConvertApp::Construct() {
     try {
+        sessionFactory_ = CreateSessionObjectFactory();
         CreateObjects();
+        AppRefs::SessionObjectFactory = sessionFactory_.get();
         AppRefs::FixedDateTimeText = FixedDateTimeText();
+        sessionManager_ = std::make_unique<TSessionManager>();
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {

@@ -1,9 +1,13 @@
 #pragma once
 // The application object of the conversion product line: the single-instance rule and
 // the two-phase construction that builds the program-wide services.
+#include <memory>
+
 #include "app/UApp.h"
 
 class TLogonOption;
+class TSessionManager;
+class TSessionObjectFactory;
 
 class TConvertApp : public TApp {
 public:
@@ -21,6 +25,9 @@ public:
     // Runs the inherited steps, then releases the instance; returns the exit code.
     int Run() override;
 
+    TSessionObjectFactory& SessionObjectFactory() const { return *sessionFactory_; }
+    TSessionManager& SessionManager() const { return *sessionManager_; }
+
     // Date and time columns are read through the standard text form when false.
     virtual bool FixedDateTimeText() const { return false; }
 
@@ -34,6 +41,7 @@ public:
     static void ReleaseInstance();
 
 protected:
+    virtual std::unique_ptr<TSessionObjectFactory> CreateSessionObjectFactory() = 0;
     // Builds the database and convert object factories; FreeObjects releases them and
     // is called by the destructor of the class that overrides it.
     virtual void CreateObjects() = 0;
@@ -46,9 +54,13 @@ protected:
 
 private:
     static std::unique_ptr<TConvertApp>& OwnedInstance();
+
+    std::unique_ptr<TSessionObjectFactory> sessionFactory_;
+    std::unique_ptr<TSessionManager> sessionManager_;
 };
 
 // Program-wide, non-owning references published during construction.
 namespace AppRefs {
 extern bool FixedDateTimeText;
-}
+extern TSessionObjectFactory* SessionObjectFactory;
+}  // namespace AppRefs

@@ -10,6 +10,7 @@
 #include "db/UPostgresTableCreator.h"
 #include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
+#include "session/UDravelonSessionObjectFactory.h"
 #include "writers/UExcelExportOptions.h"
 #include "writers/UHtmlExportOptions.h"
 #include "writers/UJsonExportOptions.h"
@@ -31,6 +32,10 @@ std::function<void()>& UiUnitsInitializer() {
 
 void TDravelon::SetWindowRunner(TWindowRunner runner) {
     WindowRunner() = std::move(runner);
+}
+
+std::unique_ptr<TSessionObjectFactory> TDravelon::CreateSessionObjectFactory() {
+    return std::make_unique<TDravelonSessionObjectFactory>();
 }
 
 int TDravelon::RunWindow() {
@@ -62,13 +67,13 @@ void SetUiUnitsInitializer(std::function<void()> initializer) {
 void InitializeCoreUnits() {
     TDebugHelper::Appender();
     TDBReadSettings::Load();
-    RegisterTxtExportOptions();
     RegisterExcelExportOptions();
     RegisterXmlExportOptions();
     RegisterJsonExportOptions();
     RegisterHtmlExportOptions();
     RegisterLobConvertOptions();
     RegisterSqlExportOptions();
+    RegisterSessionClasses();
     RegisterPostgresLogonUnits();
     RegisterDateFormatParsers();
     RegisterDBHelpers();

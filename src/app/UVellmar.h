@@ -16,6 +16,7 @@ public:
     static void SetWindowRunner(TWindowRunner runner);
 
 protected:
+    std::unique_ptr<TSessionObjectFactory> CreateSessionObjectFactory() override;
     void InitDestDBType() override { destDBKind_.clear(); }
 };
 

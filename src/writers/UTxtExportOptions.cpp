@@ -52,13 +52,15 @@ void TTxtExportOptions::LoadFromFile(const TIniFile& file, const std::string& se
         FileExt = ExtensionOfDestType(file.ReadString(section, "DestType", "TxtSet"));
 }
 
-bool TTxtExportOptions::Equals(const TTxtExportOptions& other) const {
-    return DestDelimiter == other.DestDelimiter && DestQuotedBy == other.DestQuotedBy &&
-           DestQuotedNumber == other.DestQuotedNumber && DestHeader == other.DestHeader &&
-           DestTrailing == other.DestTrailing && DestReplaceCRLF == other.DestReplaceCRLF;
+bool TTxtExportOptions::Equals(const TDataConvertModel& model) const {
+    const auto* other = SameClass(*this, model);
+    return other && DestDelimiter == other->DestDelimiter && DestQuotedBy == other->DestQuotedBy &&
+           DestQuotedNumber == other->DestQuotedNumber && DestHeader == other->DestHeader &&
+           DestTrailing == other->DestTrailing && DestReplaceCRLF == other->DestReplaceCRLF;
 }
 
-void TTxtExportOptions::Assign(const TTxtExportOptions& other) {
+void TTxtExportOptions::Assign(const TFileExportOptions& model) {
+    const TTxtExportOptions& other = AssignSource(*this, model);
     DestDelimiter = other.DestDelimiter;
     DestQuotedBy = other.DestQuotedBy;
     DestQuotedNumber = other.DestQuotedNumber;
@@ -68,19 +70,18 @@ void TTxtExportOptions::Assign(const TTxtExportOptions& other) {
 }
 
 TTxtWriter* TTxtExportOptions::CreateWriter() {
-    WriterObject = std::make_unique<TTxtWriter>();
-    return WriterObject.get();
+    return KeepWriter(std::make_unique<TTxtWriter>());
 }
 
 void TTxtExportOptions::ConfigWriter() {
-    TTxtWriter& writer = *WriterObject;
+    TTxtWriter& writer = *Writer();
     writer.SetDelimiterName(DestDelimiter);
     writer.SetQuote(DestQuotedBy == "None" ? std::string() : DestQuotedBy);
     writer.SetHeader(DestHeader);
     writer.SetTrailing(DestTrailing);
     writer.SetQuotedNumber(DestQuotedNumber);
     writer.SetReplaceCRLF(DestReplaceCRLF);
-    writer.InitByDestTableStruct(&Struct);
+    writer.InitByDestTableStruct(&TableStruct());
 }
 
 void RegisterTxtExportOptions() {

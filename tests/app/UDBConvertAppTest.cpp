@@ -5,6 +5,7 @@
 #include "db/UDBLogon.h"
 #include "db/UPostgresDBLogonOption.h"
 #include "db/UUniConnection.h"
+#include "session/USessionObjectFactory.h"
 #include "support/UPgTestSupport.h"
 #include "support/UTestSupport.h"
 
@@ -25,6 +26,8 @@ TEST_F(DBConvertAppPg, FactoriesAreBuiltAndTheServerVersionShowsOnceLoggedOn) {
     EXPECT_EQ(app.SourceConvertObjectFactory()->Connection(),
               &app.SourceDBObjectFactory()->GetConnection());
     EXPECT_EQ(app.DestConvertObjectFactory()->Connection(), nullptr);
+    EXPECT_EQ(AppRefs::SessionObjectFactory, &app.SessionObjectFactory());
+    EXPECT_TRUE(app.SessionObjectFactory().IsSessionFile("export.ula"));
     EXPECT_NE(dynamic_cast<TPostgresDBLogonOption*>(app.SourceLogonOption()), nullptr);
     EXPECT_EQ(app.DestLogonOption(), nullptr);
     EXPECT_EQ(app.SourceDBInfo(), "");
@@ -40,4 +43,5 @@ TEST_F(DBConvertAppPg, FactoriesAreBuiltAndTheServerVersionShowsOnceLoggedOn) {
 
     TConvertApp::ReleaseInstance();
     EXPECT_EQ(AppRefs::SourceDBObjectFactory, nullptr);
+    EXPECT_EQ(AppRefs::SessionObjectFactory, nullptr);
 }

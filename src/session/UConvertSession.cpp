@@ -1,0 +1,142 @@
+#include "session/UConvertSession.h"
+
+#include <filesystem>
+
+#include "app/ULog.h"
+#include "platform/UExceptions.h"
+#include "platform/UFileUtil.h"
+#include "platform/UIniFile.h"
+#include "platform/UStrUtil.h"
+#include "session/USessionObjectFactory.h"
+
+TConvertSession::TConvertSession(const TConvertTypeOptions& convertType,
+                                 TConvertSessionObjectFactory& factory)
+    : Factory(factory), Item(std::make_unique<TConvertItem>()) {
+    ConvertTypeModel = Add(std::make_unique<TConvertTypeOptions>(convertType));
+    SourceSetModel = Add(factory.NewSourceSetOptions(convertType));
+    DestSetModel = Add(factory.NewDestSetOptions(convertType));
+    ItemMapModel = Add(factory.NewItemMapOptions(convertType));
+    RowsSelectModel = Add(std::make_unique<TConvertRowsSelectOptions>());
+    MiscModel = Add(std::make_unique<TConvertMiscOptions>());
+    ItemMapModel->SetSourceSet(SourceSetModel);
+    ItemMapModel->SetDestSet(DestSetModel);
+}
+
+TConvertSession::~TConvertSession() = default;
+
+std::string ExpandFileName(const std::string& fileName) {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(fileName, error);
+    return error ? fileName : full.string();
+}
+
+void TConvertSession::LoadFromFile(const std::string& fileName) {
+    TTaskSession::LoadFromFile(fileName);
+    // The session was built for these words; a file without them (found by its extension)
+    // must not leave the session, and the file it is saved into, without them.
+    TConvertTypeOptions built = *ConvertTypeModel;
+    try {
+        TIniFile file(ExpandFileName(fileName));
+        for (const auto& model : ModelList) {
+            model->LoadFromFile(file, Section());
+            model->Refresh();
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EVellmarError("Session file \"" + fileName + "\": " + e.what());
+    }
+    if (ConvertTypeModel->ConvertType.empty())
+        ConvertTypeModel->ConvertType =
+            Factory.ConvertTypeOfExtension(FileUtil::ExtractFileExt(fileName));
+    if (ConvertTypeModel->SourceType.empty()) ConvertTypeModel->SourceType = built.SourceType;
+    if (ConvertTypeModel->DestType.empty()) ConvertTypeModel->DestType = built.DestType;
+}
+
+bool TConvertSession::IsSame(TTaskSession& other) {
+    auto* session = dynamic_cast<TConvertSession*>(&other);
+    if (!session || session->ModelList.size() != ModelList.size()) return false;
+    for (size_t i = 0; i < ModelList.size(); ++i)
+        if (!ModelList[i]->Equals(*session->ModelList[i])) return false;
+    return true;
+}
+
+void TConvertSession::SaveModels(const std::string& fileName) {
+    // One write at the end: a failing model leaves the file as it was.
+    TIniFile file(ExpandFileName(fileName), false);
+    for (const auto& model : ModelList) model->SaveToFile(file, Section());
+    file.UpdateFile();
+}
+
+bool TConvertSession::IsBlank() {
+    if (!FileNameValue.empty()) return false;
+    if (DestSetModel->SetDescription().empty()) return true;
+    return ItemCount() == 0;
+}
+
+std::unique_ptr<TTaskSession> TConvertSession::CreateEmpty() {
+    TConvertTypeOptions convertType = *ConvertTypeModel;
+    convertType.FillWordsFromConvertType();
+    return Factory.NewSession(convertType);
+}
+
+std::string TConvertSession::Describe() {
+    return "From : " + SourceSetModel->SetDescription() +
+           "\r\nTo : " + DestSetModel->SetDescription();
+}
+
+int32_t TConvertSession::ItemCount() {
+    return ItemMapModel->ItemCount();
+}
+
+void TConvertSession::ConfigOne(int32_t index) {
+    ItemMapModel->SelectItem(index);
+    TLogger& log = TLog::Global();
+    for (const auto& model : ModelList) log.Debug(model->Describe());
+    Item->MultiItem = ItemCount() > 1;
+    Item->SourceOptions = &SourceSetModel->SourceOptions();
+    Item->DestOptions = &DestSetModel->DestOptions();
+    Item->RowsSelectOptions = RowsSelectModel;
+    Item->MiscOptions = MiscModel;
+}
+
+bool TConvertSession::PrepareItem() {
+    return DestSetModel->DestOptions().CanConvert();
+}
+
+void TConvertSession::AfterConvertOne(int32_t index) {
+    ItemMapModel->AfterItem(index);
+}
+
+std::string TConvertSession::SourceItemName() {
+    return SourceSetModel->SourceOptions().ItemCaption;
+}
+
+std::string TConvertSession::DestItemName() {
+    return DestSetModel->DestOptions().DestItemName();
+}
+
+std::optional<TConvertTypeOptions> ReadConvertType(const std::string& fileName) {
+    std::string text = StrUtil::ToLower(FileUtil::ReadAllBytes(fileName));
+    static const char* const kSections[] = {"Load", "Unload", "Import", "Export", "Convert"};
+    for (const char* section : kSections) {
+        if (text.find("[" + StrUtil::ToLower(section) + "]") == std::string::npos) continue;
+        TConvertTypeOptions convertType;
+        convertType.LoadFromFile(TIniFile(ExpandFileName(fileName)), section);
+        if (convertType.SourceType.empty() || convertType.DestType.empty()) return std::nullopt;
+        return convertType;
+    }
+    return std::nullopt;
+}
+
+void ReplaceOldDestWords(TConvertTypeOptions& convertType, const std::string& fileName) {
+    bool file = convertType.DestType == "SelectFile";
+    if (!file && convertType.DestType != "SelectFileSet") return;
+    TIniFile ini(ExpandFileName(fileName));
+    std::string dest = ini.ReadString("Unload", "DestType", "");
+    // The old word itself is no format either (a SelectFileSet file's own DestType).
+    if (dest.empty() || dest == "SelectFile" || dest == "SelectFileSet")
+        dest = ini.ReadString("Unload", "FileType", "");
+    if (StrUtil::SameText(dest, "CSV")) dest = "Txt";
+    convertType.DestType = file ? dest : dest + "Set";
+}

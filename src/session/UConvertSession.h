@@ -1,0 +1,84 @@
+#pragma once
+// One export job: the convert type, source set, destination set, item map, row range and
+// error policy, saved into and loaded from one section of a session file, and the steps
+// the session executor calls for each item.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/UConvertItem.h"
+#include "session/UConvertOptions.h"
+#include "session/UConvertTypeOptions.h"
+#include "session/UDestSetOptions.h"
+#include "session/UItemMapOptions.h"
+#include "session/USourceSetOptions.h"
+#include "session/UTaskSession.h"
+
+class TConvertSessionObjectFactory;
+
+class TConvertSession : public TTaskSession {
+public:
+    // Builds the six models for the convert type through the factory.
+    TConvertSession(const TConvertTypeOptions& convertType, TConvertSessionObjectFactory& factory);
+    ~TConvertSession() override;
+
+    // Loads every model in list order, refreshing each one; an error names the file.
+    void LoadFromFile(const std::string& fileName) override;
+    bool IsSame(TTaskSession& other) override;
+    // Writes every model in list order into the file, which is replaced as a whole.
+    void SaveModels(const std::string& fileName) override;
+    bool IsBlank() override;
+    // A new session of the same convert type.
+    std::unique_ptr<TTaskSession> CreateEmpty() override;
+    // "From : " + source description, CR LF, "To : " + destination description.
+    std::string Describe() override;
+
+    int32_t ItemCount();
+    // Selects item `index` and hands the item's options to the convert item.
+    void ConfigOne(int32_t index);
+    // False skips the item.
+    bool PrepareItem();
+    void AfterConvertOne(int32_t index);
+    std::string SourceItemName();
+    std::string DestItemName();
+
+    const std::vector<std::unique_ptr<TDataConvertModel>>& Models() const { return ModelList; }
+    TConvertTypeOptions& ConvertType() const { return *ConvertTypeModel; }
+    TSourceSetOptions& SourceSet() const { return *SourceSetModel; }
+    TDestSetOptions& DestSet() const { return *DestSetModel; }
+    TItemMapOptions& ItemMap() const { return *ItemMapModel; }
+    TConvertRowsSelectOptions& RowsSelect() const { return *RowsSelectModel; }
+    TConvertMiscOptions& Misc() const { return *MiscModel; }
+    TConvertItem& ConvertItem() const { return *Item; }
+
+private:
+    template <class T>
+    T* Add(std::unique_ptr<T> model) {
+        T* typed = model.get();
+        ModelList.push_back(std::move(model));
+        return typed;
+    }
+
+    TConvertSessionObjectFactory& Factory;
+    std::vector<std::unique_ptr<TDataConvertModel>> ModelList;
+    TConvertTypeOptions* ConvertTypeModel;
+    TSourceSetOptions* SourceSetModel;
+    TDestSetOptions* DestSetModel;
+    TItemMapOptions* ItemMapModel;
+    TConvertRowsSelectOptions* RowsSelectModel;
+    TConvertMiscOptions* MiscModel;
+    std::unique_ptr<TConvertItem> Item;
+};
+
+// The convert type written in a session file: the first of the sections "Load", "Unload",
+// "Import", "Export", "Convert" present in the file, and its four keys; none when there is
+// no such section or its SourceType or DestType is empty. Raises EInOutError when the file
+// cannot be read.
+std::optional<TConvertTypeOptions> ReadConvertType(const std::string& fileName);
+// Files of an earlier format name the destination "SelectFile" or "SelectFileSet"; the
+// format then comes from key DestType or FileType of section "Unload" ("CSV" is "Txt").
+void ReplaceOldDestWords(TConvertTypeOptions& convertType, const std::string& fileName);
+// The file name as the session files are read: a full path.
+std::string ExpandFileName(const std::string& fileName);

@@ -1,0 +1,91 @@
+#include "session/UDataConvertModel.h"
+
+#include "platform/UIniFile.h"
+#include "platform/UStrUtil.h"
+
+std::string TDataConvertModel::Describe() {
+    return "DataConvertModel class " + ClassNameOf(typeid(*this));
+}
+
+namespace SessionValues {
+
+std::vector<std::string> SplitList(const std::string& value, char separator) {
+    return StrUtil::Split(StrUtil::Trim(value), separator);
+}
+
+std::string JoinList(const std::vector<std::string>& items, char separator) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += separator;
+        text += items[i];
+    }
+    return text;
+}
+
+namespace {
+bool NeedsQuotes(const std::string& name) {
+    for (unsigned char c : name)
+        if (c <= ' ' || c == ',' || c == '"') return true;
+    return false;
+}
+}  // namespace
+
+std::string ToDelimitedText(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += ',';
+        if (NeedsQuotes(names[i]))
+            text += '"' + StrUtil::ReplaceAll(names[i], "\"", "\"\"") + '"';
+        else
+            text += names[i];
+    }
+    return text;
+}
+
+std::vector<std::string> FromDelimitedText(const std::string& text) {
+    std::vector<std::string> names;
+    size_t i = 0;
+    const size_t n = text.size();
+    auto skipBlanks = [&] {
+        while (i < n && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        std::string name;
+        if (text[i] == '"') {
+            ++i;
+            while (i < n) {
+                if (text[i] == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        name += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                name += text[i++];
+            }
+        } else {
+            while (i < n && text[i] != ',' && static_cast<unsigned char>(text[i]) > ' ')
+                name += text[i++];
+        }
+        names.push_back(name);
+        skipBlanks();
+        if (i < n && text[i] == ',') {
+            ++i;
+            skipBlanks();
+            // A comma at the very end still separates an empty last name.
+            if (i == n) names.emplace_back();
+        }
+    }
+    return names;
+}
+
+bool IsTrueText(const std::string& text) {
+    long long number = 0;
+    if (TIniFile::TryParseInteger(text, number)) return number != 0;
+    return StrUtil::SameText(StrUtil::Trim(text), "true");
+}
+
+}  // namespace SessionValues

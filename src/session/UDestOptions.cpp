@@ -1,0 +1,92 @@
+#include "session/UDestOptions.h"
+
+#include <algorithm>
+
+#include "db/UDBUtil.h"
+#include "platform/UIniFile.h"
+#include "platform/UStrUtil.h"
+#include "platform/UUserFolders.h"
+
+void TDestOptions::AddColumn(const TDestItemInfo& info) {
+    ColumnNames.push_back(info.Name);
+    if (!info.DateFormat.empty()) DateFormats.SetValue(info.Name, info.DateFormat);
+    if (!info.NullIf.empty()) NullIfs.SetValue(info.Name, info.NullIf);
+    if (info.IsNumeric) NumericColumns.push_back(info.Name);
+}
+
+void TDestOptions::ClearColumns() {
+    ColumnNames.clear();
+    DateFormats.Clear();
+    NullIfs.Clear();
+    NumericColumns.clear();
+}
+
+std::string TDestOptions::DateFormatOf(int32_t index) const {
+    return index >= 0 && index < ColumnCount() ? DateFormats.Value(ColumnNames[index])
+                                               : std::string();
+}
+
+std::string TDestOptions::NullIfOf(int32_t index) const {
+    return index >= 0 && index < ColumnCount() ? NullIfs.Value(ColumnNames[index]) : std::string();
+}
+
+bool TDestOptions::IsNumericColumn(int32_t index) const {
+    if (index < 0 || index >= ColumnCount()) return false;
+    return std::find(NumericColumns.begin(), NumericColumns.end(), ColumnNames[index]) !=
+           NumericColumns.end();
+}
+
+void TDestOptions::PrepareConvert() {
+    Refresh();
+    BuildWriter();
+}
+
+bool TDestOptions::ColumnsEqual(const TDestOptions& other) const {
+    return ColumnNames == other.ColumnNames && DateFormats.Items() == other.DateFormats.Items() &&
+           NullIfs.Items() == other.NullIfs.Items();
+}
+
+std::string ReadEncoding(const TIniFile& file, const std::string& section) {
+    std::string encoding = file.ReadString(section, "Encoding", "");
+    if (!encoding.empty()) return encoding;
+    return StrToBoolDef(file.ReadString(section, "UseUnicode", "0"), false) ? "Unicode" : "ANSI";
+}
+
+void TDestFileOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    file.WriteString(section, "DestFile", DestFile);
+    file.WriteString(section, "Encoding", Encoding);
+}
+
+void TDestFileOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    DestFile = file.ReadString(section, "DestFile", "");
+    if (DestFile.empty()) DestFile = file.ReadString(section, "DataFile", "");
+    Encoding = ReadEncoding(file, section);
+}
+
+bool TDestFileOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && DestFile == o->DestFile && Encoding == o->Encoding;
+}
+
+TDestFolderOptions::TDestFolderOptions()
+    : DestFolder(UserFolders::DocumentsFolder() + "/export_tables") {}
+
+void TDestFolderOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    file.WriteString(section, "DestFolder", DestFolder);
+    file.WriteString(section, "Encoding", Encoding);
+}
+
+void TDestFolderOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    DestFolder = file.ReadString(section, "DestFolder", "");
+    if (DestFolder.empty()) DestFolder = file.ReadString(section, "DataFolder", "");
+    Encoding = ReadEncoding(file, section);
+}
+
+bool TDestFolderOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && DestFolder == o->DestFolder && Encoding == o->Encoding;
+}
+
+std::string TDestSetContainOptions::SafeFileName(const std::string& name) const {
+    return StrUtil::ReplaceAll(StrUtil::ReplaceAll(name, "\\", "_"), "/", "_");
+}

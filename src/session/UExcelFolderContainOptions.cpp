@@ -1,0 +1,40 @@
+#include "session/UExcelFolderContainOptions.h"
+
+#include "platform/UExceptions.h"
+#include "platform/UIniFile.h"
+#include "session/UConvertOptions.h"
+#include "session/UFileDestOptions.h"
+
+void TExcelFolderContainOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    file.WriteString(section, "DestFolder", DestFolder);
+    file.WriteString(section, "FileType", FileType);
+    file.WriteInteger(section, "RecordLimit", RecordLimit);
+}
+
+void TExcelFolderContainOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    DestFolder = file.ReadString(section, "DestFolder", "");
+    if (DestFolder.empty()) DestFolder = file.ReadString(section, "DataFolder", "");
+    FileType = file.ReadString(section, "FileType", "");
+    RecordLimit = ReadInt32(file, section, "RecordLimit", kDefaultRecordLimit);
+}
+
+bool TExcelFolderContainOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && FileType == o->FileType && RecordLimit == o->RecordLimit &&
+           DestFolder == o->DestFolder;
+}
+
+void TExcelFolderContainOptions::ConfigItem(TDestOptions& dest, const TReferableItems& names) {
+    const char* operation = "TExcelFolderContainOptions.ConfigItem";
+    TFileDestOptions& file = FileDestOf(dest, operation);
+    auto* excel = dynamic_cast<TExcelFolderItemOptions*>(&file.FormatOptions());
+    if (!excel)
+        throw EVellmarError(std::string(operation) +
+                            ": the format options are not Excel options (" +
+                            ClassNameOf(typeid(file.FormatOptions())) + ")");
+    excel->SetItemSheetName(names.SourceName);
+    std::string extension = FileType == kXls ? "xls" : FileType == kXlsx ? "xlsx" : "";
+    file.SetDestFile(DestFolder + "/" + SafeFileName(names.DestName) + "." + extension);
+    excel->SetReplaceWorkbook();
+    excel->SetItemRecordLimit(RecordLimit);
+}

@@ -1,0 +1,137 @@
+#include "session/UItemMapOptions.h"
+
+#include <fmt/format.h>
+
+#include "app/ULog.h"
+#include "platform/UExceptions.h"
+#include "platform/UIniFile.h"
+#include "platform/UStrUtil.h"
+#include "session/UConvertTypeOptions.h"
+#include "session/UDestSetOptions.h"
+#include "session/USessionObjectFactory.h"
+#include "session/USourceSetOptions.h"
+
+bool TItemMapOptions::Equals(const TDataConvertModel& other) const {
+    return SameClass(*this, other) != nullptr;
+}
+
+int32_t TItemMapOptions::ItemCount() {
+    return SourceSet->ItemCount();
+}
+
+void TNTo1ItemMapOptions::SelectItem(int32_t index) {
+    SourceSet->SelectItem(index);
+    TDestOptions& dest = DestSet->DestOptions();
+    dest.ShareDestValue = true;
+    dest.FirstItemValue = index == 0;
+    dest.LastItemValue = ItemCount() == index + 1;
+}
+
+bool TItemMapSourceColumnOptions::Equals(const TDataConvertModel& other) const {
+    return SameClass(*this, other) != nullptr;
+}
+
+void TTableItemMapSourceColumnOptions::LoadFromFile(const TIniFile& file,
+                                                    const std::string& section) {
+    std::string value = file.ReadString(section, "SelectedItems", "");
+    if (value.empty()) value = file.ReadString(section, "SelectedTables", "");
+    if (value.empty()) value = file.ReadString(section, "Tables", "");
+    Items->clear();
+    for (const std::string& name : SessionValues::FromDelimitedText(value))
+        Items->push_back({true, name, ""});
+}
+
+bool TItemMapDestColumnOptions::Equals(const TDataConvertModel& other) const {
+    return SameClass(*this, other) != nullptr;
+}
+
+void TFileItemMapDestColumnOptions::ItemSelected(const std::string&) {
+    TSourceOptions& source = SourceSet->SourceOptions();
+    TDestOptions& dest = DestSet->DestOptions();
+    // With map columns on, the columns chosen for the first item are kept; a session loaded
+    // from a file has no destination columns (they are not saved), so they are taken from
+    // the kept selection rather than leaving the writer without columns.
+    if (source.MapColumns && dest.ColumnCount() > 0) return;
+    const std::vector<std::string>& names = source.MapColumns && !source.SelectedNames.empty()
+                                                ? source.SelectedNames
+                                                : source.ColumnNames();
+    dest.ClearColumns();
+    for (const std::string& name : names) dest.AddColumn({name, "", "", false});
+}
+
+std::string TFileItemMapDestColumnOptions::DestNameOf(int32_t position) {
+    return SourceSet->SetDestNameFor(Items->at(position).SourceName);
+}
+
+TNToNItemMapOptions::TNToNItemMapOptions(const TConvertTypeOptions& convertType,
+                                         TConvertSessionObjectFactory& factory)
+    : SourceColumn(factory.NewItemMapSourceColumnOptions(convertType.SourceType)),
+      DestColumn(factory.NewItemMapDestColumnOptions(convertType.DestType)) {
+    SourceColumn->SetItems(&ItemList);
+    DestColumn->SetItems(&ItemList);
+}
+
+TNToNItemMapOptions::~TNToNItemMapOptions() = default;
+
+void TNToNItemMapOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    SourceColumn->LoadFromFile(file, section);
+    DestColumn->LoadFromFile(file, section);
+}
+
+bool TNToNItemMapOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && ItemList == o->ItemList && DestColumn->Equals(*o->DestColumn);
+}
+
+void TNToNItemMapOptions::SetSourceSet(TSourceSetOptions* sourceSet) {
+    TItemMapOptions::SetSourceSet(sourceSet);
+    auto* many = dynamic_cast<TNItemSourceSetOptions*>(sourceSet);
+    SourceColumn->SetSourceSet(many);
+    DestColumn->SetSourceSet(many);
+}
+
+void TNToNItemMapOptions::SetDestSet(TDestSetOptions* destSet) {
+    TItemMapOptions::SetDestSet(destSet);
+    DestColumn->SetDestSet(destSet);
+}
+
+int32_t TNToNItemMapOptions::ItemCount() {
+    int32_t count = 0;
+    for (const TItemMapItem& item : ItemList)
+        if (item.Selected) ++count;
+    return count;
+}
+
+int32_t TNToNItemMapOptions::OriginIndex(int32_t index) const {
+    int32_t selected = -1;
+    for (size_t p = 0; p < ItemList.size(); ++p)
+        if (ItemList[p].Selected && ++selected == index) return static_cast<int32_t>(p);
+    throw EVellmarError(fmt::format("TNToNItemMapOptions.GetOriginIndex({})", index));
+}
+
+TNItemSourceSetOptions& TNToNItemMapOptions::NSourceSet() const {
+    if (auto* many = dynamic_cast<TNItemSourceSetOptions*>(SourceSet)) return *many;
+    throw EVellmarError("TNToNItemMapOptions: the source set is not a many-item set");
+}
+
+void TNToNItemMapOptions::SelectItem(int32_t index) {
+    int32_t position = OriginIndex(index);
+    std::string sourceName = ItemList[position].SourceName;
+    std::string destName = DestColumn->DestNameOf(position);
+    TNItemSourceSetOptions& sourceSet = NSourceSet();
+    sourceSet.SelectItem(sourceSet.IndexOfItem(sourceName));
+    if (StrUtil::SameText(destName, kToBeCreated)) destName = sourceSet.SetDestNameFor(sourceName);
+    try {
+        destName = DestColumn->DestNameFor(destName);
+    } catch (const std::exception& e) {
+        TLog::Global().Error(e.what());
+    }
+    ItemList[position].DestName = destName;
+    DestSet->ConfigItem({destName, sourceSet.SourceOptions().ItemCaption});
+    DestSet->DestOptions().ItemNamed = true;
+    DestColumn->ItemSelected(sourceName);
+}
+
+void TNToNItemMapOptions::SetDestName(int32_t position, const std::string& name) {
+    ItemList.at(position).DestName = name;
+}

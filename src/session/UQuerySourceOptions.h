@@ -1,0 +1,39 @@
+#pragma once
+// The source options of one SQL query: the item is called "Data", the structure comes
+// from the query's result.
+#include <memory>
+#include <string>
+
+#include "session/USourceOptions.h"
+
+class TDBObjectFactory;
+class TDBReader;
+class TDBTableStruct;
+
+class TQuerySourceOptions : public TSourceOptions {
+public:
+    TQuerySourceOptions();
+    ~TQuerySourceOptions() override;
+
+    void SaveToFile(TIniFile& file, const std::string& section) const override;
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
+    bool Equals(const TDataConvertModel& other) const override;
+    // The base text, then the field-type list of the structure.
+    std::string Describe() override;
+
+    std::unique_ptr<TTableStruct> CreateTableStruct() override;
+    std::unique_ptr<TDataReader> CreateReader() override;
+    // The query trimmed, without one final ";".
+    void ConfigReader() override;
+    void RefreshTableStruct() override;
+    // The query, cut to 80 characters and " ..." from 85 characters on.
+    std::string SourceDescription() override;
+
+    TSourceQueryOptions& QueryOptions() { return QueryModel; }
+    // The statement the reader runs.
+    std::string ReaderSql() const;
+
+private:
+    TDBObjectFactory* Factory;  // the source database's, not owned
+    TSourceQueryOptions QueryModel;
+};

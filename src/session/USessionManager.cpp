@@ -1,0 +1,95 @@
+#include "session/USessionManager.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "platform/UExceptions.h"
+#include "platform/UFileUtil.h"
+#include "platform/UStrUtil.h"
+#include "platform/UUserFolders.h"
+#include "session/UConvertSession.h"
+
+bool TSessionManager::IsChanged(TTaskSession& session) {
+    if (session.FileName().empty()) return true;
+    std::unique_ptr<TTaskSession> saved = session.CreateEmpty();
+    try {
+        saved->LoadFromFile(session.FileName());
+    } catch (const std::exception&) {
+        // A file that no longer loads cannot hold the session.
+        return true;
+    }
+    return !session.IsSame(*saved);
+}
+
+TSessionSaveUI& TSessionManager::RequireUI() const {
+    if (!UI) throw EVellmarError("TSessionManager: no save dialog in this run");
+    return *UI;
+}
+
+bool TSessionManager::AskToSave(TTaskSession& session) {
+    return !session.IsBlank() && IsChanged(session) &&
+           RequireUI().Confirm("Save changed session now?\r\n" + session.Describe());
+}
+
+bool TSessionManager::SaveSession(TTaskSession& session) {
+    TSessionSaveUI& ui = RequireUI();
+    std::optional<TSessionSaveChoice> choice = ui.ChooseFile(session);
+    if (!choice) return FileUtil::FileExists(session.FileName());
+    session.SaveToFile(choice->FileName);
+    bool exists = FileUtil::FileExists(choice->FileName);
+    if (exists && choice->MakeBatchFile) ui.MakeBatchFile(choice->FileName);
+    return exists;
+}
+
+bool TConvertSessionSaveLoadAgent::SaveIfChanged() {
+    Mapper.FormToModels();
+    if (!Manager.AskToSave(Session)) return true;
+    if (!Mapper.ValidatePages()) return false;
+    Manager.SaveSession(Session);
+    return true;
+}
+
+bool TConvertSessionSaveLoadAgent::Save() {
+    if (!Mapper.ValidatePages()) return false;
+    Mapper.FormToModels();
+    return Manager.SaveSession(Session);
+}
+
+void TConvertSessionSaveLoadAgent::Load(const std::string& fileName) {
+    Session.LoadFromFile(fileName);
+    Mapper.ModelsToForm();
+}
+
+TSessionFileNameCheck CheckSessionFileName(const std::string& name, const std::string& defaultExt) {
+    TSessionFileNameCheck check;
+    std::string file = StrUtil::Trim(name);
+    if (file.empty()) {
+        check.Message = "Please choose/enter Sessoin file.";
+        return check;
+    }
+    if (FileUtil::ExtractFilePath(file).empty()) {
+        std::string folder = UserFolders::DocumentsFolder() + "/Vellmar";
+        FileUtil::ForceDirectories(folder);
+        file = folder + "/" + StrUtil::ReplaceAll(file, " ", "_");
+    }
+    if (FileUtil::ExtractFileExt(file).empty()) file += "." + defaultExt;
+    check.FileName = file;
+    if (FileUtil::FileExists(file)) {
+        check.Accepted = true;
+        return check;
+    }
+    std::ofstream out(file, std::ios::binary);
+    if (out) out << "\r\n";
+    if (!out) {
+        check.Message = "Can not create Session file \"" + file + "\": " + std::strerror(errno) +
+                        ", please select another file.";
+        return check;
+    }
+    check.Accepted = true;
+    return check;
+}
+
+std::string SaveDialogDescription(TTaskSession& session) {
+    return "Save Session (" + StrUtil::ReplaceAll(session.Describe(), "\r\n", "  ") + ")";
+}

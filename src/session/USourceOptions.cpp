@@ -1,0 +1,281 @@
+#include "session/USourceOptions.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "platform/UExceptions.h"
+#include "platform/UIniFile.h"
+#include "platform/UStrUtil.h"
+
+using SessionValues::JoinList;
+using SessionValues::SplitList;
+
+[[noreturn]] void RaiseListIndexError(int64_t index) {
+    throw EVellmarError(fmt::format("List index out of bounds ({})", index));
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i > 0 ? "\r\n" : "") + lines[i];
+    return text;
+}
+
+TSourceOptions::TSourceOptions() = default;
+TSourceOptions::~TSourceOptions() = default;
+
+void TSourceOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    std::vector<std::string> columns;
+    for (const std::string& index : SelectedIndexes) {
+        long long value = 0;
+        TIniFile::TryParseInteger(index, value);
+        columns.push_back(std::to_string(value + 1));
+    }
+    file.WriteString(section, "Columns", JoinList(columns, '|'));
+    file.WriteString(section, "SelectedColumnNames", JoinList(SelectedNames, '|'));
+    file.WriteBool(section, "MapColumns", MapColumns);
+}
+
+void TSourceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    std::string columns = file.ReadString(section, "Columns", "");
+    if (!columns.empty()) {
+        std::vector<std::string> indexes;
+        for (const std::string& entry : SplitList(columns, '|')) {
+            long long value = 0;
+            if (!TIniFile::TryParseInteger(entry, value) || value < 1 || value > INT32_MAX)
+                throw EVellmarError("Invalid column number \"" + entry + "\" in key Columns");
+            indexes.push_back(std::to_string(value - 1));
+        }
+        SelectedIndexes = indexes;
+    }
+    std::string names = file.ReadString(section, "SelectedColumnNames", "");
+    if (!names.empty()) SelectedNames = SplitList(names, '|');
+    MapColumns = file.ReadBool(section, "MapColumns", false);
+}
+
+bool TSourceOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && SelectedIndexes == o->SelectedIndexes && SelectedNames == o->SelectedNames &&
+           MapColumns == o->MapColumns;
+}
+
+void TSourceOptions::Refresh() {
+    ColumnNamesValue.clear();
+    Samples.clear();
+    TableStruct().Clear();
+    ConfigSampleReader();
+    TDataReader& reader = Reader();
+    reader.OpenFirst(kSampleRowCount);
+    int32_t total = reader.GetTotalRows();
+    int32_t columns = reader.GetColumnCount();
+    for (int32_t c = 0; c < columns; ++c) ColumnNamesValue.push_back(reader.GetFieldName(c));
+    int32_t rows = std::min(total, kSampleRowCount);
+    for (int32_t r = 0; r < rows; ++r) {
+        std::vector<std::string> row;
+        for (int32_t c = 0; c < columns; ++c) row.emplace_back(reader.GetValue(c));
+        Samples.push_back(std::move(row));
+        if (r + 1 < rows) reader.Next();
+    }
+    reader.Close();
+}
+
+std::string TSourceOptions::Describe() {
+    return TDataConvertModel::Describe() + "\r\nSource:" + SourceDescription();
+}
+
+std::unique_ptr<TTableStruct> TSourceOptions::CreateTableStruct() {
+    return std::make_unique<TTableStruct>();
+}
+
+TTableStruct& TSourceOptions::TableStruct() {
+    if (!Struct) Struct = CreateTableStruct();
+    return *Struct;
+}
+
+TDataReader& TSourceOptions::Reader() {
+    if (!ReaderObject) ReaderObject = CreateReader();
+    return *ReaderObject;
+}
+
+TDataReader* TSourceOptions::DataReader() {
+    if (AllColumnsChosen()) return &Reader();
+    // The names decide: the source's columns may have moved since they were chosen.
+    std::vector<std::string> indexes;
+    for (const std::string& name : SelectedNames)
+        indexes.push_back(std::to_string(IndexOfColumn(name)));
+    SelectedIndexes = indexes;
+    return ColumnAdapter.NewReader(&Reader(), SelectedIndexes);
+}
+
+bool TSourceOptions::AllColumnsChosen() {
+    if (!AllowsColumnSubset()) return false;
+    if (!SelectedNames.empty())
+        return StrUtil::Trim(JoinList(SelectedNames, '\n')) ==
+               StrUtil::Trim(JoinList(ColumnNamesValue, '\n'));
+    return SelectedIndexes.size() == ColumnNamesValue.size();
+}
+
+void TSourceOptions::RefreshTableStruct() {
+    TableStruct().SetFieldNames(SelectedNames);
+}
+
+std::vector<std::string> TSourceOptions::SelectedColumnNames() {
+    std::vector<std::string> names;
+    for (const std::string& index : SelectedIndexes) {
+        long long value = -1;
+        if (TIniFile::TryParseInteger(index, value) && value >= 0 &&
+            value < static_cast<long long>(ColumnNamesValue.size()))
+            names.push_back(ColumnNamesValue[value]);
+    }
+    return names;
+}
+
+void TSourceOptions::CheckSelection() {
+    for (const std::string& index : SelectedIndexes) {
+        long long value = 0;
+        if (TIniFile::TryParseInteger(index, value) &&
+            value > static_cast<long long>(ColumnNamesValue.size()) - 1) {
+            SelectedIndexes.clear();
+            return;
+        }
+    }
+}
+
+int32_t TSourceOptions::IndexOfColumn(const std::string& name) {
+    for (size_t i = 0; i < ColumnNamesValue.size(); ++i)
+        if (ColumnNamesValue[i] == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void TSourceOptions::SetItemName(const std::string& name) {
+    ItemNameValue = name;
+    ItemCaption = name;
+}
+
+void TSourceOptions::PrepareConvert() {
+    BeforePrepare();
+    Refresh();
+    CheckSelection();
+    if (SelectedIndexes.empty()) {
+        for (size_t i = 0; i < ColumnNamesValue.size(); ++i)
+            SelectedIndexes.push_back(std::to_string(i));
+        SelectedNames = ColumnNamesValue;
+    }
+    RefreshTableStruct();
+    ConfigReader();
+}
+
+void TSourceOptions::SelectColumns(const std::vector<std::string>& indexes,
+                                   const std::vector<std::string>& names) {
+    SelectedIndexes = indexes;
+    SelectedNames = names;
+}
+
+void TSourceOptions::ClearSelection() {
+    SelectedIndexes.clear();
+    SelectedNames.clear();
+}
+
+void TSourceTableOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    file.WriteString(section, "SourceTable", Table);
+}
+
+void TSourceTableOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    Table = file.ReadString(section, "SourceTable", "");
+    if (Table.empty()) Table = file.ReadString(section, "Table", "");
+}
+
+bool TSourceTableOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && Table == o->Table;
+}
+
+std::string EncodeSqlLineBreaks(const std::string& sql) {
+    std::string value;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        char c = sql[i];
+        if (c == '\r' && i + 1 < sql.size() && sql[i + 1] == '\n') {
+            value += "{<br>}";
+            ++i;
+        } else if (c == '\r') {
+            value += "{<cr>}";
+        } else if (c == '\n') {
+            value += "{<lf>}";
+        } else if (c == '{' && i + 1 < sql.size() && sql[i + 1] == '<') {
+            value += "{<lt>}";
+            ++i;
+        } else {
+            value += c;
+        }
+    }
+    return value;
+}
+
+std::string DecodeSqlLineBreaks(const std::string& value) {
+    static const std::pair<const char*, const char*> kTokens[] = {
+        {"{<br>}", "\r\n"}, {"{<cr>}", "\r"}, {"{<lf>}", "\n"}, {"{<lt>}", "{<"}};
+    std::string sql;
+    size_t i = 0;
+    while (i < value.size()) {
+        bool replaced = false;
+        if (value.compare(i, 2, "{<") == 0) {
+            for (const auto& [token, text] : kTokens) {
+                if (value.compare(i, 6, token) == 0) {
+                    sql += text;
+                    i += 6;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) sql += value[i++];
+    }
+    return sql;
+}
+
+void TSourceQueryOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    file.WriteString(section, "Sql", EncodeSqlLineBreaks(Sql));
+}
+
+void TSourceQueryOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    Sql = DecodeSqlLineBreaks(file.ReadString(section, "Sql", ""));
+}
+
+bool TSourceQueryOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && Sql == o->Sql;
+}
+
+void TSourceItemsOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    file.WriteString(section, "SelectedItems", SessionValues::ToDelimitedText(Items));
+}
+
+namespace {
+// The old form: "flag#name" entries joined by "|"; entries whose flag is true count.
+std::vector<std::string> CheckedTableMaps(const std::string& value) {
+    std::vector<std::string> names;
+    if (value.empty()) return names;
+    for (const std::string& entry : SplitList(value, '|')) {
+        size_t hash = entry.find('#');
+        if (hash == std::string::npos) continue;
+        if (SessionValues::IsTrueText(entry.substr(0, hash)))
+            names.push_back(entry.substr(hash + 1));
+    }
+    return names;
+}
+}  // namespace
+
+void TSourceItemsOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    std::string value = file.ReadString(section, "SelectedItems", "");
+    if (value.empty()) value = file.ReadString(section, "Tables", "");
+    if (value.empty()) value = file.ReadString(section, "Collections", "");
+    if (!value.empty())
+        Items = SessionValues::FromDelimitedText(value);
+    else
+        Items = CheckedTableMaps(file.ReadString(section, "TableMaps", ""));
+}
+
+bool TSourceItemsOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && Items == o->Items;
+}

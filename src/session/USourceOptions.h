@@ -1,0 +1,138 @@
+#pragma once
+// The source side of a session: the source options of one item (column selection, ten
+// sample rows, table structure, reader) and the small selection models (schema, table,
+// query text, chosen items) they are built from.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/UConvertItem.h"
+#include "engine/UFilterDataReader.h"
+#include "engine/UTableStruct.h"
+#include "session/UDataConvertModel.h"
+
+class TSourceOptions : public TDataConvertModel, public TConvertItemSource {
+public:
+    static constexpr int32_t kSampleRowCount = 10;
+
+    TSourceOptions();
+    ~TSourceOptions() override;
+
+    std::string SetKind = "SetType1To1";  // "SetTypeNTo1" or "SetTypeNToN" in a many-item set
+    std::string ItemNameValue;
+    std::string ItemCaption;
+    bool MapColumns = false;  // many-to-many: keep the column selection from item to item
+    std::vector<std::string> SelectedIndexes;  // zero-based positions as texts
+    std::vector<std::string> SelectedNames;
+
+    // Column keys: Columns, SelectedColumnNames, MapColumns.
+    void SaveToFile(TIniFile& file, const std::string& section) const override;
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
+    bool Equals(const TDataConvertModel& other) const override;
+    // Reads the sample: column names and up to ten rows of the current item.
+    void Refresh() override;
+    // The model text, CR LF, "Source:" and the source's description.
+    std::string Describe() override;
+
+    virtual std::unique_ptr<TTableStruct> CreateTableStruct();
+    // The reader of the conversion: the reader, or a column subset over it.
+    TDataReader* DataReader() override;
+    virtual std::unique_ptr<TDataReader> CreateReader() = 0;
+    virtual void ConfigReader() = 0;
+    virtual void ConfigSampleReader() { ConfigReader(); }
+    virtual void RefreshTableStruct();
+    virtual std::vector<std::string> SelectedColumnNames();
+    // Drops an index list that points beyond the columns (the names stay).
+    virtual void CheckSelection();
+    virtual bool AllowsColumnSubset() { return true; }
+    virtual void BeforePrepare() {}
+    // Position among the column names, or -1.
+    virtual int32_t IndexOfColumn(const std::string& name);
+    virtual void UpdateTableStruct() { RefreshTableStruct(); }
+    virtual std::string SourceDescription() = 0;
+    virtual std::string ItemName() { return ItemNameValue; }
+    virtual void SetItemName(const std::string& name);
+
+    // Refresh, selection check (all columns when none is chosen), structure, reader.
+    void PrepareConvert() override;
+    bool AllColumnsChosen();
+    void SelectColumns(const std::vector<std::string>& indexes,
+                       const std::vector<std::string>& names);
+    void ClearSelection();
+    const TSampleRows& SampleRows() override { return Samples; }
+    const std::vector<std::string>& ColumnNames() const { return ColumnNamesValue; }
+    TTableStruct& TableStruct();
+    const TTableStruct& SourceTableStruct() override { return TableStruct(); }
+    int32_t SelectedColumnCount() override { return static_cast<int32_t>(SelectedIndexes.size()); }
+    int32_t OriginColumnCount() override { return static_cast<int32_t>(ColumnNamesValue.size()); }
+
+protected:
+    // The reader, created by CreateReader on first use.
+    TDataReader& Reader();
+
+    std::vector<std::string> ColumnNamesValue;
+    TSampleRows Samples;
+
+private:
+    std::unique_ptr<TDataReader> ReaderObject;
+    std::unique_ptr<TTableStruct> Struct;
+    TPartColumnDataReaderAdapter ColumnAdapter;
+};
+
+class TSourceTableOptions : public TDataConvertModel {
+public:
+    std::string Table;
+    std::string Schema;
+    bool ShowViews = false;
+
+    void SaveToFile(TIniFile& file, const std::string& section) const override;
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
+    bool Equals(const TDataConvertModel& other) const override;
+};
+
+class TSourceQueryOptions : public TDataConvertModel {
+public:
+    std::string Sql;
+
+    // Key Sql on one line (see EncodeSqlLineBreaks).
+    void SaveToFile(TIniFile& file, const std::string& section) const override;
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
+    bool Equals(const TDataConvertModel& other) const override;
+};
+
+// A query on one line of a session file. CR LF becomes "{<br>}", as files have always
+// stored it; a lone LF or CR, which older files could not hold at all, becomes "{<lf>}" or
+// "{<cr>}", and a literal "{<" becomes "{<lt>}" so that no text is ever misread as a break.
+std::string EncodeSqlLineBreaks(const std::string& sql);
+// The reverse; "{<br>}" in files of earlier versions still reads as CR LF.
+std::string DecodeSqlLineBreaks(const std::string& value);
+
+class TSourceItemsOptions : public TDataConvertModel {
+public:
+    std::vector<std::string> Items;
+
+    // Key SelectedItems; older files: Tables, Collections or the TableMaps list.
+    void SaveToFile(TIniFile& file, const std::string& section) const override;
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
+    bool Equals(const TDataConvertModel& other) const override;
+};
+
+// Base of the many-item choice: which items a many-item source set reads.
+class TSourceSetChoiceOptions : public TDataConvertModel {
+public:
+    virtual std::string FirstItemName() = 0;
+    virtual int32_t Count() = 0;
+    // Points the source options at item `index`.
+    virtual void ApplyItem(TSourceOptions& source, int32_t index) = 0;
+    virtual int32_t IndexOfItem(const std::string& name) = 0;
+    virtual const std::vector<std::string>& Items() = 0;
+    virtual std::string ChoiceDescription() = 0;
+    virtual std::string DestNameFor(const std::string& sourceName) { return sourceName; }
+};
+
+// The lines joined with CR LF.
+std::string JoinLines(const std::vector<std::string>& lines);
+
+// "List index out of bounds (<index>)", the error of a position outside a list.
+[[noreturn]] void RaiseListIndexError(int64_t index);

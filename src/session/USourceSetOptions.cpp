@@ -1,0 +1,61 @@
+#include "session/USourceSetOptions.h"
+
+#include "platform/UFileUtil.h"
+#include "platform/UIniFile.h"
+#include "session/USessionObjectFactory.h"
+
+TSourceSetOptions::TSourceSetOptions(const std::string& sourceType,
+                                     TConvertSessionObjectFactory& factory)
+    : SourceTypeValue(sourceType), Source(factory.NewSourceOptions(sourceType)) {}
+
+void T1ItemSourceSetOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    Source->SaveToFile(file, section);
+}
+
+void T1ItemSourceSetOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    Source->LoadFromFile(file, section);
+    Source->Refresh();
+}
+
+bool T1ItemSourceSetOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && Source->Equals(*o->Source);
+}
+
+TNItemSourceSetOptions::TNItemSourceSetOptions(const std::string& sourceType,
+                                               const std::string& setKind,
+                                               TConvertSessionObjectFactory& factory)
+    : TSourceSetOptions(sourceType, factory),
+      SetKindValue(setKind),
+      Choice(factory.NewSourceSetChoiceOptions(sourceType)) {
+    Source->SetKind = setKind;
+}
+
+void TNItemSourceSetOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    Choice->SaveToFile(file, section);
+    Source->SaveToFile(file, section);
+}
+
+void TNItemSourceSetOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    Choice->LoadFromFile(file, section);
+    // Many-to-one sessions of earlier versions have no column keys at all.
+    if (SetKindValue != "SetTypeNTo1" ||
+        FileUtil::ReadAllBytes(file.FileName()).find("MapColumns=") != std::string::npos)
+        Source->LoadFromFile(file, section);
+    // The first chosen item with the choice's schema: a many-to-one file of an earlier
+    // version gives the source options no schema of their own.
+    Choice->FirstItemName();
+    Choice->ApplyItem(*Source, 0);
+    Source->Refresh();
+}
+
+bool TNItemSourceSetOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && Choice->Equals(*o->Choice) && Source->Equals(*o->Source);
+}
+
+void TNItemSourceSetOptions::SelectItem(int32_t index) {
+    Choice->ApplyItem(*Source, index);
+    if (SetKindValue == "SetTypeNToN" && !Source->MapColumns) Source->ClearSelection();
+    Source->Refresh();
+}

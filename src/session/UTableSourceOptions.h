@@ -1,0 +1,68 @@
+#pragma once
+// The source options of a table or view of the source database: the select statement of
+// the chosen columns, the structure from the catalogue, and the columns of sessions saved
+// by earlier versions.
+#include <memory>
+#include <string>
+
+#include "session/USourceOptions.h"
+#include "session/USourceSchemaOptions.h"
+
+class TDBObjectFactory;
+class TDBReader;
+class TDBTableStruct;
+
+class TTableSourceOptions : public TSourceOptions {
+public:
+    TTableSourceOptions();
+    ~TTableSourceOptions() override;
+
+    void SaveToFile(TIniFile& file, const std::string& section) const override;
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
+    bool Equals(const TDataConvertModel& other) const override;
+    // The base text, then the field-type and database-type lists of the structure.
+    std::string Describe() override;
+
+    std::unique_ptr<TTableStruct> CreateTableStruct() override;
+    // The column subset is made by the statement: always the reader itself.
+    TDataReader* DataReader() override { return &Reader(); }
+    std::unique_ptr<TDataReader> CreateReader() override;
+    void ConfigReader() override;
+    void ConfigSampleReader() override;
+    void RefreshTableStruct() override;
+    // The columns of an earlier version's session while those are in use.
+    std::vector<std::string> SelectedColumnNames() override;
+    // "DB: " + connection name + ", Table: " + [schema "."] table.
+    std::string SourceDescription() override;
+    std::string ItemName() override;
+    void SetItemName(const std::string& name) override { SetTable(name); }
+    // "select " + the quoted chosen columns + " from " + the qualified table name.
+    virtual std::string BuildSelect();
+
+    void SetSchema(const std::string& schema);
+    void SetTable(const std::string& table);
+    TSourceSchemaOptions& SchemaOptions() { return SchemaModel; }
+    TSourceTableOptions& TableOptions() { return TableModel; }
+
+private:
+    TDBReader& TableReader();
+    TDBTableStruct& DBTableStruct();
+    // The reader set to read the table with this statement.
+    void ConfigTableReader(const std::string& sql);
+    std::string QualifiedTableName();
+
+    TDBObjectFactory* Factory;  // the source database's, not owned
+    TSourceSchemaOptions SchemaModel;
+    TSourceTableOptions TableModel;
+    // Sessions of earlier versions name their columns in SelectedFields or UnloadFields.
+    bool OldList = false;
+    std::vector<std::string> OldFieldNames;
+};
+
+// Names of the old keys SelectedFields and UnloadFields: split at ",", each without its
+// surrounding double quotes.
+std::vector<std::string> ParseOldFieldList(const std::string& value);
+
+// Makes the database source option classes (table, query, schema choice) creatable by
+// name (idempotent).
+void RegisterDBSourceOptions();
