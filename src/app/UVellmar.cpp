@@ -11,13 +11,7 @@
 #include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
 #include "session/UDravelonSessionObjectFactory.h"
-#include "writers/UExcelExportOptions.h"
-#include "writers/UHtmlExportOptions.h"
-#include "writers/UJsonExportOptions.h"
 #include "writers/ULobConvertOptions.h"
-#include "writers/USqlExportOptions.h"
-#include "writers/UTxtExportOptions.h"
-#include "writers/UXmlExportOptions.h"
 
 namespace {
 TDravelon::TWindowRunner& WindowRunner() {
@@ -67,12 +61,7 @@ void SetUiUnitsInitializer(std::function<void()> initializer) {
 void InitializeCoreUnits() {
     TDebugHelper::Appender();
     TDBReadSettings::Load();
-    RegisterExcelExportOptions();
-    RegisterXmlExportOptions();
-    RegisterJsonExportOptions();
-    RegisterHtmlExportOptions();
     RegisterLobConvertOptions();
-    RegisterSqlExportOptions();
     RegisterSessionClasses();
     RegisterPostgresLogonUnits();
     RegisterDateFormatParsers();

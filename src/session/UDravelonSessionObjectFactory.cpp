@@ -4,7 +4,12 @@
 #include "platform/UExceptions.h"
 #include "session/UExcelFolderContainOptions.h"
 #include "session/UItemMapOptions.h"
+#include "writers/UExcelExportOptions.h"
+#include "writers/UHtmlExportOptions.h"
+#include "writers/UJsonExportOptions.h"
+#include "writers/USqlExportOptions.h"
 #include "writers/UTxtExportOptions.h"
+#include "writers/UXmlExportOptions.h"
 
 namespace {
 
@@ -58,7 +63,13 @@ const char* const kDestWords[] = {"Txt", "Excel", "Xml", "Json", "Html", "Sql"};
 void RegisterSessionClasses() {
     const std::string excel = SessionQualifiedName("ExcelFolderContainOptions");
     if (!TRttiUtil::IsRegistered(excel)) TRttiUtil::RegisterType<TExcelFolderContainOptions>(excel);
+    // The format option models the destination options create by name.
     RegisterTxtExportOptions();
+    RegisterExcelExportOptions();
+    RegisterXmlExportOptions();
+    RegisterJsonExportOptions();
+    RegisterHtmlExportOptions();
+    RegisterSqlExportOptions();
 }
 
 TDravelonSessionObjectFactory::TDravelonSessionObjectFactory() {

@@ -19,12 +19,16 @@ void TExcelExportOptions::LoadFromFile(const TIniFile& file, const std::string& 
     ReplaceExistFile = StrToBool(file.ReadString(section, "ReplaceExistFile", "0"));
 }
 
-bool TExcelExportOptions::Equals(const TExcelExportOptions& other) const {
+bool TExcelExportOptions::Equals(const TDataConvertModel& model) const {
+    const auto* typed = SameClass(*this, model);
+    if (!typed) return false;
+    const TExcelExportOptions& other = *typed;
     return SheetName == other.SheetName && SaveType == other.SaveType &&
            RecordLimit == other.RecordLimit && ReplaceExistFile == other.ReplaceExistFile;
 }
 
-void TExcelExportOptions::Assign(const TExcelExportOptions& other) {
+void TExcelExportOptions::Assign(const TFileExportOptions& model) {
+    const TExcelExportOptions& other = AssignSource(*this, model);
     SheetName = other.SheetName;
     SaveType = other.SaveType;
     RecordLimit = other.RecordLimit;
@@ -32,30 +36,21 @@ void TExcelExportOptions::Assign(const TExcelExportOptions& other) {
 }
 
 TDirectExcelWriter* TExcelExportOptions::CreateWriter() {
-    WriterObject = std::make_unique<TDirectExcelWriter>();
-    return WriterObject.get();
+    return KeepWriter(std::make_unique<TDirectExcelWriter>());
 }
 
 void TExcelExportOptions::ConfigWriter() {
-    TDirectExcelWriter& writer = *WriterObject;
+    TDirectExcelWriter& writer = *Writer();
     writer.SetSheetName(SheetName);
     writer.SetRecordLimit(RecordLimit);
     writer.SetSaveType(SaveType);
     writer.Backup(ReplaceExistFile);
-    writer.InitByDestTableStruct(&Struct);
+    writer.InitByDestTableStruct(&TableStruct());
 }
 
-void TExcelExportOptions::ConfigFolderItem(const std::string& sheetName, int32_t recordLimit) {
-    SheetName = sheetName;
+void TExcelExportOptions::SetReplaceWorkbook() {
     ReplaceExistFile = true;
     SaveType = "Replace";
-    RecordLimit = recordLimit;
-}
-
-std::string ExcelFileTypeExtension(const std::string& fileType) {
-    if (fileType == kXlsFileType) return "xls";
-    if (fileType == kXlsxFileType) return "xlsx";
-    return std::string();
 }
 
 void RegisterExcelExportOptions() {

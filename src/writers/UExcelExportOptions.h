@@ -7,12 +7,13 @@
 #include <string>
 
 #include "engine/UTableStruct.h"
-#include "platform/UObject.h"
+#include "session/UExcelFolderContainOptions.h"
+#include "session/UFileExportOptions.h"
 #include "writers/UDirectExcelWriter.h"
 
 class TIniFile;
 
-class TExcelExportOptions : public TObject {
+class TExcelExportOptions : public TFileExportOptions, public TExcelFolderItemOptions {
 public:
     static constexpr int32_t kDefaultRecordLimit = 65536;
 
@@ -21,36 +22,28 @@ public:
     int32_t RecordLimit = kDefaultRecordLimit;
     bool ReplaceExistFile = false;
 
-    void SaveToFile(TIniFile& file, const std::string& section) const;
+    void SaveToFile(TIniFile& file, const std::string& section) const override;
     // Raises EConvertError when "ReplaceExistFile" holds no boolean text.
-    void LoadFromFile(const TIniFile& file, const std::string& section);
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
     // The four stored fields are equal.
-    bool Equals(const TExcelExportOptions& other) const;
-    void Assign(const TExcelExportOptions& other);
+    bool Equals(const TDataConvertModel& other) const override;
+    void Assign(const TFileExportOptions& other) override;
     // A new writer, which replaces (and releases) the one made before.
-    TDirectExcelWriter* CreateWriter();
-    TDirectExcelWriter* Writer() const { return WriterObject.get(); }
+    TDirectExcelWriter* CreateWriter() override;
+    TDirectExcelWriter* Writer() const {
+        return static_cast<TDirectExcelWriter*>(TFileExportOptions::Writer());
+    }
     // Settings into the writer, then its backup of the existing file (under the writer's
     // file name, which must be set first), then the destination structure.
-    void ConfigWriter();
-    std::string FormatDescription() const { return "Sheet: " + SheetName; }
+    void ConfigWriter() override;
+    std::string FormatDescription() override { return "Sheet: " + SheetName; }
     // Excel folder destinations take the extension from their file type.
-    std::string Extension() const { return std::string(); }
-    // One workbook per table in a folder: the table's sheet replaces any workbook there.
-    void ConfigFolderItem(const std::string& sheetName, int32_t recordLimit);
-    // The structure the destination options fill from the column map.
-    TTableStruct& TableStruct() { return Struct; }
-
-private:
-    TTableStruct Struct;
-    std::unique_ptr<TDirectExcelWriter> WriterObject;
+    std::string Extension() const override { return std::string(); }
+    // One workbook per table of a folder destination: the sheet, a replaced file, the limit.
+    void SetItemSheetName(const std::string& name) override { SheetName = name; }
+    void SetReplaceWorkbook() override;
+    void SetItemRecordLimit(int32_t limit) override { RecordLimit = limit; }
 };
-
-// The file types of the Excel folder destination and the extensions they give ("xls",
-// "xlsx"; the empty text for any other type).
-constexpr const char* kXlsFileType = "Xls (Excel)";
-constexpr const char* kXlsxFileType = "Xlsx (Excel 2007)";
-std::string ExcelFileTypeExtension(const std::string& fileType);
 
 // Makes "UExcelExportOptions.TExcelExportOptions" creatable by name (idempotent).
 void RegisterExcelExportOptions();

@@ -3,8 +3,7 @@
 #include "db/URttiUtil.h"
 
 THtmlWriter* THtmlExportOptions::CreateWriter() {
-    WriterObject = std::make_unique<THtmlWriter>();
-    return WriterObject.get();
+    return KeepWriter(std::make_unique<THtmlWriter>());
 }
 
 void RegisterHtmlExportOptions() {

@@ -5,29 +5,25 @@
 #include <string>
 
 #include "engine/UTableStruct.h"
-#include "platform/UObject.h"
+#include "session/UFileExportOptions.h"
 #include "writers/UHtmlWriter.h"
 
 class TIniFile;
 
-class THtmlExportOptions : public TObject {
+class THtmlExportOptions : public TFileExportOptions {
 public:
     // Nothing is stored or read.
     void SaveToFile(TIniFile& /*file*/, const std::string& /*section*/) const {}
     void LoadFromFile(const TIniFile& /*file*/, const std::string& /*section*/) {}
-    bool Equals(const THtmlExportOptions& /*other*/) const { return true; }
-    void Assign(const THtmlExportOptions& /*other*/) {}
+    bool Equals(const TDataConvertModel& other) const override {
+        return SameClass(*this, other) != nullptr;
+    }
+    void Assign(const TFileExportOptions& other) override { AssignSource(*this, other); }
     // A new writer, which replaces (and releases) the one made before.
-    THtmlWriter* CreateWriter();
-    THtmlWriter* Writer() const { return WriterObject.get(); }
-    void ConfigWriter() { WriterObject->InitByDestTableStruct(&Struct); }
-    std::string Extension() const { return "html"; }
-    // The structure the destination options fill from the column map.
-    TTableStruct& TableStruct() { return Struct; }
-
-private:
-    TTableStruct Struct;
-    std::unique_ptr<THtmlWriter> WriterObject;
+    THtmlWriter* CreateWriter() override;
+    THtmlWriter* Writer() const { return static_cast<THtmlWriter*>(TFileExportOptions::Writer()); }
+    void ConfigWriter() override { Writer()->InitByDestTableStruct(&TableStruct()); }
+    std::string Extension() const override { return "html"; }
 };
 
 // Makes "UHtmlExportOptions.THtmlExportOptions" creatable by name (idempotent).

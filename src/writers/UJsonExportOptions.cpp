@@ -13,25 +13,28 @@ void TJsonExportOptions::LoadFromFile(const TIniFile& file, const std::string& s
     ArrayName = file.ReadString(section, "ArrayName", "");
 }
 
-bool TJsonExportOptions::Equals(const TJsonExportOptions& other) const {
+bool TJsonExportOptions::Equals(const TDataConvertModel& model) const {
+    const auto* typed = SameClass(*this, model);
+    if (!typed) return false;
+    const TJsonExportOptions& other = *typed;
     return JsonFormat == other.JsonFormat;
 }
 
-void TJsonExportOptions::Assign(const TJsonExportOptions& other) {
+void TJsonExportOptions::Assign(const TFileExportOptions& model) {
+    const TJsonExportOptions& other = AssignSource(*this, model);
     JsonFormat = other.JsonFormat;
     ArrayName = other.ArrayName;
 }
 
 TJsonWriter* TJsonExportOptions::CreateWriter() {
-    WriterObject = std::make_unique<TJsonWriter>();
-    return WriterObject.get();
+    return KeepWriter(std::make_unique<TJsonWriter>());
 }
 
 void TJsonExportOptions::ConfigWriter() {
-    TJsonWriter& writer = *WriterObject;
+    TJsonWriter& writer = *Writer();
     writer.SetJsonFormat(JsonFormat);
     writer.SetArrayName(ArrayName);
-    writer.InitByDestTableStruct(&Struct);
+    writer.InitByDestTableStruct(&TableStruct());
 }
 
 void RegisterJsonExportOptions() {

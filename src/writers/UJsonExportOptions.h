@@ -5,34 +5,28 @@
 #include <string>
 
 #include "engine/UTableStruct.h"
-#include "platform/UObject.h"
+#include "session/UFileExportOptions.h"
 #include "writers/UJsonWriter.h"
 
 class TIniFile;
 
-class TJsonExportOptions : public TObject {
+class TJsonExportOptions : public TFileExportOptions {
 public:
     std::string JsonFormat = TJsonWriter::kArrayWithName;
     std::string ArrayName;
 
-    void SaveToFile(TIniFile& file, const std::string& section) const;
-    void LoadFromFile(const TIniFile& file, const std::string& section);
+    void SaveToFile(TIniFile& file, const std::string& section) const override;
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
     // Compares the layout only.
-    bool Equals(const TJsonExportOptions& other) const;
-    void Assign(const TJsonExportOptions& other);
+    bool Equals(const TDataConvertModel& other) const override;
+    void Assign(const TFileExportOptions& other) override;
     // A new writer, which replaces (and releases) the one made before.
-    TJsonWriter* CreateWriter();
-    TJsonWriter* Writer() const { return WriterObject.get(); }
-    void ConfigWriter();
-    std::string Extension() const { return "json"; }
+    TJsonWriter* CreateWriter() override;
+    TJsonWriter* Writer() const { return static_cast<TJsonWriter*>(TFileExportOptions::Writer()); }
+    void ConfigWriter() override;
+    std::string Extension() const override { return "json"; }
     // The array is named after the table a folder destination is converting.
-    void SetItemName(const std::string& name) { ArrayName = name; }
-    // The structure the destination options fill from the column map.
-    TTableStruct& TableStruct() { return Struct; }
-
-private:
-    TTableStruct Struct;
-    std::unique_ptr<TJsonWriter> WriterObject;
+    void SetItemName(const std::string& name) override { ArrayName = name; }
 };
 
 // Makes "UJsonExportOptions.TJsonExportOptions" creatable by name (idempotent).

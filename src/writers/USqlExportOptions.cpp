@@ -6,7 +6,7 @@
 
 void TSqlExportOptions::SetDestDBType(const std::string& value) {
     DBType = value;
-    Struct.SetDBType(value);
+    TableStruct().SetDBType(value);
 }
 
 void TSqlExportOptions::SaveToFile(TIniFile& file, const std::string& section) const {
@@ -25,13 +25,17 @@ void TSqlExportOptions::LoadFromFile(const TIniFile& file, const std::string& se
     DestUpdateKey = file.ReadString(section, "DestUpdateKey", "");
 }
 
-bool TSqlExportOptions::Equals(const TSqlExportOptions& other) const {
+bool TSqlExportOptions::Equals(const TDataConvertModel& model) const {
+    const auto* typed = SameClass(*this, model);
+    if (!typed) return false;
+    const TSqlExportOptions& other = *typed;
     return DBType == other.DBType && DestSchema == other.DestSchema &&
            DestTable == other.DestTable && DestMode == other.DestMode &&
            DestUpdateKey == other.DestUpdateKey;
 }
 
-void TSqlExportOptions::Assign(const TSqlExportOptions& other) {
+void TSqlExportOptions::Assign(const TFileExportOptions& model) {
+    const TSqlExportOptions& other = AssignSource(*this, model);
     SetDestDBType(other.DBType);
     DestSchema = other.DestSchema;
     DestTable = other.DestTable;
@@ -40,8 +44,7 @@ void TSqlExportOptions::Assign(const TSqlExportOptions& other) {
 }
 
 TSqlWriter* TSqlExportOptions::CreateWriter() {
-    WriterObject = std::make_unique<TSqlWriter>();
-    return WriterObject.get();
+    return KeepWriter(std::make_unique<TSqlWriter>());
 }
 
 std::string TSqlExportOptions::ModeOf(const std::string& destMode) {
@@ -53,12 +56,12 @@ std::string TSqlExportOptions::ModeOf(const std::string& destMode) {
 }
 
 void TSqlExportOptions::ConfigWriter() {
-    Struct.SetDBType(DBType);
-    Struct.Schema = DestSchema;
-    Struct.TableName = DestTable;
-    Struct.Mode = ModeOf(DestMode);
-    Struct.UpdateKey = DestUpdateKey;
-    WriterObject->SetDestTableStruct(Struct);
+    TableStruct().SetDBType(DBType);
+    TableStruct().Schema = DestSchema;
+    TableStruct().TableName = DestTable;
+    TableStruct().Mode = ModeOf(DestMode);
+    TableStruct().UpdateKey = DestUpdateKey;
+    Writer()->SetDestTableStruct(TableStruct());
 }
 
 void RegisterSqlExportOptions() {

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "engine/UTableStruct.h"
-#include "platform/UObject.h"
+#include "session/UFileExportOptions.h"
 #include "writers/USqlWriter.h"
 
 class TIniFile;
 
-class TSqlExportOptions : public TObject {
+class TSqlExportOptions : public TFileExportOptions {
 public:
     std::string DestSchema;
     std::string DestTable;
@@ -22,29 +22,25 @@ public:
     // structure takes it too, which chooses its date-format parser.
     void SetDestDBType(const std::string& value);
 
-    void SaveToFile(TIniFile& file, const std::string& section) const;
-    void LoadFromFile(const TIniFile& file, const std::string& section);
+    void SaveToFile(TIniFile& file, const std::string& section) const override;
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
     // The five stored fields are equal.
-    bool Equals(const TSqlExportOptions& other) const;
-    void Assign(const TSqlExportOptions& other);
+    bool Equals(const TDataConvertModel& other) const override;
+    void Assign(const TFileExportOptions& other) override;
     // A new writer, which replaces (and releases) the one made before.
-    TSqlWriter* CreateWriter();
-    TSqlWriter* Writer() const { return WriterObject.get(); }
+    TSqlWriter* CreateWriter() override;
+    TSqlWriter* Writer() const { return static_cast<TSqlWriter*>(TFileExportOptions::Writer()); }
     // Fills the structure (kind, schema, table, mode, update key) and hands it to the writer.
-    void ConfigWriter();
-    std::string Extension() const { return "sql"; }
+    void ConfigWriter() override;
+    std::string Extension() const override { return "sql"; }
     // A folder destination names the target table after each table it converts.
-    void SetItemName(const std::string& name) { DestTable = name; }
-    // The structure the destination options fill from the column map.
-    TTableStruct& TableStruct() { return Struct; }
+    void SetItemName(const std::string& name) override { DestTable = name; }
 
     // "Update", "Insert" or "Upsert" for those words in any letter case, else "Replace".
     static std::string ModeOf(const std::string& destMode);
 
 private:
     std::string DBType;
-    TTableStruct Struct;
-    std::unique_ptr<TSqlWriter> WriterObject;
 };
 
 // Makes "USqlExportOptions.TSqlExportOptions" creatable by name (idempotent).

@@ -19,28 +19,31 @@ void TXmlExportOptions::LoadFromFile(const TIniFile& file, const std::string& se
     FieldNodeType = file.ReadString(section, "FieldNodeType", "");
 }
 
-bool TXmlExportOptions::Equals(const TXmlExportOptions& other) const {
+bool TXmlExportOptions::Equals(const TDataConvertModel& model) const {
+    const auto* typed = SameClass(*this, model);
+    if (!typed) return false;
+    const TXmlExportOptions& other = *typed;
     return RootName == other.RootName && RecordName == other.RecordName &&
            FieldNodeType == other.FieldNodeType;
 }
 
-void TXmlExportOptions::Assign(const TXmlExportOptions& other) {
+void TXmlExportOptions::Assign(const TFileExportOptions& model) {
+    const TXmlExportOptions& other = AssignSource(*this, model);
     RootName = other.RootName;
     RecordName = other.RecordName;
     FieldNodeType = other.FieldNodeType;
 }
 
 TXmlWriter* TXmlExportOptions::CreateWriter() {
-    WriterObject = std::make_unique<TXmlWriter>();
-    return WriterObject.get();
+    return KeepWriter(std::make_unique<TXmlWriter>());
 }
 
 void TXmlExportOptions::ConfigWriter() {
-    TXmlWriter& writer = *WriterObject;
+    TXmlWriter& writer = *Writer();
     writer.SetRootName(RootName);
     writer.SetRecordName(RecordName);
     writer.SetFieldNodeType(FieldNodeType);
-    writer.InitByDestTableStruct(&Struct);
+    writer.InitByDestTableStruct(&TableStruct());
 }
 
 void TXmlExportOptions::SetItemName(const std::string& name) {

@@ -5,36 +5,30 @@
 #include <string>
 
 #include "engine/UTableStruct.h"
-#include "platform/UObject.h"
+#include "session/UFileExportOptions.h"
 #include "writers/UXmlWriter.h"
 
 class TIniFile;
 
-class TXmlExportOptions : public TObject {
+class TXmlExportOptions : public TFileExportOptions {
 public:
     std::string RootName;
     std::string RecordName;
     std::string FieldNodeType;  // "Child Element" or "Attribute"
 
-    void SaveToFile(TIniFile& file, const std::string& section) const;
-    void LoadFromFile(const TIniFile& file, const std::string& section);
+    void SaveToFile(TIniFile& file, const std::string& section) const override;
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
     // The three stored fields are equal.
-    bool Equals(const TXmlExportOptions& other) const;
-    void Assign(const TXmlExportOptions& other);
+    bool Equals(const TDataConvertModel& other) const override;
+    void Assign(const TFileExportOptions& other) override;
     // A new writer, which replaces (and releases) the one made before.
-    TXmlWriter* CreateWriter();
-    TXmlWriter* Writer() const { return WriterObject.get(); }
-    void ConfigWriter();
-    std::string Extension() const { return "xml"; }
+    TXmlWriter* CreateWriter() override;
+    TXmlWriter* Writer() const { return static_cast<TXmlWriter*>(TFileExportOptions::Writer()); }
+    void ConfigWriter() override;
+    std::string Extension() const override { return "xml"; }
     // Root and record names from a table name: "Users" gives Users and User, "Cities" gives
     // Cities and city, "Company" gives Companies and Company, "ORDER" gives ORDERS and ORDER.
-    void SetItemName(const std::string& name);
-    // The structure the destination options fill from the column map.
-    TTableStruct& TableStruct() { return Struct; }
-
-private:
-    TTableStruct Struct;
-    std::unique_ptr<TXmlWriter> WriterObject;
+    void SetItemName(const std::string& name) override;
 };
 
 // Makes "UXmlExportOptions.TXmlExportOptions" creatable by name (idempotent).

@@ -16,7 +16,11 @@
 #include "session/USessionManager.h"
 #include "support/UConvertFixtures.h"
 #include "support/UTestSupport.h"
+#include "writers/UExcelExportOptions.h"
+#include "writers/UJsonExportOptions.h"
+#include "writers/USqlExportOptions.h"
 #include "writers/UTxtExportOptions.h"
+#include "writers/UXmlExportOptions.h"
 
 namespace {
 
@@ -649,6 +653,15 @@ const TSessionCase kSessionTypes[] = {
     {"TableSetToSelectFileSet", ".ula", "TableSet", "Set"},
 };
 
+// Changes one stored setting of the format options, whatever the format.
+void ChangeFormatOptions(TFileExportOptions& options) {
+    if (auto* txt = dynamic_cast<TTxtExportOptions*>(&options)) txt->DestHeader = true;
+    if (auto* excel = dynamic_cast<TExcelExportOptions*>(&options)) excel->SheetName = "Sheet A";
+    if (auto* xml = dynamic_cast<TXmlExportOptions*>(&options)) xml->RootName = "Rows";
+    if (auto* json = dynamic_cast<TJsonExportOptions*>(&options)) json->ArrayName = "rows";
+    if (auto* sql = dynamic_cast<TSqlExportOptions*>(&options)) sql->DestTable = "copy";
+}
+
 // Gives every model of the session values that differ from a new session's.
 void FillSession(TConvertSession& session) {
     TSourceOptions& source = session.SourceSet().SourceOptions();
@@ -664,13 +677,17 @@ void FillSession(TConvertSession& session) {
         file.SetDestFile("/out/file #yyyy#.txt");
         file.SetEncoding("UTF-8");
         file.AddColumn({"b", "yyyy-mm-dd", "NULL", false});
-        dynamic_cast<TTxtExportOptions&>(file.FormatOptions()).DestHeader = true;
+        ChangeFormatOptions(file.FormatOptions());
     } else {
         auto& many = dynamic_cast<TNItemDestSetOptions&>(session.DestSet());
-        auto& folder = dynamic_cast<TFolderContainOptions&>(many.ContainOptions());
-        folder.SetFolder("/out/folder");
-        folder.FolderSettings().Encoding = "Unicode";
-        dynamic_cast<TTxtExportOptions&>(folder.TemplateOptions()).DestDelimiter = "TAB";
+        many.ContainOptions().SetFolder("/out/folder");
+        if (auto* folder = dynamic_cast<TFolderContainOptions*>(&many.ContainOptions())) {
+            folder->FolderSettings().Encoding = "Unicode";
+            ChangeFormatOptions(folder->TemplateOptions());
+        } else {
+            dynamic_cast<TExcelFolderContainOptions&>(many.ContainOptions()).FileType =
+                TExcelFolderContainOptions::kXlsx;
+        }
     }
     session.RowsSelect().LoadRowsTypeValue = "Part";
     session.RowsSelect().LoadRowsValue = 5;
@@ -680,9 +697,9 @@ void FillSession(TConvertSession& session) {
 
 }  // namespace
 
-TEST_F(SessionFactoryTest, EverySessionTypeAndTextWordLoadsBackEqual) {
+TEST_F(SessionFactoryTest, EverySessionTypeAndDestinationWordLoadsBackEqual) {
     for (const TSessionCase& type : kSessionTypes) {
-        for (const char* word : {"Txt", "Csv", "Tsv"}) {
+        for (const char* word : {"Txt", "Csv", "Tsv", "Excel", "Xml", "Json", "Html", "Sql"}) {
             std::string dest = std::string(word) + type.DestWord;
             SCOPED_TRACE(std::string(type.ConvertType) + " " + dest);
             auto session =

@@ -484,17 +484,16 @@ TEST(ExcelExportOptions, ConfiguresItsWriter) {
 }
 
 TEST(ExcelExportOptions, FolderItemsReplaceTheTablesWorkbook) {
-    EXPECT_EQ(ExcelFileTypeExtension("Xls (Excel)"), "xls");
-    EXPECT_EQ(ExcelFileTypeExtension("Xlsx (Excel 2007)"), "xlsx");
-    EXPECT_EQ(ExcelFileTypeExtension("xlsx"), "");
-
     std::string folder = ScratchDir() + "tables/";
     std::filesystem::create_directories(folder);
     TExcelDest dest;
-    dest.File = folder + "orders." + ExcelFileTypeExtension("Xlsx (Excel 2007)");
+    dest.File = folder + "orders.xlsx";
     MakeWorkbook(dest.File, 2);
     dest.Options.SaveType = "";
-    dest.Options.ConfigFolderItem("orders", 2);
+    TExcelFolderItemOptions& item = dest.Options;
+    item.SetItemSheetName("orders");
+    item.SetReplaceWorkbook();
+    item.SetItemRecordLimit(2);
     EXPECT_TRUE(dest.Options.ReplaceExistFile);
     EXPECT_EQ(dest.Options.SaveType, "Replace");
     EXPECT_EQ(Export(dest, kIdName, Numbered(1, 2)).ErrorCount, 0);
