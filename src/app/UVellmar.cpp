@@ -11,6 +11,7 @@
 #include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
 #include "session/UDravelonSessionObjectFactory.h"
+#include "session/UTableSourceOptions.h"
 #include "writers/UExcelExportOptions.h"
 #include "writers/UHtmlExportOptions.h"
 #include "writers/UJsonExportOptions.h"
@@ -74,6 +75,7 @@ void InitializeCoreUnits() {
     RegisterLobConvertOptions();
     RegisterSqlExportOptions();
     RegisterSessionClasses();
+    RegisterDBSourceOptions();
     RegisterPostgresLogonUnits();
     RegisterDateFormatParsers();
     RegisterDBHelpers();
