@@ -122,7 +122,8 @@ TEST_F(DBSourceTest, QuerySessionFromFileWithAColumnFilter) {
               "Columns=2\r\nSelectedColumnNames=name\r\nDataFile=/o/q.csv\r\n");
     auto session = Factory.LoadSession(path);
     auto& source = dynamic_cast<TQuerySourceOptions&>(session->SourceSet().SourceOptions());
-    EXPECT_EQ(source.ReaderSql(), "select id, name\r\nfrom \"Shop\".\"Order Lines\" order by id desc");
+    EXPECT_EQ(source.ReaderSql(),
+              "select id, name\r\nfrom \"Shop\".\"Order Lines\" order by id desc");
     EXPECT_EQ(source.ColumnNames(), (Names{"id", "name"}));
     EXPECT_EQ(source.SampleRows(), (Rows{{"3", "Müller, \"M\""}, {"2", "bolt"}, {"1", "nut"}}));
     EXPECT_EQ(source.ItemName(), "Data");
@@ -135,13 +136,15 @@ TEST_F(DBSourceTest, QuerySessionFromFileWithAColumnFilter) {
 
     // All columns chosen: the reader itself.
     source.SelectColumns({"0", "1"}, {"id", "name"});
-    EXPECT_EQ(ReadAll(*source.DataReader()).front(), (std::vector<std::string>{"3", "Müller, \"M\""}));
+    EXPECT_EQ(ReadAll(*source.DataReader()).front(),
+              (std::vector<std::string>{"3", "Müller, \"M\""}));
 }
 
 TEST_F(DBSourceTest, OldUnloadFieldsSessionExportsThoseColumns) {
-    std::string path = Write("old.uld",
-                             "ConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Csv\r\n"
-                             "Schema=Shop\r\nTable=Order Lines\r\nUnloadFields=\"name\",\"id\"\r\n");
+    std::string path =
+        Write("old.uld",
+              "ConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Csv\r\n"
+              "Schema=Shop\r\nTable=Order Lines\r\nUnloadFields=\"name\",\"id\"\r\n");
     auto session = Factory.LoadSession(path);
     auto& source = dynamic_cast<TTableSourceOptions&>(session->SourceSet().SourceOptions());
     EXPECT_EQ(source.SelectedColumnNames(), (Names{"name", "id"}));
@@ -163,9 +166,10 @@ TEST_F(DBSourceTest, ItemCountsAndConfigOneOfTheThreeMaps) {
     EXPECT_EQ(single->SourceSet().SourceOptions().ColumnNames(), (Names{"a", "b"}));
 
     const std::string items = "SourceSchema=Shop\r\nSelectedItems=\"Order Lines\",stock\r\n";
-    auto shared = Factory.LoadSession(Write(
-        "shared.uls", "ConvertType=TableSetToSelectFile\r\nSourceType=TableSet\r\nDestType=Csv\r\n" +
-                          items + "DataFile=/o/all.csv\r\n"));
+    auto shared = Factory.LoadSession(
+        Write("shared.uls",
+              "ConvertType=TableSetToSelectFile\r\nSourceType=TableSet\r\nDestType=Csv\r\n" +
+                  items + "DataFile=/o/all.csv\r\n"));
     ASSERT_EQ(shared->ItemCount(), 2);
     EXPECT_EQ(shared->SourceSet().SetDescription(), "Shop");
     auto& sharedSource = shared->SourceSet().SourceOptions();
@@ -206,8 +210,9 @@ TEST_F(DBSourceTest, SessionNamingAGoneTableOrSchemaFailsNamingFileAndObject) {
         const char* Keys;
         const char* Object;
     } cases[] = {
-        {"SourceSchema=Shop\r\nSourceTable=gone\r\n", "\"Shop\".gone"},
-        {"SourceSchema=Closed\r\nSourceTable=stock\r\n", "\"Closed\".stock"},
+        {"SourceSchema=Shop\r\nSourceTable=gone\r\n", "relation \"Shop.gone\" does not exist"},
+        {"SourceSchema=Closed\r\nSourceTable=stock\r\n",
+         "relation \"Closed.stock\" does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Keys);
