@@ -232,4 +232,20 @@ TEST_F(DBSourceTest, SessionNamingAGoneTableOrSchemaFailsNamingFileAndObject) {
     }
 }
 
+TEST(DBSourceOptions, WithoutASourceDatabaseTheyFailInsteadOfReading) {
+    TTableSourceOptions table;
+    table.SetTable("t");
+    TQuerySourceOptions query;
+    query.QueryOptions().Sql = "select 1";
+    for (TSourceOptions* source : std::initializer_list<TSourceOptions*>{&table, &query}) {
+        try {
+            source->Refresh();
+            ADD_FAILURE() << "read";
+        } catch (const EVellmarError& e) {
+            EXPECT_NE(std::string(e.what()).find("there is no source database"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 }  // namespace
