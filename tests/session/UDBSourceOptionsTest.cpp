@@ -248,4 +248,15 @@ TEST(DBSourceOptions, WithoutASourceDatabaseTheyFailInsteadOfReading) {
     }
 }
 
+TEST(DBSourceOptions, QueryDescriptionAndOldFieldLists) {
+    TQuerySourceOptions query;
+    query.QueryOptions().Sql = std::string(84, 'q');
+    EXPECT_EQ(query.SourceDescription(), std::string(84, 'q'));
+    query.QueryOptions().Sql = std::string(85, 'q');
+    EXPECT_EQ(query.SourceDescription(), std::string(80, 'q') + " ...");
+
+    EXPECT_EQ(ParseOldFieldList("\"a\",\"b c\""), (Names{"a", "b c"}));
+    EXPECT_EQ(ParseOldFieldList("\"a,b\",\"\""), (Names{"a", "b", ""}));
+}
+
 }  // namespace
