@@ -11,6 +11,7 @@
 #include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
 #include "session/UDravelonSessionObjectFactory.h"
+#include "session/UTableSourceOptions.h"
 #include "writers/ULobConvertOptions.h"
 
 namespace {
@@ -63,6 +64,7 @@ void InitializeCoreUnits() {
     TDBReadSettings::Load();
     RegisterLobConvertOptions();
     RegisterSessionClasses();
+    RegisterDBSourceOptions();
     RegisterPostgresLogonUnits();
     RegisterDateFormatParsers();
     RegisterDBHelpers();

@@ -5,6 +5,7 @@
 #include "db/URttiUtil.h"
 #include "db/UUniConnection.h"
 #include "db/UUniDBReader.h"
+#include "engine/UDateFormatParser.h"
 
 std::unique_ptr<TDBReader> TDBConvertObjectFactory::NewReader() const {
     if (!connection_) throw EVellmarError("The database has no connection.");
@@ -16,4 +17,9 @@ std::unique_ptr<TDBReader> TDBConvertObjectFactory::NewReader() const {
     int rows = TDBReadSettings::ReadBuffer();
     reader->SetFetchRows(rows < 1 || rows > 65535 ? TUniDBReader::kDefaultFetchRows : rows);
     return reader;
+}
+
+std::unique_ptr<TDateFormatParser> TDBConvertObjectFactory::NewDateFormatParser(
+    const std::string& kind) const {
+    return CreateDateFormatParser(kind);
 }

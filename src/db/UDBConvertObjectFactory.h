@@ -3,8 +3,10 @@
 // keeps one for the source and one for the destination database (which may have no
 // connection).
 #include <memory>
+#include <string>
 
 class TDBReader;
+class TDateFormatParser;
 class TUniConnection;
 
 class TDBConvertObjectFactory {
@@ -17,6 +19,8 @@ public:
     // A reader on the connection for its database kind, reading ReadBuffer rows per round
     // trip (50 when the configured value is below 1 or above 65535).
     std::unique_ptr<TDBReader> NewReader() const;
+    // The date-format parser of a database kind, through the class registry.
+    std::unique_ptr<TDateFormatParser> NewDateFormatParser(const std::string& kind) const;
 
 private:
     TUniConnection* connection_;

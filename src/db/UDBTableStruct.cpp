@@ -7,7 +7,7 @@
 
 void TDBTableStruct::SetFactory(TDBObjectFactory* factory) {
     FactoryRef = factory;
-    SetDBType(factory->GetDBKind());
+    SetDBType(factory ? factory->GetDBKind() : std::string());
 }
 
 TDBObjectFactory& TDBTableStruct::RequireFactory() const {

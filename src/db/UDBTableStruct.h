@@ -10,7 +10,8 @@ class TDBObjectFactory;
 class TDBTableStruct : public TTableStruct {
 public:
     // Keeps the factory (not owned); the structure's DBType becomes the factory's kind word,
-    // which also chooses its date-format parser.
+    // which also chooses its date-format parser. Without a factory the kind is empty and
+    // filling the structure fails.
     void SetFactory(TDBObjectFactory* factory);
     TDBObjectFactory* Factory() const { return FactoryRef; }
 

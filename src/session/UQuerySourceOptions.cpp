@@ -1,0 +1,71 @@
+#include "session/UQuerySourceOptions.h"
+
+#include "app/UDBConvertApp.h"
+#include "db/UDBReader.h"
+#include "db/UDBTableStruct.h"
+#include "platform/UExceptions.h"
+#include "platform/UStrUtil.h"
+
+TQuerySourceOptions::TQuerySourceOptions() : Factory(AppRefs::SourceDBObjectFactory) {
+    ItemNameValue = "Data";
+    ItemCaption = "Data";
+}
+
+TQuerySourceOptions::~TQuerySourceOptions() = default;
+
+void TQuerySourceOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    TSourceOptions::SaveToFile(file, section);
+    QueryModel.SaveToFile(file, section);
+}
+
+void TQuerySourceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    TSourceOptions::LoadFromFile(file, section);
+    QueryModel.LoadFromFile(file, section);
+}
+
+bool TQuerySourceOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && QueryModel.Equals(o->QueryModel) && TSourceOptions::Equals(other);
+}
+
+std::string TQuerySourceOptions::Describe() {
+    return TSourceOptions::Describe() + "\r\nSource Field Delphi Type:\r\n" +
+           JoinLines(TableStruct().FieldTypeLines());
+}
+
+std::unique_ptr<TTableStruct> TQuerySourceOptions::CreateTableStruct() {
+    auto structure = std::make_unique<TDBTableStruct>();
+    structure->SetFactory(Factory);
+    return structure;
+}
+
+std::unique_ptr<TDataReader> TQuerySourceOptions::CreateReader() {
+    if (!AppRefs::SourceConvertObjectFactory)
+        throw EVellmarError("TQuerySourceOptions: there is no source database");
+    return AppRefs::SourceConvertObjectFactory->NewReader();
+}
+
+std::string TQuerySourceOptions::ReaderSql() const {
+    std::string sql = StrUtil::Trim(QueryModel.Sql);
+    if (!sql.empty() && sql.back() == ';') sql.pop_back();
+    return sql;
+}
+
+void TQuerySourceOptions::ConfigReader() {
+    auto& reader = static_cast<TDBReader&>(Reader());
+    reader.SourceKind = "Query";
+    reader.Sql = ReaderSql();
+}
+
+void TQuerySourceOptions::RefreshTableStruct() {
+    auto& structure = static_cast<TDBTableStruct&>(TableStruct());
+    structure.Clear();
+    structure.SetFactory(Factory);
+    structure.FetchFieldNamesAndTypes(ReaderSql());
+}
+
+std::string TQuerySourceOptions::SourceDescription() {
+    const std::string& sql = QueryModel.Sql;
+    if (StrUtil::Utf16Length(sql) < 85) return sql;
+    return StrUtil::Utf16Left(sql, 80) + " ...";
+}

@@ -1,0 +1,37 @@
+#include "session/USourceSchemaOptions.h"
+
+#include "app/UDBConvertApp.h"
+#include "db/UDBDictionary.h"
+#include "platform/UIniFile.h"
+
+TSourceSchemaOptions::TSourceSchemaOptions() : Factory(AppRefs::SourceDBObjectFactory) {
+    if (Factory) Schema = Factory->GetDictionary().CurrentSchema;
+}
+
+void TSourceSchemaOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    file.WriteString(section, "SourceSchema", Schema);
+    file.WriteBool(section, "ShowViews", ShowViews);
+}
+
+void TSourceSchemaOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    Schema = file.ReadString(section, "SourceSchema", "");
+    if (Schema.empty()) Schema = file.ReadString(section, "Schema", "");
+    ShowViews = file.ReadBool(section, "ShowViews", false);
+    RefreshTables();
+}
+
+bool TSourceSchemaOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && Schema == o->Schema && ShowViews == o->ShowViews;
+}
+
+void TSourceSchemaOptions::RefreshTables() {
+    Tables.clear();
+    if (!Factory) return;
+    TDBDictionary& dictionary = Factory->GetDictionary();
+    Tables = dictionary.GetTables(Schema);
+    if (ShowViews) {
+        std::vector<std::string> views = dictionary.GetViews(Schema);
+        Tables.insert(Tables.end(), views.begin(), views.end());
+    }
+}

@@ -1,0 +1,178 @@
+#include "session/UTableSourceOptions.h"
+
+#include "app/UDBConvertApp.h"
+#include "db/UDBDictionary.h"
+#include "db/UDBHelper.h"
+#include "db/UDBLogon.h"
+#include "db/UDBReader.h"
+#include "db/UDBTableStruct.h"
+#include "db/URttiUtil.h"
+#include "platform/UExceptions.h"
+#include "platform/UIniFile.h"
+#include "platform/UStrUtil.h"
+#include "session/UQuerySourceOptions.h"
+#include "session/USchemaChoiceOptions.h"
+#include "session/USessionObjectFactory.h"
+
+namespace {
+
+TDBObjectFactory& RequireFactory(TDBObjectFactory* factory) {
+    if (!factory) throw EVellmarError("TTableSourceOptions: there is no source database");
+    return *factory;
+}
+
+}  // namespace
+
+std::vector<std::string> ParseOldFieldList(const std::string& value) {
+    std::vector<std::string> names;
+    for (std::string name : SessionValues::SplitList(value, ',')) {
+        if (!name.empty() && name.front() == '"') name.erase(0, 1);
+        if (!name.empty() && name.back() == '"') name.pop_back();
+        names.push_back(name);
+    }
+    return names;
+}
+
+TTableSourceOptions::TTableSourceOptions() : Factory(AppRefs::SourceDBObjectFactory) {
+    TableModel.Schema = SchemaModel.Schema;
+}
+
+TTableSourceOptions::~TTableSourceOptions() = default;
+
+void TTableSourceOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    TSourceOptions::SaveToFile(file, section);
+    SchemaModel.SaveToFile(file, section);
+    TableModel.SaveToFile(file, section);
+}
+
+void TTableSourceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
+    TSourceOptions::LoadFromFile(file, section);
+    SchemaModel.LoadFromFile(file, section);
+    TableModel.LoadFromFile(file, section);
+    SetSchema(SchemaModel.Schema);
+    SetTable(TableModel.Table);
+    OldList = false;
+    OldFieldNames.clear();
+    if (StrUtil::SameText(section, "unload") && SelectedNames.empty()) {
+        std::string old = file.ReadString(section, "SelectedFields", "");
+        if (old.empty()) old = file.ReadString(section, "UnloadFields", "");
+        if (!old.empty()) {
+            OldFieldNames = ParseOldFieldList(old);
+            OldList = true;
+        }
+    }
+}
+
+bool TTableSourceOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && SchemaModel.Equals(o->SchemaModel) && TableModel.Equals(o->TableModel) &&
+           TSourceOptions::Equals(other);
+}
+
+std::string TTableSourceOptions::Describe() {
+    TTableStruct& structure = TableStruct();
+    std::vector<std::string> dbTypes;
+    for (const auto& [name, type] : structure.FieldDBTypes.Items())
+        dbTypes.push_back(name + "=" + type);
+    return TSourceOptions::Describe() + "\r\nSource Field Delphi Type:\r\n" +
+           JoinLines(structure.FieldTypeLines()) + "\r\nSource Field DB Type:\r\n" +
+           JoinLines(dbTypes);
+}
+
+std::unique_ptr<TTableStruct> TTableSourceOptions::CreateTableStruct() {
+    auto structure = std::make_unique<TDBTableStruct>();
+    structure->SetFactory(Factory);
+    return structure;
+}
+
+TDBTableStruct& TTableSourceOptions::DBTableStruct() {
+    return static_cast<TDBTableStruct&>(TableStruct());
+}
+
+std::unique_ptr<TDataReader> TTableSourceOptions::CreateReader() {
+    if (!AppRefs::SourceConvertObjectFactory)
+        throw EVellmarError("TTableSourceOptions: there is no source database");
+    return AppRefs::SourceConvertObjectFactory->NewReader();
+}
+
+TDBReader& TTableSourceOptions::TableReader() {
+    return static_cast<TDBReader&>(Reader());
+}
+
+std::string TTableSourceOptions::QualifiedTableName() {
+    return RequireFactory(Factory).GetDictionary().GetQualifiedName(SchemaModel.Schema,
+                                                                    TableModel.Table);
+}
+
+void TTableSourceOptions::ConfigTableReader(const std::string& sql) {
+    TDBReader& reader = TableReader();
+    reader.SourceKind = "Table";
+    reader.Schema = SchemaModel.Schema;
+    reader.TableName = TableModel.Table;
+    reader.Sql = sql;
+    ItemNameValue = TableModel.Table;
+    ItemCaption = TableModel.Table;
+}
+
+void TTableSourceOptions::ConfigSampleReader() {
+    ConfigTableReader("select * from " + QualifiedTableName());
+}
+
+void TTableSourceOptions::ConfigReader() {
+    ConfigTableReader(BuildSelect());
+}
+
+std::string TTableSourceOptions::BuildSelect() {
+    TDBDictionary& dictionary = RequireFactory(Factory).GetDictionary();
+    return "select " + dictionary.Helper().QuoteNameList(SelectedColumnNames()) + " from " +
+           dictionary.GetQualifiedName(SchemaModel.Schema, TableModel.Table);
+}
+
+void TTableSourceOptions::RefreshTableStruct() {
+    TDBTableStruct& structure = DBTableStruct();
+    structure.Clear();
+    structure.SetFactory(Factory);
+    structure.Schema = SchemaModel.Schema;
+    structure.TableName = TableModel.Table;
+    structure.FillStruct();
+    if (!ColumnNamesValue.empty()) structure.FieldNames = SelectedColumnNames();
+}
+
+std::vector<std::string> TTableSourceOptions::SelectedColumnNames() {
+    return OldList ? OldFieldNames : TSourceOptions::SelectedColumnNames();
+}
+
+std::string TTableSourceOptions::SourceDescription() {
+    std::string schema = StrUtil::Trim(SchemaModel.Schema);
+    return "DB: " + RequireFactory(Factory).GetDBLogon().GetConnectionName() +
+           ", Table: " + (schema.empty() ? std::string() : schema + ".") + TableModel.Table;
+}
+
+std::string TTableSourceOptions::ItemName() {
+    return StrUtil::Trim(TableModel.Table);
+}
+
+void TTableSourceOptions::SetSchema(const std::string& schema) {
+    SchemaModel.Schema = schema;
+    TableModel.Schema = schema;
+}
+
+void TTableSourceOptions::SetTable(const std::string& table) {
+    TableModel.Table = table;
+    ItemNameValue = table;
+    ItemCaption = table;
+}
+
+namespace {
+template <class T>
+void RegisterOnce(const char* className) {
+    std::string name = SessionQualifiedName(className);
+    if (!TRttiUtil::IsRegistered(name)) TRttiUtil::RegisterType<T>(name);
+}
+}  // namespace
+
+void RegisterDBSourceOptions() {
+    RegisterOnce<TTableSourceOptions>("TableSourceOptions");
+    RegisterOnce<TQuerySourceOptions>("QuerySourceOptions");
+    RegisterOnce<TSchemaChoiceOptions>("SchemaChoiceOptions");
+}

@@ -1,0 +1,262 @@
+// The database source options against the test server: sessions loaded from files, their
+// samples and readers, the three item maps, and sessions naming objects that are gone.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/UDBConvertApp.h"
+#include "app/UVellmar.h"
+#include "db/UDBObjectFactory.h"
+#include "db/UUniConnection.h"
+#include "session/UConvertSession.h"
+#include "session/UDravelonSessionObjectFactory.h"
+#include "session/UFileDestOptions.h"
+#include "session/UItemMapOptions.h"
+#include "session/UQuerySourceOptions.h"
+#include "session/USchemaChoiceOptions.h"
+#include "session/USourceSetOptions.h"
+#include "session/UTableSourceOptions.h"
+#include "support/UPgTestSupport.h"
+#include "support/UTestSupport.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+using Rows = std::vector<std::vector<std::string>>;
+
+// Every row the reader gives, each a list of column texts.
+Rows ReadAll(TDataReader& reader) {
+    Rows rows;
+    reader.Open();
+    while (reader.HasNext()) {
+        std::vector<std::string> row;
+        for (int32_t c = 0; c < reader.GetColumnCount(); ++c) row.emplace_back(reader.GetValue(c));
+        rows.push_back(std::move(row));
+        reader.Next();
+    }
+    reader.Close();
+    return rows;
+}
+
+class DBSourceTest : public TPgTest {
+protected:
+    void SetUp() override {
+        TPgTest::SetUp();
+        if (IsSkipped()) return;
+        TestSupport::UseScratchHome();
+        InitializeCoreUnits();
+        Database = PgTest::CreateDatabase();
+        PgTest::Exec({"CREATE SCHEMA \"Shop\"",
+                      "CREATE TABLE \"Shop\".\"Order Lines\"(id int, name text, qty int)",
+                      "INSERT INTO \"Shop\".\"Order Lines\" VALUES (1, 'nut', 10), "
+                      "(2, 'bolt', 20), (3, 'Müller, \"M\"', NULL)",
+                      "CREATE TABLE \"Shop\".stock(a int, b text)",
+                      "INSERT INTO \"Shop\".stock VALUES (7, 'x')",
+                      "CREATE VIEW \"Shop\".cheap AS SELECT id FROM \"Shop\".\"Order Lines\""},
+                     Database);
+        DB = std::make_unique<TDBObjectFactory>("Postgres");
+        PgTest::Configure(DB->GetConnection(), Database);
+        DB->GetConnection().Connect();
+        Convert = std::make_unique<TDBConvertObjectFactory>(&DB->GetConnection());
+        AppRefs::SourceDBObjectFactory = DB.get();
+        AppRefs::SourceConvertObjectFactory = Convert.get();
+    }
+    void TearDown() override {
+        AppRefs::SourceDBObjectFactory = nullptr;
+        AppRefs::SourceConvertObjectFactory = nullptr;
+    }
+
+    std::string Write(const std::string& name, const std::string& keys) {
+        std::string path = TestSupport::ScratchDir() + name;
+        TestSupport::WriteFile(path, "[Unload]\r\n" + keys);
+        return path;
+    }
+
+    std::string Database;
+    std::unique_ptr<TDBObjectFactory> DB;
+    std::unique_ptr<TDBConvertObjectFactory> Convert;
+    TDravelonSessionObjectFactory Factory;
+};
+
+TEST_F(DBSourceTest, TableSessionFromFileReadsTheChosenColumns) {
+    std::string path = Write("table.uld",
+                             "ConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Csv\r\n"
+                             "SourceSchema=Shop\r\nSourceTable=Order Lines\r\n"
+                             "Columns=3|1\r\nSelectedColumnNames=qty|id\r\nDataFile=/o/a.csv\r\n");
+    auto session = Factory.LoadSession(path);
+    auto& source = dynamic_cast<TTableSourceOptions&>(session->SourceSet().SourceOptions());
+    // Loading read the sample of the whole table.
+    EXPECT_EQ(source.ColumnNames(), (Names{"id", "name", "qty"}));
+    EXPECT_EQ(source.SampleRows(),
+              (Rows{{"1", "nut", "10"}, {"2", "bolt", "20"}, {"3", "Müller, \"M\"", ""}}));
+    EXPECT_EQ(source.SelectedIndexes, (Names{"2", "0"}));
+    EXPECT_EQ(source.ItemName(), "Order Lines");
+    EXPECT_EQ(source.BuildSelect(), "select \"qty\",\"id\" from \"Shop\".\"Order Lines\"");
+
+    ASSERT_EQ(session->ItemCount(), 1);
+    session->ConfigOne(0);
+    source.PrepareConvert();
+    EXPECT_EQ(source.TableStruct().FieldNames, (Names{"qty", "id"}));
+    std::string described = source.Describe();
+    EXPECT_NE(described.find("\r\nSource:DB: "), std::string::npos) << described;
+    EXPECT_NE(described.find(", Table: Shop.Order Lines\r\nSource Field Delphi Type:\r\n"),
+              std::string::npos)
+        << described;
+    EXPECT_NE(described.find("\r\nSource Field DB Type:\r\nid=integer\r\nname=text\r\nqty=integer"),
+              std::string::npos)
+        << described;
+    TDataReader* reader = source.DataReader();
+    EXPECT_EQ(ReadAll(*reader), (Rows{{"10", "1"}, {"20", "2"}, {"", "3"}}));
+
+    // Saved back, the file loads equal.
+    std::string copy = TestSupport::ScratchDir() + "copy.uld";
+    session->SaveToFile(copy);
+    EXPECT_TRUE(Factory.LoadSession(copy)->IsSame(*session));
+}
+
+TEST_F(DBSourceTest, QuerySessionFromFileWithAColumnFilter) {
+    std::string path =
+        Write("query.ulq",
+              "ConvertType=QueryToSelectFile\r\nSourceType=Query\r\nDestType=Csv\r\n"
+              "Sql=select id, name{<br>}from \"Shop\".\"Order Lines\" order by id desc; \r\n"
+              "Columns=2\r\nSelectedColumnNames=name\r\nDataFile=/o/q.csv\r\n");
+    auto session = Factory.LoadSession(path);
+    auto& source = dynamic_cast<TQuerySourceOptions&>(session->SourceSet().SourceOptions());
+    EXPECT_EQ(source.ReaderSql(),
+              "select id, name\r\nfrom \"Shop\".\"Order Lines\" order by id desc");
+    EXPECT_EQ(source.ColumnNames(), (Names{"id", "name"}));
+    EXPECT_EQ(source.SampleRows(), (Rows{{"3", "Müller, \"M\""}, {"2", "bolt"}, {"1", "nut"}}));
+    EXPECT_EQ(source.ItemName(), "Data");
+
+    session->ConfigOne(0);
+    source.PrepareConvert();
+    EXPECT_EQ(source.TableStruct().FieldNames, (Names{"id", "name"}));
+    EXPECT_FALSE(source.AllColumnsChosen());
+    EXPECT_EQ(ReadAll(*source.DataReader()), (Rows{{"Müller, \"M\""}, {"bolt"}, {"nut"}}));
+
+    // All columns chosen: the reader itself.
+    source.SelectColumns({"0", "1"}, {"id", "name"});
+    EXPECT_EQ(ReadAll(*source.DataReader()).front(),
+              (std::vector<std::string>{"3", "Müller, \"M\""}));
+}
+
+TEST_F(DBSourceTest, OldUnloadFieldsSessionExportsThoseColumns) {
+    std::string path =
+        Write("old.uld",
+              "ConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Csv\r\n"
+              "Schema=Shop\r\nTable=Order Lines\r\nUnloadFields=\"name\",\"id\"\r\n");
+    auto session = Factory.LoadSession(path);
+    auto& source = dynamic_cast<TTableSourceOptions&>(session->SourceSet().SourceOptions());
+    EXPECT_EQ(source.SelectedColumnNames(), (Names{"name", "id"}));
+    session->ConfigOne(0);
+    source.PrepareConvert();
+    EXPECT_EQ(ReadAll(*source.DataReader()),
+              (Rows{{"nut", "1"}, {"bolt", "2"}, {"Müller, \"M\"", "3"}}));
+}
+
+TEST_F(DBSourceTest, ItemCountsAndConfigOneOfTheThreeMaps) {
+    std::string one = Write("one.uld",
+                            "ConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Csv\r\n"
+                            "SourceSchema=Shop\r\nSourceTable=stock\r\nDataFile=/o/s.csv\r\n");
+    auto single = Factory.LoadSession(one);
+    ASSERT_EQ(single->ItemCount(), 1);
+    single->ConfigOne(0);
+    EXPECT_FALSE(single->ConvertItem().MultiItem);
+    EXPECT_EQ(single->SourceItemName(), "stock");
+    EXPECT_EQ(single->SourceSet().SourceOptions().ColumnNames(), (Names{"a", "b"}));
+
+    const std::string items = "SourceSchema=Shop\r\nSelectedItems=\"Order Lines\",stock\r\n";
+    auto shared = Factory.LoadSession(
+        Write("shared.uls",
+              "ConvertType=TableSetToSelectFile\r\nSourceType=TableSet\r\nDestType=Csv\r\n" +
+                  items + "DataFile=/o/all.csv\r\n"));
+    ASSERT_EQ(shared->ItemCount(), 2);
+    EXPECT_EQ(shared->SourceSet().SetDescription(), "Shop");
+    auto& sharedSource = shared->SourceSet().SourceOptions();
+    EXPECT_EQ(sharedSource.ItemName(), "Order Lines") << "loading takes the first table";
+    const Names columns[] = {{"id", "name", "qty"}, {"a", "b"}};
+    for (int i = 0; i < 2; ++i) {
+        shared->ConfigOne(i);
+        EXPECT_TRUE(shared->ConvertItem().MultiItem);
+        EXPECT_EQ(sharedSource.ColumnNames(), columns[i]);
+        EXPECT_TRUE(shared->DestSet().DestOptions().ShareDest());
+        EXPECT_EQ(shared->DestSet().DestOptions().LastItem(), i == 1);
+    }
+    auto& choice = dynamic_cast<TSchemaChoiceOptions&>(
+        dynamic_cast<TNItemSourceSetOptions&>(shared->SourceSet()).ChoiceOptions());
+    EXPECT_EQ(choice.SchemaOptions().Tables, (Names{"Order Lines", "stock"}));
+    choice.SchemaOptions().ShowViews = true;
+    choice.SchemaOptions().RefreshTables();
+    EXPECT_EQ(choice.SchemaOptions().Tables, (Names{"Order Lines", "stock", "cheap"}));
+
+    auto many = Factory.LoadSession(Write(
+        "many.ula",
+        "ConvertType=TableSetToSelectFileSet\r\nSourceType=TableSet\r\nDestType=CsvSet\r\n" +
+            items + "DataFolder=/o\r\nFileExt=csv\r\nColumns=2\r\nSelectedColumnNames=name\r\n"));
+    ASSERT_EQ(many->ItemCount(), 2);
+    auto& manySource = dynamic_cast<TTableSourceOptions&>(many->SourceSet().SourceOptions());
+    many->ConfigOne(1);
+    auto& dest = dynamic_cast<TFileDestOptions&>(many->DestSet().DestOptions());
+    EXPECT_EQ(dest.DestFile(), "/o/stock.csv");
+    EXPECT_EQ(many->SourceItemName(), "stock");
+    EXPECT_TRUE(manySource.SelectedIndexes.empty()) << "map columns off: all columns";
+    EXPECT_EQ(manySource.ColumnNames(), (Names{"a", "b"}));
+    manySource.PrepareConvert();
+    EXPECT_EQ(ReadAll(*manySource.DataReader()), (Rows{{"7", "x"}}));
+}
+
+TEST_F(DBSourceTest, SessionNamingAGoneTableOrSchemaFailsNamingFileAndObject) {
+    struct Case {
+        const char* Keys;
+        const char* Object;
+    } cases[] = {
+        {"SourceSchema=Shop\r\nSourceTable=gone\r\n", "relation \"Shop.gone\" does not exist"},
+        {"SourceSchema=Closed\r\nSourceTable=stock\r\n",
+         "relation \"Closed.stock\" does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        std::string text = std::string("[Unload]\r\nConvertType=TableToSelectFile\r\n") +
+                           "SourceType=Table\r\nDestType=Csv\r\n" + c.Keys;
+        std::string path = TestSupport::ScratchDir() + "gone.uld";
+        TestSupport::WriteFile(path, text);
+        try {
+            Factory.LoadSession(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const EVellmarError& e) {
+            std::string message = e.what();
+            EXPECT_EQ(message.rfind("Session file \"" + path + "\": ", 0), 0u) << message;
+            EXPECT_NE(message.find(c.Object), std::string::npos) << message;
+        }
+        EXPECT_EQ(TestSupport::ReadFile(path), text);
+    }
+}
+
+TEST(DBSourceOptions, WithoutASourceDatabaseTheyFailInsteadOfReading) {
+    TTableSourceOptions table;
+    table.SetTable("t");
+    TQuerySourceOptions query;
+    query.QueryOptions().Sql = "select 1";
+    for (TSourceOptions* source : std::initializer_list<TSourceOptions*>{&table, &query}) {
+        try {
+            source->Refresh();
+            ADD_FAILURE() << "read";
+        } catch (const EVellmarError& e) {
+            EXPECT_NE(std::string(e.what()).find("there is no source database"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+TEST(DBSourceOptions, QueryDescriptionAndOldFieldLists) {
+    TQuerySourceOptions query;
+    query.QueryOptions().Sql = std::string(84, 'q');
+    EXPECT_EQ(query.SourceDescription(), std::string(84, 'q'));
+    query.QueryOptions().Sql = std::string(85, 'q');
+    EXPECT_EQ(query.SourceDescription(), std::string(80, 'q') + " ...");
+
+    EXPECT_EQ(ParseOldFieldList("\"a\",\"b c\""), (Names{"a", "b c"}));
+    EXPECT_EQ(ParseOldFieldList("\"a,b\",\"\""), (Names{"a", "b", ""}));
+}
+
+}  // namespace
