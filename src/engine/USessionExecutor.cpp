@@ -132,7 +132,7 @@ void TConvertSessionExecutor::DoConvert() {
     Report("Total Convert Records: " + std::to_string(TotalRecordsValue));
     Report("End Convert");
     if (ItemCountValue > 1) {
-        std::string word = TConvertSessionObjectFactory::ItemWord(Session->SourceSet().SourceType());
+        std::string word = TConvertSessionObjectFactory::ItemWord(Session->ConvertType().SourceType);
         auto failed = static_cast<int32_t>(Failed.size());
         Report("Total " + std::to_string(ItemCountValue) + " " + word);
         Report("Converted " + std::to_string(begun) + " " + word);

@@ -20,8 +20,11 @@ TEST(ProgramRun, AnyParameterRunsUnattendedWithoutDisplayAndLogsToTheLogFile) {
     std::string home = TestSupport::UseScratchHome();
     std::string log = TestSupport::ScratchDir() + "run.log";
     auto result = RunVellmar({"just-a-word", "LogFile=" + log}, WithHome(home));
-    EXPECT_EQ(result.exitCode, 1) << result.err;  // nothing to log on to: a failed run
+    EXPECT_EQ(result.exitCode, 3) << result.err;  // nothing to log on to: a failed logon
     EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("Can not logon Source DB, no cmd params, no ini values.\n"),
+              std::string::npos)
+        << result.err;
     EXPECT_NE(TestSupport::ReadFile(log).find("] [error]\t"), std::string::npos);
 }
 
