@@ -37,7 +37,7 @@ int TApp::Run() {
     TLog::Global().Debug("Start " + applicationName_);
     if (IsCommandLineRun()) {
         try {
-            return RunCommandLine() ? kExitSuccess : kExitRunFailed;
+            return RunCommandLine();
         } catch (const std::exception& e) {
             TLog::Global().Debug(e.what());
             return kExitRunFailed;

@@ -14,6 +14,10 @@ enum TExitCode : int {
     kExitSuccess = 0,      // the run did what it was asked
     kExitRunFailed = 1,    // the run failed; the log says why
     kExitStartFailed = 2,  // the program could not start (bad invocation, construction error)
+    kExitLogonFailed = 3,       // the logon to the database failed
+    kExitSessionFileError = 4,  // a session or workspace file is missing or invalid
+    kExitItemFailed = 5,        // an item of a session failed or was converted partly
+    kExitScriptFailed = 6,      // the SQL script failed
 };
 
 class TApp : public TObject {
@@ -30,8 +34,8 @@ public:
     virtual bool IsCommandLineRun() const { return !params_.empty(); }
     // Runs once in the mode the parameters choose and returns the exit code.
     virtual int Run();
-    // The unattended run; true when it did everything it was asked.
-    virtual bool RunCommandLine() { return false; }
+    // The unattended run; its exit code (kExitSuccess when it did everything it was asked).
+    virtual int RunCommandLine() { return kExitRunFailed; }
     // The interactive run; returns when the main window has closed.
     virtual int RunWindow() = 0;
     virtual std::string GetSystemInfo() const;

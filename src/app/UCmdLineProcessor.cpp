@@ -1,6 +1,9 @@
 #include "app/UCmdLineProcessor.h"
 
+#include <cstdio>
+
 #include "UVersion.h"
+#include "app/UApp.h"
 #include "platform/UStrUtil.h"
 
 // Counts the error-level lines of the run, which decide its exit code.
@@ -13,11 +16,25 @@ private:
     int& count_;
 };
 
+// Error lines of the run also go to standard error, one line each, so that a scheduler
+// reports them; the log file keeps the full record.
+class TCmdLineProcessor::TStandardErrorAppender : public TLogAppender {
+public:
+    TStandardErrorAppender() { SetErrorLevel(); }
+    void Append(const std::string& line) override {
+        std::fprintf(stderr, "vellmar: %s\n", line.c_str());
+        std::fflush(stderr);
+    }
+};
+
 TCmdLineProcessor::TCmdLineProcessor()
-    : errorCounter_(std::make_unique<TErrorCounter>(errorCount_)) {}
+    : errorCounter_(std::make_unique<TErrorCounter>(errorCount_)),
+      standardError_(std::make_unique<TStandardErrorAppender>()) {}
 
 TCmdLineProcessor::~TCmdLineProcessor() {
     Logger().RemoveAppender(errorCounter_.get());
+    Logger().RemoveAppender(standardError_.get());
+    TLog::Global().RemoveAppender(standardError_.get());
     if (logFileAppender_) Logger().RemoveAppender(logFileAppender_.get());
 }
 
@@ -41,6 +58,9 @@ bool TCmdLineProcessor::Process(const std::vector<std::string>& params) {
     params_ = params;
     logFile_ = ParamValue("logfile");
     Logger().AddAppender(errorCounter_.get());
+    Logger().AddAppender(standardError_.get());
+    // The session executor logs its failures on "Global".
+    TLog::Global().AddAppender(standardError_.get());
     logFileAppender_ = std::make_unique<TFileLogAppender>(logFile_);
     logFileAppender_->SetInfoLevel();
     Logger().AddAppender(logFileAppender_.get());
@@ -51,7 +71,13 @@ bool TCmdLineProcessor::Process(const std::vector<std::string>& params) {
         Logger().Error(e.what());
         result = false;
     }
+    processed_ = result;
     return result;
+}
+
+int TCmdLineProcessor::ExitCode() const {
+    if (failure_ != 0) return failure_;
+    return processed_ && errorCount_ == 0 ? kExitSuccess : kExitRunFailed;
 }
 
 bool TCmdLineProcessor::HandleInformationRequest(const std::vector<std::string>& params,
@@ -73,8 +99,14 @@ bool TCmdLineProcessor::HandleInformationRequest(const std::vector<std::string>&
            "Logon (otherwise the session file's [SourceDB] section is used):\n"
            "  server=HOST port=PORT database=NAME username=USER password=SECRET unicode=1\n"
            "  (each also as postgres_server=..., postgres_port=..., and so on)\n"
-           "Exit codes: 0 the run did what it was asked, 1 the run failed (see the log file),\n"
-           "            2 the program could not start.\n"
+           "Exit codes (errors are also written to standard error, one line each):\n"
+           "  0  everything asked for succeeded\n"
+           "  1  the run failed for another reason (see the log file)\n"
+           "  2  the program could not start\n"
+           "  3  the logon to the database failed\n"
+           "  4  a session or workspace file is missing or is not a session file\n"
+           "  5  an item of a session failed or was converted only partly\n"
+           "  6  the SQL script failed\n"
            "  --help     show this text\n"
            "  --version  show the version\n";
     return true;

@@ -8,6 +8,8 @@
 
 #include "app/ULog.h"
 
+class TSessionObjectFactory;
+
 class TCmdLineProcessor {
 public:
     TCmdLineProcessor();
@@ -17,8 +19,13 @@ public:
     // when the step fails, or when it raises (the error is logged on "cmdline").
     bool Process(const std::vector<std::string>& params);
 
+    void SetSessionObjectFactory(TSessionObjectFactory* factory) { sessionFactory_ = factory; }
+
     // True when an error-level line was logged on "cmdline" during Process.
     bool LoggedErrors() const { return errorCount_ > 0; }
+    // The exit code of the run: the first failure recorded by Fail, else kExitRunFailed when
+    // Process failed or an error was logged on "cmdline", else kExitSuccess.
+    int ExitCode() const;
     const std::string& LogFile() const { return logFile_; }
 
     // The trimmed value of the first parameter with this name (letter case ignored), or
@@ -33,14 +40,24 @@ public:
 
 protected:
     virtual bool DoProcess() { return false; }
+    // Records why the run fails (a TExitCode); the first one counts.
+    void Fail(int exitCode) {
+        if (failure_ == 0) failure_ = exitCode;
+    }
+    TSessionObjectFactory* SessionFactory() const { return sessionFactory_; }
     static TLogger& Logger() { return TLog::GetLogger("cmdline"); }
     const std::vector<std::string>& Params() const { return params_; }
 
 private:
     class TErrorCounter;
+    class TStandardErrorAppender;
     std::vector<std::string> params_;
     std::string logFile_;
     std::unique_ptr<TFileLogAppender> logFileAppender_;
     std::unique_ptr<TErrorCounter> errorCounter_;
+    std::unique_ptr<TStandardErrorAppender> standardError_;
+    TSessionObjectFactory* sessionFactory_ = nullptr;  // not owned
     int errorCount_ = 0;
+    int failure_ = 0;
+    bool processed_ = false;
 };

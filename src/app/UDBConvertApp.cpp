@@ -99,12 +99,13 @@ std::string TDBConvertApp::GetSystemInfo() const {
     return info;
 }
 
-bool TDBConvertApp::RunCommandLine() {
+int TDBConvertApp::RunCommandLine() {
     TDBConvertCmdLineProcessor processor;
     processor.SetSourceDBObjectFactory(sourceFactory_.get());
     processor.SetDestDBObjectFactory(destFactory_);
     processor.SetSourceConvertObjectFactory(sourceConvert_.get());
     processor.SetDestConvertObjectFactory(destConvert_.get());
-    bool done = processor.Process(Params());
-    return done && !processor.LoggedErrors();
+    processor.SetSessionObjectFactory(&SessionObjectFactory());
+    processor.Process(Params());
+    return processor.ExitCode();
 }

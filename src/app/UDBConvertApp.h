@@ -15,7 +15,7 @@ public:
     // Raises "TDBConvertApp not create." when there is no instance.
     static TDBConvertApp& Instance();
 
-    bool RunCommandLine() override;
+    int RunCommandLine() override;
     // The inherited text, then "Source DB Version: " and "Dest DB Version: " lines for
     // each open connection.
     std::string GetSystemInfo() const override;

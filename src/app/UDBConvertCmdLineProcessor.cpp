@@ -1,5 +1,14 @@
 #include "app/UDBConvertCmdLineProcessor.h"
 
+#include <utility>
+
+#include "app/UApp.h"
+#include "app/UConvertSessionCmdHandler.h"
+#include "db/UUniSqlExecutor.h"
+#include "platform/UExceptions.h"
+#include "platform/UFileUtil.h"
+#include "platform/UStrUtil.h"
+#include "session/USessionObjectFactory.h"
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
 #include "db/ULogonOption.h"
@@ -8,16 +17,88 @@
 
 bool TDBConvertCmdLineProcessor::DoProcess() {
     session_ = ParamValue("session");
-    if (!LogonDatabases()) return false;
-    // The session, workspace and script runs join here with the session layer.
-    if (!ParamValue("workspace").empty())
-        Logger().Error("Running a workspace is not available yet.");
-    else if (!session_.empty())
-        Logger().Error("Running a session is not available yet.");
-    else if (!ParamValue("source_sql").empty() || !ParamValue("dest_sql").empty() ||
-             !ParamValue("sql").empty())
-        Logger().Error("Running an SQL script is not available yet.");
+    if (!LogonDatabases()) {
+        Fail(kExitLogonFailed);
+        return false;
+    }
+    workspace_ = ParamValue("workspace");
+    if (!workspace_.empty()) {
+        RunWorkspace();
+    } else if (!session_.empty()) {
+        RunSession();
+    } else {
+        static const std::pair<const char*, const char*> kScripts[] = {
+            {"source_sql", "source"}, {"dest_sql", "dest"}, {"sql", "check"}};
+        for (const auto& [param, target] : kScripts) {
+            scriptFile_ = ParamValue(param);
+            if (scriptFile_.empty()) continue;
+            scriptTarget_ = target;
+            RunScript();
+            break;
+        }
+    }
     return true;
+}
+
+void TDBConvertCmdLineProcessor::RunWorkspace() {
+    if (!FileUtil::FileExists(workspace_)) {
+        Logger().Error("workspace file: " + workspace_ + " not exists.");
+        Fail(kExitSessionFileError);
+        return;
+    }
+    Logger().Info(workspace_);
+    for (const std::string& line : StrUtil::SplitLines(FileUtil::ReadAllBytes(workspace_))) {
+        session_ = line;
+        RunSession();
+    }
+}
+
+void TDBConvertCmdLineProcessor::RunSession() {
+    if (!FileUtil::FileExists(session_)) {
+        Logger().Error("session file: " + session_ + " not exists.");
+        Fail(kExitSessionFileError);
+        return;
+    }
+    Logger().Info(session_);
+    TSessionObjectFactory* factory = SessionFactory();
+    if (!factory) throw EVellmarError("No session object factory.");
+    if (!factory->IsSessionFile(session_)) {
+        Logger().Error("invalid session file: " + session_);
+        Fail(kExitSessionFileError);
+        return;
+    }
+    TConvertSessionCmdHandler handler(*factory);
+    bool succeeded = false;
+    try {
+        succeeded = handler.Execute(session_, LogFile());
+    } catch (...) {
+        // A session that cannot be loaded ends the run (the guard of Process logs it).
+        Fail(kExitSessionFileError);
+        throw;
+    }
+    if (!succeeded) Fail(kExitItemFailed);
+}
+
+void TDBConvertCmdLineProcessor::RunScript() {
+    TDBObjectFactory* factory = scriptTarget_ == "dest"     ? destFactory_
+                                : scriptTarget_ == "source" ? sourceFactory_
+                                : sourceFactory_            ? sourceFactory_
+                                                            : destFactory_;
+    if (!factory) {
+        Logger().Error("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
+        Fail(kExitScriptFailed);
+        return;
+    }
+    Logger().Info("start execute sql.");
+    try {
+        std::string script = FileUtil::ReadAllBytes(scriptFile_);
+        Logger().Info(script);
+        factory->GetSqlExecutor().Execute(script);
+    } catch (const std::exception& e) {
+        Logger().Error(std::string("exception: ") + e.what());
+        Fail(kExitScriptFailed);
+    }
+    Logger().Info("end execute sql.");
 }
 
 bool TDBConvertCmdLineProcessor::SessionHasSection(const std::string& section) const {

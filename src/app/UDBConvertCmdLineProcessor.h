@@ -24,11 +24,21 @@ protected:
     // "cmdline") when a side could not log on.
     bool LogonDatabases();
 
+    // Runs every session listed in the workspace file, one path per line as it stands.
+    void RunWorkspace();
+    // Runs the session file named by `session_`.
+    void RunSession();
+    // Runs the script file on the database the target chooses ("source", "dest", "check").
+    void RunScript();
+
 private:
     bool SessionHasSection(const std::string& section) const;
     void LogLogon(const TDBObjectFactory& factory);
 
+    std::string workspace_;
     std::string session_;
+    std::string scriptFile_;
+    std::string scriptTarget_;
     TDBObjectFactory* sourceFactory_ = nullptr;
     TDBObjectFactory* destFactory_ = nullptr;
     TDBConvertObjectFactory* sourceConvert_ = nullptr;

@@ -2,7 +2,19 @@
 
 #include <chrono>
 
+namespace {
+std::function<double()>& Clock() {
+    static std::function<double()> clock;
+    return clock;
+}
+}  // namespace
+
+void TConvertStatus::SetClock(std::function<double()> clock) {
+    Clock() = std::move(clock);
+}
+
 double TConvertStatus::NowMs() {
+    if (Clock()) return Clock()();
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }

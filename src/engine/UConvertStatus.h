@@ -36,7 +36,10 @@ public:
     void FireMessage() { Fire(OnMessage); }
     void FireProgress() { Fire(OnProgress); }
 
+    // Milliseconds of a monotonic clock; SetClock replaces it (tests fix the time), an
+    // empty function restores the real one.
     static double NowMs();
+    static void SetClock(std::function<double()> clock);
 
 private:
     void Fire(const TEvent& event) {

@@ -1,6 +1,7 @@
 #include "session/UDravelonSessionObjectFactory.h"
 
 #include "db/URttiUtil.h"
+#include "engine/USessionExecutor.h"
 #include "platform/UExceptions.h"
 #include "session/UExcelFolderContainOptions.h"
 #include "session/UItemMapOptions.h"
@@ -74,6 +75,17 @@ void RegisterSessionClasses() {
 
 TDravelonSessionObjectFactory::TDravelonSessionObjectFactory() {
     Initialize();
+}
+
+std::unique_ptr<TSessionExecutor> TDravelonSessionObjectFactory::CreateExecutor() {
+    return std::make_unique<TConvertSessionExecutor>();
+}
+
+std::unique_ptr<TOutputer> TDravelonSessionObjectFactory::CreateOutputer(
+    const std::string& logFile) {
+    auto outputer = std::make_unique<TLogConvertOutputer>();
+    outputer->LogFile = logFile;
+    return outputer;
 }
 
 void TDravelonSessionObjectFactory::RegisterSessionFiles() {

@@ -10,6 +10,11 @@ class TDravelonSessionObjectFactory : public TConvertSessionObjectFactory {
 public:
     TDravelonSessionObjectFactory();
 
+    // TConvertSessionExecutor.
+    std::unique_ptr<TSessionExecutor> CreateExecutor() override;
+    // TLogConvertOutputer.
+    std::unique_ptr<TOutputer> CreateOutputer(const std::string& logFile) override;
+
     // TTableItemMapSourceColumnOptions; any SourceType but "TableSet" fails.
     std::unique_ptr<TItemMapSourceColumnOptions> NewItemMapSourceColumnOptions(
         const std::string& sourceType) override;

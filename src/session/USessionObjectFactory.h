@@ -24,11 +24,16 @@ class TItemMapSourceColumnOptions;
 class TSourceOptions;
 class TSourceSetChoiceOptions;
 class TSourceSetOptions;
+class TOutputer;
+class TSessionExecutor;
 
-// The creation seam of the session executor and its outputers: the execution unit adds
-// CreateExecutor and CreateOutputer to this base and to TDravelonSessionObjectFactory.
+// Creates sessions from their files, and the executor and outputer that run them.
 class TSessionObjectFactory : public TObject {
 public:
+    // The executor of the product's sessions.
+    virtual std::unique_ptr<TSessionExecutor> CreateExecutor() = 0;
+    // The outputer of unattended runs, appending its lines to the log file (none: empty).
+    virtual std::unique_ptr<TOutputer> CreateOutputer(const std::string& logFile) = 0;
     // The file's extension (with the dot) is a registered one, letter case counting.
     virtual bool IsSessionFile(const std::string& fileName) = 0;
     // The session of the file with its models loaded.

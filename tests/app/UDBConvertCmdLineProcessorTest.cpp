@@ -73,7 +73,7 @@ TEST_F(CmdLineLogonPg, TheSessionSectionIsUsedOnlyWithoutLogonParameters) {
 
     std::string log = RunLogged(dir, {"SESSION=" + session});
     EXPECT_TRUE(Has(log, "[info]\tLogged on to ")) << log;
-    EXPECT_TRUE(Has(log, "[error]\tRunning a session is not available yet.")) << log;
+    EXPECT_TRUE(Has(log, "[info]\t" + session + "\r\n")) << log;  // the session run began
 
     // server= counts as logon parameters even without database=, so the section is unused.
     log = RunLogged(dir, {"session=" + session, "server=127.0.0.1", "port=1"});

@@ -1,6 +1,8 @@
 // Runs of the real program: run mode, information requests, start failures.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/UTestSupport.h"
 
 using TestSupport::RunVellmar;
@@ -20,8 +22,11 @@ TEST(ProgramRun, AnyParameterRunsUnattendedWithoutDisplayAndLogsToTheLogFile) {
     std::string home = TestSupport::UseScratchHome();
     std::string log = TestSupport::ScratchDir() + "run.log";
     auto result = RunVellmar({"just-a-word", "LogFile=" + log}, WithHome(home));
-    EXPECT_EQ(result.exitCode, 1) << result.err;  // nothing to log on to: a failed run
+    EXPECT_EQ(result.exitCode, 3) << result.err;  // nothing to log on to: a failed logon
     EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("Can not logon Source DB, no cmd params, no ini values.\n"),
+              std::string::npos)
+        << result.err;
     EXPECT_NE(TestSupport::ReadFile(log).find("] [error]\t"), std::string::npos);
 }
 
@@ -43,4 +48,69 @@ TEST(ProgramRun, StartFailureGoesToStandardErrorAndTheLogWithExitCodeTwo) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
     EXPECT_NE(TestSupport::ReadFile(log).find("] [error]\t" + expected), std::string::npos);
+}
+
+namespace {
+bool PgConfigured() {
+    return std::getenv("PGHOST") && std::getenv("PGPORT");
+}
+std::vector<std::string> LogonParams() {
+    auto env = [](const char* name, const char* fallback) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : fallback);
+    };
+    return {"server=" + env("PGHOST", ""), "port=" + env("PGPORT", ""),
+            "database=" + env("PGDATABASE", "postgres"), "username=" + env("PGUSER", "postgres"),
+            "password=" + env("PGPASSWORD", "")};
+}
+}  // namespace
+
+TEST(ProgramRunPg, WorkspaceLogsMissingSessionsAndEmptyLinesAndExitsWithTheFileCode) {
+    if (!PgConfigured()) GTEST_SKIP() << "no PG* test server";
+    std::string home = TestSupport::UseScratchHome();
+    std::string dir = TestSupport::ScratchDir();
+    std::string workspace = dir + "all.txt";
+    TestSupport::WriteFile(workspace, dir + "gone.uld\r\n\r\n" + dir + "wrong.ULD\r\n");
+    TestSupport::WriteFile(dir + "wrong.ULD", "[Unload]\r\n");
+    std::string log = dir + "ws.log";
+    std::vector<std::string> args = LogonParams();
+    args.push_back("workspace=" + workspace);
+    args.push_back("logfile=" + log);
+    auto result = RunVellmar(args, WithHome(home));
+    EXPECT_EQ(result.exitCode, 4) << result.err;
+    std::string text = TestSupport::ReadFile(log);
+    EXPECT_NE(text.find("[error]\tsession file: " + dir + "gone.uld not exists.\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[error]\tsession file:  not exists.\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[error]\tinvalid session file: " + dir + "wrong.ULD\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(result.err.find("invalid session file: " + dir + "wrong.ULD\n"), std::string::npos);
+}
+
+TEST(ProgramRunPg, ScriptWithAFailingStatementExitsWithTheScriptCode) {
+    if (!PgConfigured()) GTEST_SKIP() << "no PG* test server";
+    std::string home = TestSupport::UseScratchHome();
+    std::string dir = TestSupport::ScratchDir();
+    TestSupport::WriteFile(dir + "s.sql", "SELECT 1;\nSELECT * FROM no_such_table_h9;\n");
+    std::string log = dir + "sql.log";
+    std::vector<std::string> args = LogonParams();
+    args.push_back("sql=" + dir + "s.sql");
+    args.push_back("logfile=" + log);
+    auto result = RunVellmar(args, WithHome(home));
+    EXPECT_EQ(result.exitCode, 6) << result.err;
+    std::string text = TestSupport::ReadFile(log);
+    EXPECT_NE(text.find("[info]\tstart execute sql.\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[error]\texception: "), std::string::npos) << text;
+    EXPECT_NE(text.find("no_such_table_h9"), std::string::npos) << text;
+    EXPECT_NE(text.find("[info]\tend execute sql.\r\n"), std::string::npos) << text;
+
+    // dest_sql: this program has no destination database.
+    args[args.size() - 2] = "dest_sql=" + dir + "s.sql";
+    result = RunVellmar(args, WithHome(home));
+    EXPECT_EQ(result.exitCode, 6);
+    EXPECT_NE(TestSupport::ReadFile(log).find(
+                  "[error]\tcan not execute sql file, check your parameter sql/source_sql/dest_sql."),
+              std::string::npos);
 }

@@ -1,0 +1,172 @@
+#include "engine/USessionExecutor.h"
+
+#include <fmt/format.h>
+
+#include "app/UApp.h"
+#include "app/UErrorReport.h"
+#include "app/ULog.h"
+#include "platform/UExceptions.h"
+#include "platform/UFileUtil.h"
+#include "platform/UStrUtil.h"
+#include "platform/UUserFolders.h"
+#include "session/UConvertSession.h"
+#include "session/USessionObjectFactory.h"
+
+TConvertSessionExecutor::TConvertSessionExecutor()
+    : ConverterObject(std::make_unique<TGridDataConverter>()) {}
+
+TConvertSessionExecutor::~TConvertSessionExecutor() = default;
+
+void TConvertSessionExecutor::SetSession(TConvertSession* session) {
+    TSessionExecutor::SetSession(session);
+    ConverterObject->SetItem(session ? &session->ConvertItem() : nullptr);
+}
+
+void TConvertSessionExecutor::DumpSession() {
+    std::string fileName;
+    try {
+        fileName = UserFolders::AppDataSubfolder(TApp::Instance().ApplicationName()) +
+                   "recent." + Session->DefaultExt();
+        // Created here so a folder or file that cannot be written is told apart.
+        FileUtil::WriteAllBytesAtomic(fileName, "");
+    } catch (const std::exception& e) {
+        TLog::Global().Debug("Cannot create template session file \"" + fileName + "\": " +
+                             e.what());
+        return;
+    }
+    try {
+        Session->SaveModels(fileName);
+        TLog::Global().Debug(FileUtil::ReadAllBytes(fileName));
+    } catch (const std::exception& e) {
+        TLog::Global().Debug(std::string("Cannot dump session file: ") + e.what());
+    }
+}
+
+bool TConvertSessionExecutor::Execute() {
+    if (TApp::IsWindowRun()) DumpSession();
+    bool result = true;
+    try {
+        ItemCountValue = Session->ItemCount();
+        if (BatchOutputer) {
+            BatchOutputer->Start();
+            BatchOutputer->SetItemCount(ItemCountValue);
+        }
+        ConvertOutputer = dynamic_cast<TConvertOutputer*>(Outputer);
+        if (!ConvertOutputer) throw EVellmarError("Cast Error: TConvertOutputer");
+        ConvertOutputer->Status = &ConverterObject->Status();
+        ConvertOutputer->Bind();
+        DoConvert();
+    } catch (const std::exception& e) {
+        result = false;
+        try {
+            if (Outputer) Outputer->Output(e.what());
+        } catch (const std::exception&) {
+            // The outputer itself failed; the log line below still records the error.
+        }
+        TLog::Global().Error(std::string("In TConvertSessionExecutor.Execute, ") + e.what());
+    }
+    TExceptionStat::ShowIfErrors("Convert Has Exception.");
+    return result;
+}
+
+void TConvertSessionExecutor::Report(const std::string& text) {
+    Outputer->Output(text);
+    TLog::Global().Debug(text);
+}
+
+void TConvertSessionExecutor::DoConvert() {
+    TotalRecordsValue = 0;
+    Failed.clear();
+    Succeeded.clear();
+    Report("Start Convert");
+    int32_t begun = 0;
+    for (int32_t i = 0; i < ItemCountValue && !StoppedValue; ++i) {
+        begun = i + 1;
+        std::string name;
+        bool configured = true;
+        try {
+            Session->ConfigOne(i);
+        } catch (const std::exception& e) {
+            configured = false;
+            ReportFailure(e, "ConvertSession.ConfigOne(" + std::to_string(i) + ")");
+        }
+        try {
+            name = Session->SourceSet().SourceOptions().SourceDescription();
+        } catch (const std::exception&) {
+            // An item that could not be configured may not describe itself either.
+        }
+        if (!configured) {
+            Failed.push_back(name.empty() ? "Item on index: " + std::to_string(i) : name);
+            continue;
+        }
+        if (Session->PrepareItem()) {
+            try {
+                ConverterObject->Execute();
+            } catch (const std::exception& e) {
+                std::string reason(ConverterObject->GetStep());
+                if (reason.empty()) reason = e.what();
+                TLog::Global().Debug(fmt::format("MaybeExceptReason: {} , DataIndex: {}. ", reason,
+                                                 ConverterObject->GetLoopCount()));
+                ReportFailure(e, "GridDataConverter.Execute");
+                Failed.push_back(name);
+                continue;
+            }
+        }
+        try {
+            Session->AfterConvertOne(i);
+        } catch (const std::exception& e) {
+            TLog::Global().Debug("ConvertSession.AfterConvertOne(" + std::to_string(i) +
+                                 "): " + e.what());
+        }
+        TConvertStatus& status = ConverterObject->Status();
+        TotalRecordsValue += status.Converted;
+        if (ConverterObject->IsStopped() || status.ErrorCount > 0) {
+            Failed.push_back(name);
+            ReportItemStatus("Partly");
+        } else {
+            Succeeded.push_back(name);
+            ReportItemStatus("Success");
+        }
+    }
+    StoppedValue = false;
+    Report("Total Convert Records: " + std::to_string(TotalRecordsValue));
+    Report("End Convert");
+    if (ItemCountValue > 1) {
+        std::string word = TConvertSessionObjectFactory::ItemWord(Session->ConvertType().SourceType);
+        auto failed = static_cast<int32_t>(Failed.size());
+        Report("Total " + std::to_string(ItemCountValue) + " " + word);
+        Report("Converted " + std::to_string(begun) + " " + word);
+        Report("Succeeded " + std::to_string(begun - failed) + " " + word);
+        Report("Failed (partly) " + std::to_string(failed) + " " + word);
+        if (failed > 0) {
+            Report("Failed (partly) " + word + ":");
+            for (const std::string& name : Failed) Report(name);
+        }
+    }
+    if (BatchOutputer) BatchOutputer->Finish(TotalRecordsValue);
+}
+
+void TConvertSessionExecutor::ReportFailure(const std::exception& error,
+                                            const std::string& where) {
+    Outputer->Output("Convert Failed");
+    Outputer->Output("ConvertSessionExecutor.Convert " + where + " Exception");
+    Outputer->Output(error.what());
+    if (StrUtil::Trim(error.what()) == "I/O error 32")
+        Outputer->Output("Please close data file if it is opened in other application.");
+    ReportItemStatus("Failed");
+    TLog::Global().Error("In " + where + ", " + error.what());
+}
+
+void TConvertSessionExecutor::ReportItemStatus(const std::string& status) {
+    if (!BatchOutputer) return;
+    BatchOutputer->BeginItem(Session->SourceItemName());
+    BatchOutputer->SetItemStatus(status);
+    if (status != "Failed") BatchOutputer->SetItemRows(ConverterObject->Status().Converted);
+    BatchOutputer->SetItemDest(Session->DestItemName());
+}
+
+void TConvertSessionExecutor::Stop() {
+    StoppedValue = true;
+    ConverterObject->Stop();
+    Outputer->Output("Stopped");
+}

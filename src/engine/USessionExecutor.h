@@ -1,0 +1,68 @@
+#pragma once
+// Runs a whole export session: the items one after another through the converter, each
+// classified "Success", "Partly" or "Failed", with everything reported through the outputer
+// (and the optional batch outputer), then the summary lines.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/UGridDataConverter.h"
+#include "engine/UOutputer.h"
+#include "platform/UObject.h"
+
+class TConvertSession;
+
+class TSessionExecutor : public TObject {
+public:
+    TConvertSession* Session = nullptr;  // not owned
+    TOutputer* Outputer = nullptr;       // not owned
+
+    virtual void SetSession(TConvertSession* session) { Session = session; }
+    virtual bool Execute() = 0;
+    virtual void Stop() = 0;
+    // After Execute: every item of the session was converted completely.
+    virtual bool AllSucceeded() const = 0;
+};
+
+class TConvertSessionExecutor : public TSessionExecutor {
+public:
+    TConvertSessionExecutor();
+    ~TConvertSessionExecutor() override;
+
+    TBatchOutputer* BatchOutputer = nullptr;  // optional, not owned
+
+    // Also gives the converter the session's conversion item.
+    void SetSession(TConvertSession* session) override;
+    // True unless an error outside the per-item guards ended the run.
+    bool Execute() override;
+    // Safe from inside the converter's per-row hook: it only sets flags and outputs
+    // "Stopped"; the current item ends before its next row and no further item begins.
+    void Stop() override;
+    bool AllSucceeded() const override { return Failed.empty(); }
+
+    bool Stopped() const { return StoppedValue; }
+    int32_t ItemCount() const { return ItemCountValue; }
+    int64_t TotalRecords() const { return TotalRecordsValue; }
+    // The descriptions of the items of the last run that failed or were converted partly.
+    const std::vector<std::string>& FailedItems() const { return Failed; }
+    const std::vector<std::string>& SucceededItems() const { return Succeeded; }
+    TGridDataConverter& Converter() { return *ConverterObject; }
+
+protected:
+    virtual void DoConvert();
+
+private:
+    void DumpSession();
+    void Report(const std::string& text);
+    void ReportFailure(const std::exception& error, const std::string& where);
+    void ReportItemStatus(const std::string& status);
+
+    bool StoppedValue = false;
+    int32_t ItemCountValue = 0;
+    int64_t TotalRecordsValue = 0;
+    std::unique_ptr<TGridDataConverter> ConverterObject;
+    TConvertOutputer* ConvertOutputer = nullptr;
+    std::vector<std::string> Failed;
+    std::vector<std::string> Succeeded;
+};
