@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/UVellmar.h"
+
 #include <cstdio>
 
 #include "app/UDBConvertCmdLineProcessor.h"
@@ -37,6 +39,7 @@ class CmdLineLogonPg : public TPgTest {};
 
 TEST(CmdLineLogon, WithoutLogonParametersOrSectionTheSourceCannotLogOn) {
     TestSupport::UseScratchHome();
+    InitializeCoreUnits();
     bool done = true;
     std::string dir = TestSupport::ScratchDir();
     std::string log = RunLogged(dir, {}, &done);
@@ -54,6 +57,7 @@ TEST(CmdLineLogon, WithoutLogonParametersOrSectionTheSourceCannotLogOn) {
 
 TEST_F(CmdLineLogonPg, LogonParametersAloneLogOnAndSayWhere) {
     TestSupport::UseScratchHome();
+    InitializeCoreUnits();
     bool done = false;
     std::string log = RunLogged(TestSupport::ScratchDir(), PgTest::LogonParams("postgres"), &done);
     EXPECT_TRUE(done);
@@ -65,6 +69,7 @@ TEST_F(CmdLineLogonPg, LogonParametersAloneLogOnAndSayWhere) {
 
 TEST_F(CmdLineLogonPg, TheSessionSectionIsUsedOnlyWithoutLogonParameters) {
     TestSupport::UseScratchHome();
+    InitializeCoreUnits();
     std::string dir = TestSupport::ScratchDir();
     std::string session = dir + "export.uld";
     TPostgresDBLogonOption option;

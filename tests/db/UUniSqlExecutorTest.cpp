@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/UVellmar.h"
+#include "support/UTestSupport.h"
+
 #include "app/ULog.h"
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
@@ -33,7 +36,8 @@ protected:
 }  // namespace
 
 TEST(UniSqlExecutor, FactoryBindsItsExecutorToTheLogonConnection) {
-    RegisterPostgresLogonUnits();
+    TestSupport::UseScratchHome();
+    InitializeCoreUnits();
     TDBObjectFactory factory("Postgres");
     EXPECT_EQ(factory.GetSqlExecutor().Connection(), &factory.GetConnection());
 }
