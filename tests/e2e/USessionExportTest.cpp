@@ -1,0 +1,126 @@
+// Saved sessions exported by the real program against the test server: the files it writes,
+// its log and its exit code.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/UTestSupport.h"
+
+using TestSupport::ReadFile;
+using TestSupport::RunProgram;
+using TestSupport::RunVellmar;
+using TestSupport::WriteFile;
+
+namespace {
+
+std::string Env(const char* name, const char* fallback = "") {
+    const char* value = std::getenv(name);
+    return value ? value : fallback;
+}
+
+// A session file as the wizard saves it ([Unload] keys, CR LF lines).
+void WriteSession(const std::string& path, const std::vector<std::string>& keys) {
+    std::string text = "[Unload]\r\n";
+    for (const std::string& key : keys) text += key + "\r\n";
+    WriteFile(path, text);
+}
+
+class SessionExportPg : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Env("PGHOST").empty() || Env("PGPORT").empty()) GTEST_SKIP() << "no PG* test server";
+        home_ = TestSupport::UseScratchHome();
+        dir_ = TestSupport::ScratchDir();
+        schema_ = "e2e_" + std::to_string(getpid());
+        Psql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_ +
+             "; CREATE TABLE " + schema_ +
+             ".items (id int PRIMARY KEY, name text, price numeric(8,2), note text);"
+             "INSERT INTO " + schema_ +
+             ".items VALUES (1,'plain',1.50,NULL),(2,'with \"quotes\", comma',20,'two\nlines'),"
+             "(3,'Zürich',NULL,'');"
+             "CREATE TABLE " + schema_ + ".tags (tag text); INSERT INTO " + schema_ +
+             ".tags VALUES ('a'),('b');");
+    }
+    void TearDown() override {
+        if (!schema_.empty() && !Env("PGHOST").empty())
+            Psql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE;");
+    }
+    void Psql(const std::string& sql) {
+        auto result = RunProgram("/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c", sql});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    std::vector<std::string> Logon() const {
+        return {"server=" + Env("PGHOST"), "port=" + Env("PGPORT"),
+                "database=" + Env("PGDATABASE", "postgres"), "username=" + Env("PGUSER", "postgres"),
+                "password=" + Env("PGPASSWORD")};
+    }
+    TestSupport::TRunResult Run(std::vector<std::string> args) {
+        std::vector<std::string> all = Logon();
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back("logfile=" + dir_ + "run.log");
+        return RunVellmar(all, {"VELLMAR_HOME=" + home_});
+    }
+    std::vector<std::string> CsvKeys() const {
+        return {"Encoding=UTF-8", "DestDelimiter=,", "DestQuotedBy=\"", "DestHeader=-1"};
+    }
+
+    std::string home_, dir_, schema_;
+};
+
+}  // namespace
+
+TEST_F(SessionExportPg, TableQueryAndTablesToFilesSessionsWriteTheirFiles) {
+    std::vector<std::string> table = {"ConvertType=TableToSelectFile", "SourceType=Table",
+                                      "DestType=Csv", "SourceSchema=" + schema_,
+                                      "SourceTable=items", "DataFile=" + dir_ + "items.csv"};
+    std::vector<std::string> csv = CsvKeys();
+    table.insert(table.end(), csv.begin(), csv.end());
+    WriteSession(dir_ + "items.uld", table);
+    auto result = Run({"session=" + dir_ + "items.uld"});
+    EXPECT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+    // A lone LF is removed: line breaks are replaced unless the session turns that off.
+    EXPECT_EQ(ReadFile(dir_ + "items.csv"),
+              "\"id\",\"name\",\"price\",\"note\"\r\n"
+              "\"1\",\"plain\",\"1.50\",\"\"\r\n"
+              "\"2\",\"with \"\"quotes\"\", comma\",\"20.00\",\"twolines\"\r\n"
+              "\"3\",\"Z\xC3\xBCrich\",\"\",\"\"\r\n");
+    EXPECT_NE(ReadFile(dir_ + "run.log").find("3 records"), std::string::npos);
+
+    std::vector<std::string> query = {"ConvertType=QueryToSelectFile", "SourceType=Query",
+                                      "DestType=Csv",
+                                      "Sql=select tag from " + schema_ + ".tags order by tag",
+                                      "DataFile=" + dir_ + "tags.csv"};
+    query.insert(query.end(), csv.begin(), csv.end());
+    WriteSession(dir_ + "tags.ulq", query);
+    result = Run({"session=" + dir_ + "tags.ulq"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(dir_ + "tags.csv"), "\"tag\"\r\n\"a\"\r\n\"b\"\r\n");
+
+    std::vector<std::string> folder = {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
+                                       "DestType=CsvSet", "SourceSchema=" + schema_,
+                                       "SelectedItems=items,tags", "DataFolder=" + dir_ + "out",
+                                       "FileExt=csv"};
+    folder.insert(folder.end(), csv.begin(), csv.end());
+    WriteSession(dir_ + "all.ula", folder);
+    result = Run({"session=" + dir_ + "all.ula"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(dir_ + "out/tags.csv"), "\"tag\"\r\n\"a\"\r\n\"b\"\r\n");
+    EXPECT_EQ(ReadFile(dir_ + "out/items.csv"), ReadFile(dir_ + "items.csv"));
+}
+
+TEST_F(SessionExportPg, AFailingItemGivesItsExitCodeAndTheOthersStillRun) {
+    std::vector<std::string> folder = {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
+                                       "DestType=CsvSet", "SourceSchema=" + schema_,
+                                       "SelectedItems=items,gone,tags",
+                                       "DataFolder=" + dir_ + "out", "FileExt=csv"};
+    std::vector<std::string> csv = CsvKeys();
+    folder.insert(folder.end(), csv.begin(), csv.end());
+    WriteSession(dir_ + "three.ula", folder);
+    auto result = Run({"session=" + dir_ + "three.ula"});
+    std::string log = ReadFile(dir_ + "run.log");
+    EXPECT_NE(result.exitCode, 0) << log;
+    EXPECT_NE(result.exitCode, 2);
+    EXPECT_FALSE(result.err.empty());
+    EXPECT_EQ(ReadFile(dir_ + "out/tags.csv"), "\"tag\"\r\n\"a\"\r\n\"b\"\r\n");
+    EXPECT_NE(log.find("does not exist"), std::string::npos) << log;
+}
