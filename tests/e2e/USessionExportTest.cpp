@@ -4,6 +4,11 @@
 
 #include <cstdlib>
 
+#include "app/UVellmar.h"
+#include "db/UDBLogon.h"
+#include "db/UPostgresDBLogonOption.h"
+#include "db/USSHConnection.h"
+#include "platform/UIniFile.h"
 #include "support/UTestSupport.h"
 
 using TestSupport::ReadFile;
@@ -123,4 +128,66 @@ TEST_F(SessionExportPg, AFailingItemGivesItsExitCodeAndTheOthersStillRun) {
     EXPECT_FALSE(result.err.empty());
     EXPECT_EQ(ReadFile(dir_ + "out/tags.csv"), "\"tag\"\r\n\"a\"\r\n\"b\"\r\n");
     EXPECT_NE(log.find("does not exist"), std::string::npos) << log;
+}
+
+namespace {
+struct TTrustOnce : TSSHHostKeyConfirmer {
+    bool ConfirmHostKey(const std::string&, const std::string&) override { return true; }
+};
+}  // namespace
+
+// The session's logon reaches the database through the test sshd; the server key is trusted
+// once in between, as a person answering the window run's question would.
+TEST_F(SessionExportPg, ASessionReachesTheDatabaseThroughTheSshTunnel) {
+    if (Env("VELLMAR_TEST_SSH_PORT").empty()) GTEST_SKIP() << "no test sshd";
+    InitializeCoreUnits();
+    std::string session = dir_ + "tunnel.uld";
+    {
+        TDBLogon writer("Postgres");
+        auto& option = dynamic_cast<TPostgresDBLogonOption&>(writer.GetLogonOption());
+        option.Server = "127.0.0.1";
+        option.Port = Env("PGPORT");
+        option.Database = Env("PGDATABASE", "postgres");
+        option.Username = Env("PGUSER", "postgres");
+        option.Password = Env("PGPASSWORD");
+        option.SavePassword = true;
+        option.UseSSH = true;
+        option.SSHOption.SSHHost = "127.0.0.1";
+        option.SSHOption.SSHPort = std::stoi(Env("VELLMAR_TEST_SSH_PORT"));
+        option.SSHOption.SSHUserName = Env("VELLMAR_TEST_SSH_USER");
+        option.SSHOption.SSHPassword = Env("VELLMAR_TEST_SSH_PASSWORD");
+        option.SaveToIni(session, "SourceDB");
+    }
+    TIniFile ini(session);
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"ConvertType", "QueryToSelectFile"}, {"SourceType", "Query"}, {"DestType", "Csv"},
+             {"Sql", "select tag from " + schema_ + ".tags order by tag"},
+             {"DataFile", dir_ + "tunnel.csv"}, {"DestHeader", "-1"}, {"DestQuotedBy", "None"}})
+        ini.WriteString("Unload", key, value);
+    std::string log = dir_ + "tunnel.log";
+    std::vector<std::string> env = {"VELLMAR_HOME=" + home_};
+
+    // Nobody can answer for an unknown server key on the command line: refused.
+    auto refused = RunVellmar({"session=" + session, "logfile=" + log}, env);
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(ReadFile(log).find("At SSH connect: "), std::string::npos) << ReadFile(log);
+
+    TTrustOnce yes;
+    TSSHConnection::SetHostKeyConfirmer(&yes);
+    {
+        TDBLogon trusting("Postgres");
+        trusting.LogonByIni(session, "SourceDB");
+        trusting.Logoff();
+    }
+    TSSHConnection::SetHostKeyConfirmer(nullptr);
+
+    auto result = RunVellmar({"session=" + session, "logfile=" + log}, env);
+    EXPECT_EQ(result.exitCode, 0) << result.err << ReadFile(log);
+    EXPECT_EQ(ReadFile(dir_ + "tunnel.csv"), "tag\r\na\r\nb\r\n");
+    // No password of the logon or the tunnel reaches the log (the test database password is
+    // also part of the scratch paths, so it is looked for in the forms a leak would take).
+    std::string text = ReadFile(log);
+    EXPECT_EQ(text.find("=" + Env("PGPASSWORD")), std::string::npos);
+    EXPECT_EQ(text.find("'" + Env("PGPASSWORD") + "'"), std::string::npos);
+    EXPECT_EQ(text.find(Env("VELLMAR_TEST_SSH_PASSWORD")), std::string::npos);
 }
