@@ -40,11 +40,12 @@ protected:
         Psql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_ +
              "; CREATE TABLE " + schema_ +
              ".items (id int PRIMARY KEY, name text, price numeric(8,2), note text);"
-             "INSERT INTO " + schema_ +
+             "INSERT INTO " +
+             schema_ +
              ".items VALUES (1,'plain',1.50,NULL),(2,'with \"quotes\", comma',20,'two\nlines'),"
              "(3,'Zürich',NULL,'');"
-             "CREATE TABLE " + schema_ + ".tags (tag text); INSERT INTO " + schema_ +
-             ".tags VALUES ('a'),('b');");
+             "CREATE TABLE " +
+             schema_ + ".tags (tag text); INSERT INTO " + schema_ + ".tags VALUES ('a'),('b');");
     }
     void TearDown() override {
         if (!schema_.empty() && !Env("PGHOST").empty())
@@ -56,8 +57,8 @@ protected:
     }
     std::vector<std::string> Logon() const {
         return {"server=" + Env("PGHOST"), "port=" + Env("PGPORT"),
-                "database=" + Env("PGDATABASE", "postgres"), "username=" + Env("PGUSER", "postgres"),
-                "password=" + Env("PGPASSWORD")};
+                "database=" + Env("PGDATABASE", "postgres"),
+                "username=" + Env("PGUSER", "postgres"), "password=" + Env("PGPASSWORD")};
     }
     TestSupport::TRunResult Run(std::vector<std::string> args) {
         std::vector<std::string> all = Logon();
@@ -75,9 +76,9 @@ protected:
 }  // namespace
 
 TEST_F(SessionExportPg, TableQueryAndTablesToFilesSessionsWriteTheirFiles) {
-    std::vector<std::string> table = {"ConvertType=TableToSelectFile", "SourceType=Table",
-                                      "DestType=Csv", "SourceSchema=" + schema_,
-                                      "SourceTable=items", "DataFile=" + dir_ + "items.csv"};
+    std::vector<std::string> table = {
+        "ConvertType=TableToSelectFile", "SourceType=Table",  "DestType=Csv",
+        "SourceSchema=" + schema_,       "SourceTable=items", "DataFile=" + dir_ + "items.csv"};
     std::vector<std::string> csv = CsvKeys();
     table.insert(table.end(), csv.begin(), csv.end());
     WriteSession(dir_ + "items.uld", table);
@@ -91,19 +92,21 @@ TEST_F(SessionExportPg, TableQueryAndTablesToFilesSessionsWriteTheirFiles) {
               "\"3\",\"Z\xC3\xBCrich\",\"\",\"\"\r\n");
     EXPECT_NE(ReadFile(dir_ + "run.log").find("3 records"), std::string::npos);
 
-    std::vector<std::string> query = {"ConvertType=QueryToSelectFile", "SourceType=Query",
-                                      "DestType=Csv",
-                                      "Sql=select tag from " + schema_ + ".tags order by tag",
-                                      "DataFile=" + dir_ + "tags.csv"};
+    std::vector<std::string> query = {
+        "ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Csv",
+        "Sql=select tag from " + schema_ + ".tags order by tag", "DataFile=" + dir_ + "tags.csv"};
     query.insert(query.end(), csv.begin(), csv.end());
     WriteSession(dir_ + "tags.ulq", query);
     result = Run({"session=" + dir_ + "tags.ulq"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(ReadFile(dir_ + "tags.csv"), "\"tag\"\r\n\"a\"\r\n\"b\"\r\n");
 
-    std::vector<std::string> folder = {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
-                                       "DestType=CsvSet", "SourceSchema=" + schema_,
-                                       "SelectedItems=items,tags", "DataFolder=" + dir_ + "out",
+    std::vector<std::string> folder = {"ConvertType=TableSetToSelectFileSet",
+                                       "SourceType=TableSet",
+                                       "DestType=CsvSet",
+                                       "SourceSchema=" + schema_,
+                                       "SelectedItems=items,tags",
+                                       "DataFolder=" + dir_ + "out",
                                        "FileExt=csv"};
     folder.insert(folder.end(), csv.begin(), csv.end());
     WriteSession(dir_ + "all.ula", folder);
@@ -114,10 +117,13 @@ TEST_F(SessionExportPg, TableQueryAndTablesToFilesSessionsWriteTheirFiles) {
 }
 
 TEST_F(SessionExportPg, AFailingItemGivesItsExitCodeAndTheOthersStillRun) {
-    std::vector<std::string> folder = {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
-                                       "DestType=CsvSet", "SourceSchema=" + schema_,
+    std::vector<std::string> folder = {"ConvertType=TableSetToSelectFileSet",
+                                       "SourceType=TableSet",
+                                       "DestType=CsvSet",
+                                       "SourceSchema=" + schema_,
                                        "SelectedItems=items,gone,tags",
-                                       "DataFolder=" + dir_ + "out", "FileExt=csv"};
+                                       "DataFolder=" + dir_ + "out",
+                                       "FileExt=csv"};
     std::vector<std::string> csv = CsvKeys();
     folder.insert(folder.end(), csv.begin(), csv.end());
     WriteSession(dir_ + "three.ula", folder);
@@ -160,9 +166,13 @@ TEST_F(SessionExportPg, ASessionReachesTheDatabaseThroughTheSshTunnel) {
     }
     TIniFile ini(session);
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"ConvertType", "QueryToSelectFile"}, {"SourceType", "Query"}, {"DestType", "Csv"},
+             {"ConvertType", "QueryToSelectFile"},
+             {"SourceType", "Query"},
+             {"DestType", "Csv"},
              {"Sql", "select tag from " + schema_ + ".tags order by tag"},
-             {"DataFile", dir_ + "tunnel.csv"}, {"DestHeader", "-1"}, {"DestQuotedBy", "None"}})
+             {"DataFile", dir_ + "tunnel.csv"},
+             {"DestHeader", "-1"},
+             {"DestQuotedBy", "None"}})
         ini.WriteString("Unload", key, value);
     std::string log = dir_ + "tunnel.log";
     std::vector<std::string> env = {"VELLMAR_HOME=" + home_};
