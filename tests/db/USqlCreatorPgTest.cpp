@@ -89,16 +89,7 @@ protected:
         return ok;
     }
 
-    // Rows of one table that the other lacks, both ways (with duplicates counted).
-    std::string Difference() {
-        TUniQuery query(connection_);
-        query.SQL =
-            "select (select count(*) from (select * from src except all select * from "
-            "\"copy of src\") a) || '/' || (select count(*) from (select * from \"copy of src\" "
-            "except all select * from src) b)";
-        query.Open();
-        return query.Fields(0).AsString();
-    }
+    std::string Difference() { return PgTest::CopyDifference(connection_); }
 
     std::string database_;
     TUniConnection connection_;

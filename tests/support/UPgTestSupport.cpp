@@ -61,6 +61,16 @@ std::vector<std::string> LogonParams(const std::string& database) {
             "password=" + Password()};
 }
 
+std::string CopyDifference(TUniConnection& connection) {
+    TUniQuery query(connection);
+    query.SQL =
+        "select (select count(*) from (select * from src except all select * from "
+        "\"copy of src\") a) || '/' || (select count(*) from (select * from \"copy of src\" "
+        "except all select * from src) b)";
+    query.Open();
+    return query.Fields(0).AsString();
+}
+
 }  // namespace PgTest
 
 void TPgTest::SetUp() {

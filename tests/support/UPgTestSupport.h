@@ -25,6 +25,9 @@ std::string CreateDatabase(const std::string& extra = {});
 std::vector<std::string> LogonParams(const std::string& database);
 // Sets the connection to the server and database (UseUnicode on).
 void Configure(TUniConnection& connection, const std::string& database = "postgres");
+// "a/b": the rows of table src missing from "copy of src" and the other way round (duplicates
+// counted), as the real-client checks compare a table with the copy a script rebuilt.
+std::string CopyDifference(TUniConnection& connection);
 
 }  // namespace PgTest
 

@@ -233,16 +233,7 @@ protected:
         return run.exitCode == 0;
     }
 
-    // Rows of one table missing from the other, both ways.
-    std::string Difference() {
-        TUniQuery query(connection_);
-        query.SQL =
-            "select (select count(*) from (select * from src except all select * from "
-            "\"copy of src\") a) || '/' || (select count(*) from (select * from \"copy of src\" "
-            "except all select * from src) b)";
-        query.Open();
-        return query.Fields(0).AsString();
-    }
+    std::string Difference() { return PgTest::CopyDifference(connection_); }
 
     std::string database_;
     TUniConnection connection_;
