@@ -6,24 +6,49 @@ namespace FuzzSupport {
 
 namespace {
 
-using TCells = std::vector<std::pair<std::string, std::vector<TRowCells>>>;
+struct TSheetCells {
+    std::string Name;
+    std::vector<TRowCells> Rows;
+};
 
-TCells CellsOf(const TWorkbook& book) {
-    TCells cells;
+std::vector<TSheetCells> CellsOf(const TWorkbook& book) {
+    std::vector<TSheetCells> cells;
     for (int s = 0; s < book.SheetCount(); ++s) {
         const TWorksheet& sheet = book.Sheet(s);
-        std::vector<TRowCells> rows;
+        TSheetCells sheetCells{sheet.Name(), {}};
         for (int r = 0; r <= sheet.LastRow(); ++r) {
             TRowCells row;
-            for (int c = 0; c <= sheet.LastColumn(); ++c) {
-                row.push_back(sheet.Cell(c, r));
-                row.back().AsText();
-            }
-            rows.push_back(std::move(row));
+            for (int c = 0; c <= sheet.LastColumn(); ++c) row.push_back(sheet.Cell(c, r));
+            sheetCells.Rows.push_back(std::move(row));
         }
-        cells.emplace_back(sheet.Name(), std::move(rows));
+        cells.push_back(std::move(sheetCells));
     }
     return cells;
+}
+
+// The cells of the types kept (all of them, or only texts and numbers), compared by type
+// and text so that a NaN read from a file equals itself.
+void RequireSameCells(const std::vector<TSheetCells>& expected, const TWorkbook& actual,
+                      bool allTypes) {
+    Require(static_cast<int>(expected.size()) == actual.SheetCount(), "saved sheets read back");
+    for (size_t s = 0; s < expected.size(); ++s) {
+        const TWorksheet& sheet = actual.Sheet(static_cast<int>(s));
+        Require(sheet.Name() == expected[s].Name, "sheet names read back");
+        const auto& rows = expected[s].Rows;
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < rows[r].size(); ++c) {
+                const TCellValue& want = rows[r][c];
+                if (!allTypes && want.Type != TCellType::Number && want.Type != TCellType::Text)
+                    continue;
+                TCellValue got = sheet.Cell(static_cast<int>(c), static_cast<int>(r));
+                Require(got.Type == want.Type && got.AsText() == want.AsText(),
+                        "saved cells read back");
+            }
+    }
+}
+
+std::string SavedPath(TWorkbookFormat format) {
+    return ScratchDir() + (format == TWorkbookFormat::Xls ? "/saved.xls" : "/saved.xlsx");
 }
 
 }  // namespace
@@ -32,47 +57,45 @@ void ExerciseWorkbookFile(const std::string& path, TWorkbookFormat format) {
     TWorkbook book(format);
     book.SetFileName(path);
     if (RefusedCleanly([&] { book.Read(); })) return;
-    TCells cells = CellsOf(book);
-    // Sheets with no rows still count; a workbook without sheets cannot be saved.
+    std::vector<TSheetCells> cells = CellsOf(book);
+    // A workbook without sheets cannot be saved.
     if (book.SheetCount() == 0) return;
-    for (TWorkbookFormat saveAs : {TWorkbookFormat::Xls, TWorkbookFormat::Xlsx}) {
-        // A workbook read as one format is saved as the other by a workbook of that format;
-        // cells beyond its limits are refused cleanly.
-        std::string savedPath =
-            ScratchDir() + (saveAs == TWorkbookFormat::Xls ? "/saved.xls" : "/saved.xlsx");
-        bool saved = !RefusedCleanly([&] {
-            TWorkbook copy(saveAs);
-            copy.SetFileName(savedPath);
-            for (const auto& [name, rows] : cells) {
-                TWorksheet& sheet = copy.InsertSheet(copy.SheetCount(), name);
-                for (size_t r = 0; r < rows.size(); ++r)
-                    for (size_t c = 0; c < rows[r].size(); ++c) {
-                        const TCellValue& v = rows[r][c];
-                        if (v.Type == TCellType::Number)
-                            sheet.SetNumber(static_cast<int>(c), static_cast<int>(r), v.Number);
-                        else if (v.Type != TCellType::Empty)
-                            sheet.SetText(static_cast<int>(c), static_cast<int>(r), v.Text);
-                    }
-            }
-            copy.Write();
-        });
-        if (!saved) continue;
-        TWorkbook again(saveAs);
-        again.SetFileName(savedPath);
-        again.Read();  // what we wrote ourselves must read back
-        Require(again.SheetNames() == book.SheetNames(), "saved sheets read back");
-        for (size_t s = 0; s < cells.size(); ++s) {
-            const auto& rows = cells[s].second;
-            for (size_t r = 0; r < rows.size(); ++r)
-                for (size_t c = 0; c < rows[r].size(); ++c) {
-                    const TCellValue& v = rows[r][c];
-                    if (v.Type != TCellType::Number && v.Type != TCellType::Text) continue;
-                    Require(again.Sheet(static_cast<int>(s))
-                                    .Cell(static_cast<int>(c), static_cast<int>(r)) == v,
-                            "saved cells read back");
+
+    // Saved as it was read, as when sheets are added to an existing workbook: what is saved
+    // must read back the same.
+    book.SetFileName(SavedPath(format));
+    if (!RefusedCleanly([&] { book.Write(); })) {
+        TWorkbook again(format);
+        again.SetFileName(SavedPath(format));
+        again.Read();
+        RequireSameCells(cells, again, true);
+    }
+
+    // Copied cell by cell into a workbook of the other format; what its limits or rules
+    // refuse is refused cleanly, the texts and numbers written read back.
+    TWorkbookFormat other = format == TWorkbookFormat::Xls ? TWorkbookFormat::Xlsx
+                                                           : TWorkbookFormat::Xls;
+    bool saved = !RefusedCleanly([&] {
+        TWorkbook copy(other);
+        copy.SetFileName(SavedPath(other));
+        for (const TSheetCells& sheetCells : cells) {
+            TWorksheet& sheet = copy.InsertSheet(copy.SheetCount(), sheetCells.Name);
+            for (size_t r = 0; r < sheetCells.Rows.size(); ++r)
+                for (size_t c = 0; c < sheetCells.Rows[r].size(); ++c) {
+                    const TCellValue& v = sheetCells.Rows[r][c];
+                    if (v.Type == TCellType::Number)
+                        sheet.SetNumber(static_cast<int>(c), static_cast<int>(r), v.Number);
+                    else if (v.Type == TCellType::Text)
+                        sheet.SetText(static_cast<int>(c), static_cast<int>(r), v.Text);
                 }
         }
-    }
+        copy.Write();
+    });
+    if (!saved) return;
+    TWorkbook again(other);
+    again.SetFileName(SavedPath(other));
+    again.Read();
+    RequireSameCells(cells, again, false);
 }
 
 }  // namespace FuzzSupport

@@ -1,6 +1,6 @@
 #pragma once
-// What the XLS and XLSX targets do with a file: read it, visit every cell, and save what was
-// read in both formats and read that again, which must give the same cells.
+// What the XLS and XLSX targets do with a file: read it, visit every cell, save the workbook as
+// read and a copy in the other format, and read both back.
 #include <string>
 
 #include "workbook/UWorkbook.h"
