@@ -11,12 +11,17 @@ struct TSheetCells {
     std::vector<TRowCells> Rows;
 };
 
+// Cells are visited as a full grid; a few cells far apart would make it huge, so sheets
+// beyond this many grid cells are compared by name only.
+constexpr long long kMaxGridCells = 200000;
+
 std::vector<TSheetCells> CellsOf(const TWorkbook& book) {
     std::vector<TSheetCells> cells;
     for (int s = 0; s < book.SheetCount(); ++s) {
         const TWorksheet& sheet = book.Sheet(s);
         TSheetCells sheetCells{sheet.Name(), {}};
-        for (int r = 0; r <= sheet.LastRow(); ++r) {
+        long long grid = (sheet.LastRow() + 1LL) * (sheet.LastColumn() + 1LL);
+        for (int r = 0; grid <= kMaxGridCells && r <= sheet.LastRow(); ++r) {
             TRowCells row;
             for (int c = 0; c <= sheet.LastColumn(); ++c) row.push_back(sheet.Cell(c, r));
             sheetCells.Rows.push_back(std::move(row));
