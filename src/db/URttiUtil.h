@@ -53,8 +53,9 @@ private:
             object.release();
             return std::unique_ptr<T>(typed);
         }
+        const TObject& real = *object;
         throw EVellmarError(std::string("Cast Error: ") + sourceType + " to " + ClassNameOf<T>() +
-                            ", Real type: " + ClassNameOf(typeid(*object)));
+                            ", Real type: " + ClassNameOf(typeid(real)));
     }
     static std::map<std::string, TCreator>& Creators();
 };

@@ -226,7 +226,13 @@ std::string TIniFile::Serialize() const {
             text +=
                 (e.key.empty() || !e.rawLine.empty() ? e.rawLine : e.key + "=" + e.value) + "\r\n";
     }
-    return CodePage::FitsAnsi(text) ? CodePage::Utf8ToAnsi(text) : kUtf8Bom + text;
+    if (CodePage::FitsAnsi(text)) {
+        // ANSI bytes that also form valid UTF-8 ("Ã©" is C3 A9) would read back as other
+        // characters, so such a text is stored as UTF-8 with its mark as well.
+        std::string ansi = CodePage::Utf8ToAnsi(text);
+        if (ansi == text || !StrUtil::IsValidUtf8(ansi)) return ansi;
+    }
+    return kUtf8Bom + text;
 }
 
 void TIniFile::UpdateFile() {

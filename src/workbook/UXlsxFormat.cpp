@@ -500,7 +500,9 @@ protected:
     void Start(std::string_view name, const XML_Char** a) override {
         if (name != "sheet") return;
         std::string_view state = Attribute(a, "state");
-        Sheets.push_back({std::string(Attribute(a, "name")), std::string(Attribute(a, "id")),
+        // Names use the _xHHHH_ forms as texts do (control characters are written so).
+        Sheets.push_back({DecodeText(std::string(Attribute(a, "name"))),
+                          std::string(Attribute(a, "id")),
                           static_cast<uint8_t>(state == "hidden"       ? 1
                                                : state == "veryHidden" ? 2
                                                                        : 0)});

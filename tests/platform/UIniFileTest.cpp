@@ -59,6 +59,15 @@ TEST(IniFile, StoresAnsiAndFallsBackToUtf8OnlyWhenAnsiWouldLoseCharacters) {
               "\xD0\x97\xD0\xB0\xD0\xBA\xD0\xB0\xD0\xB7");
 }
 
+TEST(IniFile, AnsiBytesThatWouldReadAsUtf8AreStoredAsUtf8) {
+    // "Ã©" in ANSI is C3 A9, which reads as the UTF-8 of "é": it must not come back as that.
+    std::string path = TestSupport::ScratchDir() + "ambiguous.ini";
+    const std::string value = "\xC3\x83\xC2\xA9 and \xC3\x84\xE2\x80\x9C";  // "Ã© and Ä“"
+    TIniFile(path).WriteString("S", "Name", value);
+    EXPECT_EQ(ReadFile(path).substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(TIniFile(path).ReadString("S", "Name", ""), value);
+}
+
 TEST(IniFile, NumbersBooleansAndRemoval) {
     std::string path = TestSupport::ScratchDir() + "n.ini";
     TestSupport::WriteFile(

@@ -114,16 +114,20 @@ TEST_P(WorkbookFormats, TextsSpreadsheetsCannotCarryPlainlyComeBackWhole) {
                                             "\xEF\xBF\xBE",
                                             "\xFF bad byte",
                                             std::string(5000, 'x') + "\xE2\x82\xAC"};
+    // Sheet names carry the same characters (an XLS file can hold any).
+    const std::string oddName = "t\tb\x07 _x0041_\x01";
     {
         TWorkbook book(GetParam());
         book.SetFileName(path);
         TWorksheet& sheet = book.InsertSheet(0, "S");
         for (size_t i = 0; i < texts.size(); ++i) sheet.SetText(0, static_cast<int>(i), texts[i]);
+        book.InsertSheet(1, oddName);
         book.Write();
     }
     TWorkbook book(GetParam());
     book.SetFileName(path);
     book.Read();
+    EXPECT_EQ(book.SheetNames(), (std::vector<std::string>{"S", oddName}));
     for (size_t i = 0; i < texts.size(); ++i) {
         TCellValue cell = book.Sheet(0).Cell(0, static_cast<int>(i));
         EXPECT_EQ(cell.Type, TCellType::Text) << i;
