@@ -78,8 +78,8 @@ void ExerciseWorkbookFile(const std::string& path, TWorkbookFormat format) {
 
     // Copied cell by cell into a workbook of the other format; what its limits or rules
     // refuse is refused cleanly, the texts and numbers written read back.
-    TWorkbookFormat other = format == TWorkbookFormat::Xls ? TWorkbookFormat::Xlsx
-                                                           : TWorkbookFormat::Xls;
+    TWorkbookFormat other =
+        format == TWorkbookFormat::Xls ? TWorkbookFormat::Xlsx : TWorkbookFormat::Xls;
     bool saved = !RefusedCleanly([&] {
         TWorkbook copy(other);
         copy.SetFileName(SavedPath(other));

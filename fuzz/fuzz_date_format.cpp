@@ -13,7 +13,7 @@ using namespace FuzzSupport;
 
 namespace {
 
-const std::array<const char*, 9> kKinds = {"",       "Postgres", "MsSql", "Mysql", "Oracle",
+const std::array<const char*, 9> kKinds = {"",       "Postgres", "MsSql",  "Mysql", "Oracle",
                                            "Sqlite", "DBF",      "Access", "DB2"};
 
 // One parser per kind, kept across runs for speed; each run starts with ResetCaches.

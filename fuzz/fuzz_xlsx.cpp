@@ -31,8 +31,8 @@ std::string ZipParts(std::string_view input) {
             lineEnd == std::string_view::npos ? std::string_view() : part.substr(lineEnd + 1);
         if (!name.empty() && name.find('\0') == std::string::npos) {
             zip_fileinfo info{};
-            Require(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0,
-                                          nullptr, 0, 0, 0) == ZIP_OK,
+            Require(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                          0, 0, 0) == ZIP_OK,
                     "a part can be added");
             zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
             zipCloseFileInZip(zip);
@@ -47,8 +47,8 @@ std::string ZipParts(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input = AsText(data, size);
-    std::string path = input.substr(0, 2) == "PK" ? WriteScratchFile("fuzz.xlsx", input)
-                                                  : ZipParts(input);
+    std::string path =
+        input.substr(0, 2) == "PK" ? WriteScratchFile("fuzz.xlsx", input) : ZipParts(input);
     ExerciseWorkbookFile(path, TWorkbookFormat::Xlsx);
     return 0;
 }
