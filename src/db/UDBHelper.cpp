@@ -3,8 +3,22 @@
 #include "platform/UExceptions.h"
 #include "platform/UStrUtil.h"
 
-std::string TDBHelper::EscapeString(const std::string& text) const {
-    return StrUtil::ReplaceAll(text, "'", "''");
+void TDBHelper::AppendEscaped(std::string& out, std::string_view text) const {
+    for (size_t start = 0;;) {
+        size_t quote = text.find('\'', start);
+        if (quote == std::string_view::npos) {
+            out.append(text.substr(start));
+            return;
+        }
+        out.append(text.substr(start, quote + 1 - start)).push_back('\'');
+        start = quote + 1;
+    }
+}
+
+std::string TDBHelper::EscapeString(std::string_view text) const {
+    std::string escaped;
+    AppendEscaped(escaped, text);
+    return escaped;
 }
 
 std::string TDBHelper::GetParamExpr(const std::string& paramName,

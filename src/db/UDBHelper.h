@@ -4,6 +4,7 @@
 // One subclass per kind, created by QualifiedClassName(kind, "DBHelper") through the class
 // registry (TDBObjectFactory::CreateDBHelper).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/UFieldType.h"
@@ -15,8 +16,10 @@ class TDBHelper : public TObject {
 public:
     // The name as the kind writes an identifier; the base leaves it unchanged.
     virtual std::string QuoteName(const std::string& name) const { return name; }
-    // The text for use inside a string literal: every "'" doubled.
-    virtual std::string EscapeString(const std::string& text) const;
+    // The text for use inside a string literal, appended to `out`: every "'" doubled.
+    virtual void AppendEscaped(std::string& out, std::string_view text) const;
+    // The same as a new text.
+    std::string EscapeString(std::string_view text) const;
     // One statement that writes a row whether or not the key exists. The key must be one of
     // the columns (letter case ignored); otherwise "List index out of bounds (-1)".
     virtual std::string GetUpsertSql(const std::string& schema, const std::string& table,

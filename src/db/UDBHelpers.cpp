@@ -144,8 +144,11 @@ std::string TMysqlDBHelper::QuoteName(const std::string& name) const {
     return QuoteWith(name, '`', '`');
 }
 
-std::string TMysqlDBHelper::EscapeString(const std::string& text) const {
-    return StrUtil::ReplaceAll(StrUtil::ReplaceAll(text, "\\", "\\\\"), "'", "\\'");
+void TMysqlDBHelper::AppendEscaped(std::string& out, std::string_view text) const {
+    for (char c : text) {
+        if (c == '\\' || c == '\'') out.push_back('\\');
+        out.push_back(c);
+    }
 }
 
 std::string TMysqlDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,

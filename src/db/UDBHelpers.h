@@ -77,7 +77,7 @@ class TMysqlDBHelper : public TDBHelper {
 public:
     std::string QuoteName(const std::string& name) const override;
     // Every "\" doubled, then every "'" written "\'".
-    std::string EscapeString(const std::string& text) const override;
+    void AppendEscaped(std::string& out, std::string_view text) const override;
     std::string GetBinaryLiteral(const std::string& hex) const override { return "X'" + hex + "'"; }
     std::string GetUpsertSql(const std::string& schema, const std::string& table,
                              const std::vector<std::string>& placeholders,

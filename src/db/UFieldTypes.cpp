@@ -137,26 +137,35 @@ std::unique_ptr<unsigned char, void (*)(void*)> UnescapeBytes(std::string_view s
 }  // namespace
 
 std::string RenderFieldValue(TFieldType type, std::string_view serverText) {
-    std::string text;
-    RenderFieldValue(type, serverText, text);
-    return text;
+    std::string scratch;
+    return std::string(RenderFieldValue(type, serverText, scratch));
 }
 
-void RenderFieldValue(TFieldType type, std::string_view serverText, std::string& text) {
-    if (type == TFieldType::Boolean) {
-        text = serverText == "t" ? "True" : "False";
-    } else if (IsBinaryKind(type)) {
-        size_t length = 0;
-        auto bytes = UnescapeBytes(serverText, length);
-        static const char kDigits[] = "0123456789ABCDEF";
-        text.resize(length * 2);
-        for (size_t i = 0; i < length; ++i) {
-            text[2 * i] = kDigits[bytes.get()[i] >> 4];
-            text[2 * i + 1] = kDigits[bytes.get()[i] & 0x0F];
+std::string_view RenderFieldValue(TFieldType type, std::string_view serverText,
+                                  std::string& scratch) {
+    if (type == TFieldType::Boolean) return serverText == "t" ? "True" : "False";
+    if (!IsBinaryKind(type)) return serverText;
+    // The server's hex form needs only its digits in upper case.
+    if (serverText.size() % 2 == 0 && serverText.substr(0, 2) == "\\x") {
+        scratch.resize(serverText.size() - 2);
+        bool hex = true;
+        for (size_t i = 2; i < serverText.size() && hex; ++i) {
+            char c = serverText[i];
+            if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+            hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+            scratch[i - 2] = c;
         }
-    } else {
-        text.assign(serverText);
+        if (hex) return scratch;
     }
+    size_t length = 0;
+    auto bytes = UnescapeBytes(serverText, length);
+    static const char kDigits[] = "0123456789ABCDEF";
+    scratch.resize(length * 2);
+    for (size_t i = 0; i < length; ++i) {
+        scratch[2 * i] = kDigits[bytes.get()[i] >> 4];
+        scratch[2 * i + 1] = kDigits[bytes.get()[i] & 0x0F];
+    }
+    return scratch;
 }
 
 std::string FieldContent(TFieldType type, std::string_view serverText) {

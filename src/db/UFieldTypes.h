@@ -14,8 +14,10 @@ TFieldType FieldTypeOf(unsigned int typeOid, int typeModifier, bool useUnicode);
 
 // The value as text, from the server's text form of a non-NULL value of that kind.
 std::string RenderFieldValue(TFieldType type, std::string_view serverText);
-// The same into `text`, reusing its storage.
-void RenderFieldValue(TFieldType type, std::string_view serverText, std::string& text);
+// The same without copying: the server's text itself when the kind shows it unchanged, a
+// constant, or the rendering in `scratch`. Valid while both are.
+std::string_view RenderFieldValue(TFieldType type, std::string_view serverText,
+                                  std::string& scratch);
 // The content of a non-NULL value: the bytes of a binary kind (Blob, VarBytes, Bytes),
 // the server's text of any other.
 std::string FieldContent(TFieldType type, std::string_view serverText);

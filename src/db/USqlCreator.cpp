@@ -39,7 +39,7 @@ std::optional<long long> IntegerOf(std::string_view text) {
 }
 
 // Every "'&" written "&", and CR and LF turned into blanks.
-std::string WithoutAmpQuoteAndBreaks(const std::string& value) {
+std::string WithoutAmpQuoteAndBreaks(std::string_view value) {
     std::string result = StrUtil::ReplaceAll(value, "'&", "&");
     std::replace(result.begin(), result.end(), '\r', ' ');
     std::replace(result.begin(), result.end(), '\n', ' ');
@@ -68,10 +68,19 @@ bool IsBinaryType(TFieldType type) {
 
 // An even number of hexadecimal digits: the text readers make of binary values. An empty
 // value stays an empty text, which binary targets read as no bytes.
-bool IsHexText(const std::string& text) {
+bool IsHexText(std::string_view text) {
     return !text.empty() && text.size() % 2 == 0 &&
            std::all_of(text.begin(), text.end(),
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A plain decimal number in the form the SQL target takes as it is: digits, sign, point and
+// exponent only, and not one of the words that mean NULL.
+bool IsPlainNumber(std::string_view text) {
+    if (text.empty() || text == "-" || text == "--") return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+    });
 }
 
 bool IsNullNumberWord(const std::string& text) {
@@ -146,6 +155,7 @@ void TSqlCreator::SetTableStruct(TTableStruct& tableStruct) {
 
 void TSqlCreator::ReadSourceSample(const TSampleRows& rows) {
     Struct().ReadSourceSampleForToFile(rows);
+    columnRulesValid_ = false;
     dateColumns_.clear();
     for (const auto& [name, format] : Struct().DateFormats.Items()) dateColumns_.push_back(name);
 }
@@ -166,6 +176,7 @@ void TSqlCreator::BuildParamNames() {
 
 void TSqlCreator::ClassifyColumns() {
     TTableStruct& s = Struct();
+    columnRulesValid_ = false;
     dateColumns_.clear();
     numericColumns_.clear();
     lobColumns_.clear();
@@ -300,7 +311,43 @@ std::string TSqlCreator::BuildStatement() {
 }
 
 void TSqlCreator::NewRecord() {
-    fills_.assign(placeholders_.size(), TFill());
+    // Cleared in place, so each literal keeps its storage from row to row.
+    fills_.resize(placeholders_.size());
+    for (TFill& fill : fills_) {
+        fill.set = false;
+        fill.wholeExpression = false;
+        fill.literal.clear();
+    }
+}
+
+void TSqlCreator::BuildColumnRules() {
+    TTableStruct& s = Struct();
+    columnRules_.assign(placeholders_.size(), TColumnRule());
+    for (size_t i = 0; i < columnRules_.size(); ++i) {
+        const std::string& name = s.FieldNames[i];
+        TColumnRule& rule = columnRules_[i];
+        rule.binary = Contains(binaryColumns_, name);
+        rule.date = Contains(dateColumns_, name);
+        auto type = s.FieldTypes.find(name);
+        rule.boolean = type != s.FieldTypes.end() && type->second == TFieldType::Boolean;
+        rule.numeric = Contains(numericColumns_, name);
+        rule.hasNullIf = s.NullIfs.Contains(name);
+        if (rule.hasNullIf) rule.nullIfUpper = StrUtil::ToUpper(s.NullIfs.Value(name));
+        // Cut where ReplaceAll would replace: left to right, without overlaps.
+        const std::string& placeholder = placeholders_[i];
+        const std::string param = ":" + paramNames_[i];
+        size_t start = 0;
+        for (size_t at; (at = placeholder.find(param, start)) != std::string::npos;
+             start = at + param.size())
+            rule.placeholderParts.push_back(placeholder.substr(start, at - start));
+        rule.placeholderParts.push_back(placeholder.substr(start));
+    }
+    columnRulesValid_ = true;
+}
+
+const TSqlCreator::TColumnRule& TSqlCreator::RuleOf(size_t index) {
+    if (!columnRulesValid_) BuildColumnRules();
+    return columnRules_[index];
 }
 
 size_t TSqlCreator::CheckedIndex(int index) const {
@@ -335,78 +382,110 @@ std::string TSqlCreator::BooleanLiteral(size_t index, const std::string& value) 
     return amount != 0 ? "True" : "False";
 }
 
-void TSqlCreator::SetValue(int index, const std::string& value) {
+void TSqlCreator::SetValue(int index, std::string_view value) {
     size_t i = CheckedIndex(index);
-    TTableStruct& s = Struct();
-    const std::string& name = s.FieldNames[i];
+    const TColumnRule& rule = RuleOf(i);
     TFill& fill = fills_[i];
-    fill = TFill{true, false, std::string()};
+    fill.set = true;
+    fill.wholeExpression = false;
+    fill.literal.clear();
 
-    std::string v = value;
-    if (s.NullIfs.Contains(name) &&
-        StrUtil::ToUpper(value) == StrUtil::ToUpper(s.NullIfs.Value(name)))
-        v = "null";
+    std::string_view v = value;
+    if (rule.hasNullIf && StrUtil::ToUpper(value) == rule.nullIfUpper) v = "null";
 
     // Binary values arrive as hexadecimal digits; the kind's binary literal restores the
     // bytes, where a text literal would store the digits.
-    if (v != "null" && Contains(binaryColumns_, name) && IsHexText(v)) {
-        if (std::string literal = helper_->GetBinaryLiteral(v); !literal.empty()) {
-            fill.literal = literal;
+    if (v != "null" && rule.binary && IsHexText(v)) {
+        if (std::string literal = helper_->GetBinaryLiteral(std::string(v)); !literal.empty()) {
+            fill.literal = std::move(literal);
             return;
         }
     }
 
-    if (Contains(dateColumns_, name)) {
-        v = helper_->EscapeString(WithoutAmpQuoteAndBreaks(v));
-        std::string t = StrUtil::ToLower(StrUtil::Trim(v));
+    if (rule.date) {
+        TTableStruct& s = Struct();
+        std::string escaped = helper_->EscapeString(WithoutAmpQuoteAndBreaks(v));
+        std::string t = StrUtil::ToLower(StrUtil::Trim(escaped));
         if (IsNullDateWord(t)) {
             fill.wholeExpression = true;
             fill.literal = "null";
         } else if (t != helper_->GetCurrentTimeExpr()) {
-            fill.literal =
-                "'" + s.DateFormatParser().FormatValue(v, s.DateFormats.Value(name)) + "'";
+            fill.literal = "'" +
+                           s.DateFormatParser().FormatValue(
+                               escaped, s.DateFormats.Value(Struct().FieldNames[i])) +
+                           "'";
         } else {
             fill.wholeExpression = true;
             fill.literal = t;
         }
         return;
     }
-    auto type = s.FieldTypes.find(name);
-    if (type != s.FieldTypes.end() && type->second == TFieldType::Boolean) {
+    if (rule.boolean) {
         // A NullIf match means NULL here as in every other column.
-        fill.literal = value.empty() || v == "null" ? "null" : BooleanLiteral(i, v);
+        fill.literal = value.empty() || v == "null" ? "null" : BooleanLiteral(i, std::string(v));
         return;
     }
-    if (Contains(numericColumns_, name)) {
-        v = WithoutAmpQuoteAndBreaks(v);
-        std::string t = StrUtil::ToLower(StrUtil::Trim(v));
-        if (t.find('(') != std::string::npos) {
-            size_t open = v.find('(');
-            size_t close = v.find(')', open + 1);
-            v = v.substr(open + 1,
-                         close == std::string::npos ? std::string::npos : close - open - 1);
+    if (rule.numeric) {
+        // Once the column's format is known to be the plain one, a plain number is its own
+        // literal; everything else takes the full parse below.
+        TNumberFormat format = numberFormats_[i];
+        if (format == TNumberFormat::nfNormal && IsPlainNumber(v)) {
+            fill.literal.assign(v);
+            return;
         }
-        fill.literal = IsNullNumberWord(t) ? "null" : ParseNumber(i, v);
+        std::string number = WithoutAmpQuoteAndBreaks(v);
+        std::string t = StrUtil::ToLower(StrUtil::Trim(number));
+        if (t.find('(') != std::string::npos) {
+            size_t open = number.find('(');
+            size_t close = number.find(')', open + 1);
+            number = number.substr(
+                open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+        }
+        fill.literal = IsNullNumberWord(t) ? "null" : ParseNumber(i, number);
         return;
     }
-    fill.literal =
-        v == "null" ? "null" : "'" + helper_->EscapeString(StrUtil::ReplaceAll(v, "'&", "&")) + "'";
+    if (v == "null") {
+        fill.literal = "null";
+        return;
+    }
+    fill.literal += '\'';
+    if (v.find("'&") == std::string_view::npos)
+        helper_->AppendEscaped(fill.literal, v);
+    else
+        helper_->AppendEscaped(fill.literal, StrUtil::ReplaceAll(v, "'&", "&"));
+    fill.literal += '\'';
 }
 
 void TSqlCreator::SetNullValue(int index) {
     fills_[CheckedIndex(index)] = TFill{true, true, "null"};
 }
 
-std::string TSqlCreator::FilledExpression(size_t column) const {
+void TSqlCreator::AppendFilledExpression(std::string& out, size_t column) const {
     const TFill& fill = fills_[column];
-    if (!fill.set) return placeholders_[column];
-    if (fill.wholeExpression) return fill.literal;
-    return StrUtil::ReplaceAll(placeholders_[column], ":" + paramNames_[column], fill.literal);
+    if (!fill.set) {
+        out += placeholders_[column];
+        return;
+    }
+    if (fill.wholeExpression) {
+        out += fill.literal;
+        return;
+    }
+    const std::vector<std::string>& parts = columnRules_[column].placeholderParts;
+    out += parts[0];
+    for (size_t p = 1; p < parts.size(); ++p) out.append(fill.literal).append(parts[p]);
 }
 
 std::string TSqlCreator::GetRecordSql() const {
     std::string sql;
-    for (const TPiece& piece : pieces_)
-        sql += piece.column < 0 ? piece.text : FilledExpression(static_cast<size_t>(piece.column));
+    AppendRecordSql(sql);
     return sql;
+}
+
+void TSqlCreator::AppendRecordSql(std::string& out) const {
+    for (const TPiece& piece : pieces_) {
+        if (piece.column < 0)
+            out += piece.text;
+        else
+            AppendFilledExpression(out, static_cast<size_t>(piece.column));
+    }
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/UDataReader.h"
@@ -42,11 +43,13 @@ public:
     // Starts a row: every column shows its placeholder until it is given a value.
     void NewRecord();
     // The value of column `index` as an SQL literal, by the column's class.
-    virtual void SetValue(int index, const std::string& value);
+    virtual void SetValue(int index, std::string_view value);
     // A NULL value: the column's whole placeholder expression becomes null.
     void SetNullValue(int index);
     // The template with the row's literals, filled in one pass.
     std::string GetRecordSql() const;
+    // The same appended to `out` (the row loop's form, which reuses its storage).
+    void AppendRecordSql(std::string& out) const;
 
     const std::vector<std::string>& DateColumns() const { return dateColumns_; }
     const std::vector<std::string>& NumericColumns() const { return numericColumns_; }
@@ -68,6 +71,17 @@ private:
         bool wholeExpression = false;  // replaces the whole expression, else only ":" + param
         std::string literal;
     };
+    // What SetValue needs of a column, looked up once rather than for every value.
+    struct TColumnRule {
+        bool binary = false;
+        bool date = false;
+        bool boolean = false;
+        bool numeric = false;
+        bool hasNullIf = false;
+        std::string nullIfUpper;  // the NullIf text in upper case
+        // The placeholder cut at every ":" + param, for joining around the literal.
+        std::vector<std::string> placeholderParts;
+    };
 
     void BuildParamNames();
     void ClassifyColumns();
@@ -78,7 +92,9 @@ private:
     std::string BuildTemplateText(const std::vector<std::string>& slots) const;
     std::string ParseNumber(size_t index, const std::string& value);
     std::string BooleanLiteral(size_t index, const std::string& value);
-    std::string FilledExpression(size_t column) const;
+    const TColumnRule& RuleOf(size_t index);
+    void BuildColumnRules();
+    void AppendFilledExpression(std::string& out, size_t column) const;
     TTableStruct& Struct() const;
     size_t CheckedIndex(int index) const;
 
@@ -98,6 +114,8 @@ private:
 
     std::vector<TPiece> pieces_;
     std::vector<TFill> fills_;
+    std::vector<TColumnRule> columnRules_;
+    bool columnRulesValid_ = false;
 };
 
 // The parameter name of a column that is not yet in `taken` (letter case ignored):

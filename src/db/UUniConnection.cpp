@@ -227,16 +227,13 @@ std::string_view TUniField::ServerText() const {
 }
 
 std::string TUniField::AsString() const {
-    std::string text;
-    GetText(text);
-    return text;
+    std::string scratch;
+    return std::string(Text(scratch));
 }
 
-void TUniField::GetText(std::string& text) const {
-    if (IsNull())
-        text.clear();
-    else
-        RenderFieldValue(dataType_, ServerText(), text);
+std::string_view TUniField::Text(std::string& scratch) const {
+    if (IsNull()) return {};
+    return RenderFieldValue(dataType_, ServerText(), scratch);
 }
 
 std::string TUniField::AsBytes() const {

@@ -120,8 +120,9 @@ public:
     bool IsNull() const;
     // The value rendered as text for its kind; empty for NULL.
     std::string AsString() const;
-    // The same into `text`, reusing its storage (the row loop's form).
-    void GetText(std::string& text) const;
+    // The same without copying where it can (the row loop's form): a view of the row's
+    // text or of `scratch`, valid until the query moves or `scratch` changes.
+    std::string_view Text(std::string& scratch) const;
     // The value's content: the bytes of a binary value, the text of any other; empty for NULL.
     std::string AsBytes() const;
     // The server's text form of the value, before rendering; valid until the query moves.

@@ -180,9 +180,7 @@ std::string TUniDBReader::GetFieldName(int32_t index) {
 }
 
 std::string_view TUniDBReader::GetValue(int32_t index) {
-    std::string& text = Values.at(static_cast<size_t>(index));
-    Query->Fields(index).GetText(text);
-    return text;
+    return Query->Fields(index).Text(Values.at(static_cast<size_t>(index)));
 }
 
 std::string_view TUniDBReader::FilteredValue(int32_t index) {

@@ -71,6 +71,7 @@ private:
     int32_t FetchRows = kDefaultFetchRows;
     bool UniDirectionalFlag = true;
     bool QueryRecCountFlag = true;
-    // The text of each column of the current row, reused from row to row.
+    // Per column, room for a value that must be rendered (or named) rather than shown as
+    // the server sends it; reused from row to row.
     std::vector<std::string> Values;
 };

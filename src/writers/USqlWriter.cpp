@@ -25,11 +25,12 @@ void TSqlWriter::BeforeWork() {
 }
 
 void TSqlWriter::SetValue(int32_t index, std::string_view value) {
-    Creator.SetValue(index, std::string(value));
+    Creator.SetValue(index, value);
 }
 
 void TSqlWriter::Write() {
-    Line = Creator.GetRecordSql();
+    Line.clear();
+    Creator.AppendRecordSql(Line);
     Line += ";\r\n";
     WriteText(Line);
 }
