@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <array>
+#include <cctype>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -145,17 +147,25 @@ std::string_view RenderFieldValue(TFieldType type, std::string_view serverText,
                                   std::string& scratch) {
     if (type == TFieldType::Boolean) return serverText == "t" ? "True" : "False";
     if (!IsBinaryKind(type)) return serverText;
-    // The server's hex form needs only its digits in upper case.
+    // The server's hex form needs only its digits in upper case (by table: the digits of
+    // random bytes defeat branch prediction).
+    static const std::array<char, 256> kUpperHex = [] {
+        std::array<char, 256> table{};
+        for (char c : std::string_view("0123456789ABCDEF"))
+            table[static_cast<unsigned char>(c)] = table[static_cast<unsigned char>(
+                std::tolower(static_cast<unsigned char>(c)))] = c;
+        return table;
+    }();
     if (serverText.size() % 2 == 0 && serverText.substr(0, 2) == "\\x") {
         scratch.resize(serverText.size() - 2);
-        bool hex = true;
-        for (size_t i = 2; i < serverText.size() && hex; ++i) {
-            char c = serverText[i];
-            if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-            hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-            scratch[i - 2] = c;
+        char* out = scratch.data();
+        char invalid = 0;
+        for (size_t i = 2; i < serverText.size(); ++i) {
+            char c = kUpperHex[static_cast<unsigned char>(serverText[i])];
+            invalid |= static_cast<char>(c == 0);
+            out[i - 2] = c;
         }
-        if (hex) return scratch;
+        if (!invalid) return scratch;
     }
     size_t length = 0;
     auto bytes = UnescapeBytes(serverText, length);

@@ -98,19 +98,19 @@ void TTxtWriter::SetValue(int32_t index, std::string_view value) {
 }
 
 void TTxtWriter::AppendEscaped(std::string_view value) {
-    size_t clean = 0;
-    while (clean < value.size() && !Special[static_cast<unsigned char>(value[clean])]) ++clean;
-    Line.append(value.data(), clean);
-    for (size_t pos = clean; pos < value.size(); ++pos) {
+    size_t start = 0;  // the first character not yet copied
+    for (size_t pos = 0; pos < value.size(); ++pos) {
         char c = value[pos];
-        if (!Special[static_cast<unsigned char>(c)])
-            Line += c;
-        else if (c == '"')
+        if (!Special[static_cast<unsigned char>(c)]) continue;
+        Line.append(value.data() + start, pos - start);
+        if (c == '"')
             Line += "\"\"";
         else if (c == '\r')
             Line += ' ';
         // a line feed is dropped
+        start = pos + 1;
     }
+    Line.append(value.data() + start, value.size() - start);
 }
 
 void TTxtWriter::Write() {
