@@ -232,8 +232,15 @@ std::string TUniField::AsString() const {
 }
 
 std::string_view TUniField::Text(std::string& scratch) const {
-    if (IsNull()) return {};
-    return RenderFieldValue(dataType_, ServerText(), scratch);
+    // NULL has length 0, and no kind renders an empty server text as anything but empty,
+    // so the row loop needs no separate NULL test here.
+    if (!query_->row_) return {};
+    int length = PQgetlength(query_->row_, 0, index_);
+    if (length == 0) return {};
+    return RenderFieldValue(
+        dataType_,
+        std::string_view(PQgetvalue(query_->row_, 0, index_), static_cast<size_t>(length)),
+        scratch);
 }
 
 std::string TUniField::AsBytes() const {
