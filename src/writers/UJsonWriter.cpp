@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "engine/UTableStruct.h"
+#include "platform/UByteSet.h"
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
 #include "platform/URegionalSettings.h"
@@ -136,7 +137,7 @@ constexpr std::array<bool, 256> EscapeTable() {
     table['\\'] = true;
     return table;
 }
-constexpr std::array<bool, 256> kEscaped = EscapeTable();
+constexpr TByteSet kEscaped(EscapeTable());
 
 bool IsFramed(std::string_view v) {
     return v.size() >= 2 &&
@@ -158,8 +159,7 @@ bool IsJsonText(std::string_view text) {
 void AppendJsonEscaped(std::string& out, std::string_view text) {
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t clean = pos;
-        while (clean < text.size() && !kEscaped[static_cast<unsigned char>(text[clean])]) ++clean;
+        size_t clean = kEscaped.FindFirst(text, pos);
         out.append(text.data() + pos, clean - pos);
         if (clean == text.size()) break;
         char c = text[clean];

@@ -41,10 +41,11 @@ void TTxtWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {
 }
 
 void TTxtWriter::Reconfigured() {
-    Special.fill(false);
-    Special['"'] = Quote == "\"";
-    Special['\r'] = ReplaceCRLF;
-    Special['\n'] = ReplaceCRLF;
+    std::array<bool, 256> special{};
+    special['"'] = Quote == "\"";
+    special['\r'] = ReplaceCRLF;
+    special['\n'] = ReplaceCRLF;
+    Special.Assign(special);
     ColumnKindsValid = false;
 }
 
@@ -99,9 +100,9 @@ void TTxtWriter::SetValue(int32_t index, std::string_view value) {
 
 void TTxtWriter::AppendEscaped(std::string_view value) {
     size_t start = 0;  // the first character not yet copied
-    for (size_t pos = 0; pos < value.size(); ++pos) {
+    for (size_t pos = Special.FindFirst(value); pos < value.size();
+         pos = Special.FindFirst(value, pos + 1)) {
         char c = value[pos];
-        if (!Special[static_cast<unsigned char>(c)]) continue;
         Line.append(value.data() + start, pos - start);
         if (c == '"')
             Line += "\"\"";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/UByteSet.h"
 #include "writers/UFlatFileWriter.h"
 
 class TTxtWriter : public TFlatFileWriter {
@@ -51,7 +52,7 @@ private:
     bool ReplaceCRLF = true;
 
     // Bytes that need escaping under the current settings.
-    std::array<bool, 256> Special{};
+    TByteSet Special;
     // Per source column: quoted, written bare, or without a type; rebuilt after changes.
     std::vector<TColumnKind> ColumnKinds;
     bool ColumnKindsValid = false;

@@ -3,6 +3,7 @@
 #include <array>
 #include <set>
 
+#include "platform/UByteSet.h"
 #include "platform/UCodePage.h"
 
 namespace {
@@ -51,9 +52,9 @@ constexpr std::array<bool, 256> CDataTable() {
     return table;
 }
 
-constexpr std::array<bool, 256> kTextSpecial = TextTable();
-constexpr std::array<bool, 256> kAttributeSpecial = AttributeTable();
-constexpr std::array<bool, 256> kCDataSpecial = CDataTable();
+constexpr TByteSet kTextSpecial(TextTable());
+constexpr TByteSet kAttributeSpecial(AttributeTable());
+constexpr TByteSet kCDataSpecial(CDataTable());
 
 // Handles a byte that ControlTable marks; answers the bytes consumed.
 size_t AppendControl(std::string& out, std::string_view value, size_t pos) {
@@ -71,12 +72,11 @@ size_t AppendControl(std::string& out, std::string_view value, size_t pos) {
 }
 
 template <class Special>
-void AppendMarked(std::string& out, std::string_view value, const std::array<bool, 256>& table,
+void AppendMarked(std::string& out, std::string_view value, const TByteSet& table,
                   Special special) {
     size_t pos = 0;
     while (pos < value.size()) {
-        size_t clean = pos;
-        while (clean < value.size() && !table[static_cast<unsigned char>(value[clean])]) ++clean;
+        size_t clean = table.FindFirst(value, pos);
         out.append(value.data() + pos, clean - pos);
         if (clean == value.size()) break;
         pos = clean + special(out, value, clean);
