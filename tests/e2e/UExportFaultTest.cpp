@@ -1,0 +1,356 @@
+// Faults during exports by the real program: the server connection or the SSH tunnel lost in
+// the middle of an export, an output that cannot be written, a full disk, broken session
+// files. None may end in a crash, a hang, a lost previous file or an unfinished file that
+// passes for a complete one.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "app/UVellmar.h"
+#include "db/UDBLogon.h"
+#include "db/UPostgresDBLogonOption.h"
+#include "db/USSHConnection.h"
+#include "db/UUniConnection.h"
+#include "e2e/USessionExportFixture.h"
+#include "platform/UIniFile.h"
+#include "support/UTestSupport.h"
+
+namespace fs = std::filesystem;
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
+
+namespace {
+
+constexpr long long kGateLock = 0x7e5a11;
+constexpr int kNobody = 65534;
+
+// The socket inodes of a process's open files.
+std::set<unsigned long> SocketsOf(int pid) {
+    std::set<unsigned long> sockets;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0) sockets.insert(std::stoul(target.substr(8)));
+    }
+    return sockets;
+}
+
+struct TTcpEnd {
+    unsigned localPort, remotePort;
+    unsigned long inode;
+};
+// The IPv4 TCP connections of the machine, from /proc/net/tcp.
+std::vector<TTcpEnd> TcpConnections() {
+    std::vector<TTcpEnd> ends;
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+        unsigned long inode = 0;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        auto port = [](const std::string& address) {
+            return static_cast<unsigned>(std::stoul(address.substr(address.find(':') + 1), nullptr, 16));
+        };
+        ends.push_back({port(local), port(remote), inode});
+    }
+    return ends;
+}
+
+// The processes that hold the server end of the client's connections to the SSH port: the
+// sshd children serving that client and no other.
+std::vector<int> SshServersOf(int clientPid, unsigned sshPort) {
+    std::set<unsigned long> clientSockets = SocketsOf(clientPid);
+    std::vector<TTcpEnd> ends = TcpConnections();
+    std::set<unsigned long> serverSockets;
+    for (const TTcpEnd& client : ends) {
+        if (client.remotePort != sshPort || !clientSockets.count(client.inode)) continue;
+        for (const TTcpEnd& server : ends)
+            if (server.localPort == sshPort && server.remotePort == client.localPort)
+                serverSockets.insert(server.inode);
+    }
+    std::vector<int> pids;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        for (unsigned long socket : SocketsOf(std::stoi(name)))
+            if (serverSockets.count(socket)) {
+                pids.push_back(std::stoi(name));
+                break;
+            }
+    }
+    return pids;
+}
+
+struct TTrustOnce : TSSHHostKeyConfirmer {
+    bool ConfirmHostKey(const std::string&, const std::string&) override { return true; }
+};
+
+class ExportFaultPg : public SessionExportPg {
+protected:
+    void SetUp() override {
+        SessionExportPg::SetUp();
+        if (IsSkipped()) return;
+        out_ = dir_ + "out.csv";
+    }
+
+    // A query whose rows come slowly enough to be caught: row `gateRow` waits for the
+    // advisory lock the test holds. The count the reader takes first and the 10-row sample
+    // never reach the gate; the comment marks the statement in pg_stat_activity.
+    std::string GatedQuery(int rows, int gateRow) const {
+        return "select g, repeat('x', 100) as pad, case when g = " + std::to_string(gateRow) +
+               " and current_query() not like 'select count(1)%' then "
+               "length(pg_advisory_lock_shared(" +
+               std::to_string(kGateLock) + ")::text) end as gate from generate_series(1, " +
+               std::to_string(rows) + ") g /* " + schema_ + " */";
+    }
+    // A query session into out.csv, plus the logon section for a tunnel when given.
+    std::string QuerySession(const std::string& sql) {
+        std::vector<std::string> keys = {"ConvertType=QueryToSelectFile", "SourceType=Query",
+                                         "DestType=Csv", "Sql=" + sql, "DataFile=" + out_};
+        std::vector<std::string> csv = CsvKeys();
+        keys.insert(keys.end(), csv.begin(), csv.end());
+        std::string session = dir_ + "q.ulq";
+        WriteSession(session, keys);
+        return session;
+    }
+    void WritePreviousOutput() {
+        WriteFile(out_, "previous\r\n");
+        WriteFile(out_ + ".bak", "older\r\n");
+    }
+    // The outcome every failed export must have: the previous file is the backup and no
+    // unfinished file is left under the output's name.
+    void ExpectPreviousKeptAndNoUnfinishedFile() {
+        EXPECT_EQ(ReadFile(out_ + ".bak"), "previous\r\n");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(out_)));
+    }
+    std::string Log() const { return ReadFile(dir_ + "run.log"); }
+
+    // A connection of the test itself that holds the gate lock while it lives.
+    std::unique_ptr<TUniConnection> HoldGate() {
+        auto connection = std::make_unique<TUniConnection>();
+        connection->Server = Env("PGHOST");
+        connection->Port = std::stoi(Env("PGPORT"));
+        connection->Username = Env("PGUSER", "postgres");
+        connection->Password = Env("PGPASSWORD");
+        connection->Database = Env("PGDATABASE", "postgres");
+        connection->Connect();
+        connection->ExecSQL("select pg_advisory_lock(" + std::to_string(kGateLock) + ")");
+        return connection;
+    }
+    // The backend that runs the export and waits at the gate once the writer has begun the
+    // new file (the previous one is the backup by then); 0 when the program ended before.
+    // Earlier the same statement may wait there while the source learns its columns.
+    int WaitUntilExportAtGate(TUniConnection& connection, int programPid) {
+        TUniQuery query(connection);
+        query.SQL =
+            "select pid from pg_stat_activity where wait_event_type = 'Lock' and query like "
+            "'%/* " +
+            schema_ + " */%'";
+        for (;;) {
+            if (ReadFile(out_ + ".bak") == "previous\r\n") {
+                query.Open();
+                if (!query.Eof()) return std::stoi(query.Fields(0).AsString());
+                query.Close();
+            }
+            siginfo_t info{};
+            // Looks without reaping: the caller still waits for the exit code.
+            if (waitid(P_PID, static_cast<id_t>(programPid), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                    0 &&
+                info.si_pid != 0)
+                return 0;
+            usleep(20 * 1000);
+        }
+    }
+
+    std::string out_;
+};
+
+// The rows the export got before the server ended its connection are in no file: the
+// unfinished file is removed, the previous one stays as ".bak", and the run says why.
+TEST_F(ExportFaultPg, ServerConnectionEndedMidExport) {
+    WritePreviousOutput();
+    std::string session = QuerySession(GatedQuery(5000, 3000));
+    auto gate = HoldGate();
+    auto program = StartRun({"session=" + session});
+    int backend = WaitUntilExportAtGate(*gate, program.pid);
+    ASSERT_NE(backend, 0) << TestSupport::WaitProgram(program).err << Log();
+    gate->ExecSQL("select pg_terminate_backend(" + std::to_string(backend) + ")");
+    auto result = TestSupport::WaitProgram(program);
+
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    std::string log = Log();
+    EXPECT_NE(log.find("Convert Failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("terminating connection due to administrator command"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Removed the unfinished output. To File: " + out_), std::string::npos)
+        << log;
+    ExpectPreviousKeptAndNoUnfinishedFile();
+}
+
+// Writes beyond a size limit fail as on a full disk, both while rows stream and when the
+// last block is written at the end; either way the item fails and leaves no partial file.
+TEST_F(ExportFaultPg, DiskFullWhileWritingOrClosing) {
+    for (int rows : {1000, 20000}) {
+        SCOPED_TRACE(rows);
+        WritePreviousOutput();
+        std::string session = QuerySession(
+            "select g, repeat('x', 60) from generate_series(1, " + std::to_string(rows) + ") g");
+        TestSupport::TRunOptions options;
+        options.maxFileBytes = 32 * 1024;
+        auto result = TestSupport::WaitProgram(StartRun({"session=" + session}, options));
+        EXPECT_EQ(result.exitCode, 5) << result.err;
+        EXPECT_NE(Log().find("File too large"), std::string::npos) << Log();
+        ExpectPreviousKeptAndNoUnfinishedFile();
+        fs::remove(dir_ + "run.log");
+    }
+}
+
+// An output that cannot be created fails the item with the path in the error; the previous
+// file and its backup are not touched.
+TEST_F(ExportFaultPg, OutputThatCannotBeCreated) {
+    WriteFile(dir_ + "blocker", "a file where a folder is needed");
+    fs::create_directories(dir_ + "dir.csv");
+    struct TCase {
+        std::string name, dataFile, error;
+    } cases[] = {
+        {"folder under a regular file", dir_ + "blocker/out.csv", "blocker/out.csv"},
+        {"a folder in place of the file", dir_ + "dir.csv", "dir.csv"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        out_ = c.dataFile;
+        std::string session = QuerySession("select 1 as one");
+        auto result = Run({"session=" + session});
+        EXPECT_EQ(result.exitCode, 5) << result.err;
+        std::string log = Log();
+        EXPECT_NE(log.find("Convert Failed"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.error), std::string::npos) << log;
+        fs::remove(dir_ + "run.log");
+    }
+    EXPECT_EQ(ReadFile(dir_ + "blocker"), "a file where a folder is needed");
+    EXPECT_TRUE(fs::is_directory(dir_ + "dir.csv"));
+    EXPECT_TRUE(fs::is_empty(dir_ + "dir.csv"));
+}
+
+// A folder the user may not write into (root ignores permission bits, so the program runs
+// as nobody): the previous file cannot become the backup, so nothing is written at all.
+TEST_F(ExportFaultPg, ReadOnlyOutputFolder) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
+    TestSupport::TRunOptions asNobody;
+    asNobody.asNobody = true;
+    if (TestSupport::WaitProgram(TestSupport::StartVellmar({"--version"}, asNobody)).exitCode != 0)
+        GTEST_SKIP() << "the program cannot be run as nobody here";
+    // The program's own files stay writable for it; the output folder does not.
+    WriteFile(dir_ + "run.log", "");
+    for (const auto& entry : fs::recursive_directory_iterator(home_))
+        ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(home_.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown((dir_ + "run.log").c_str(), kNobody, kNobody), 0);
+    fs::create_directories(dir_ + "ro");
+    out_ = dir_ + "ro/out.csv";
+    WritePreviousOutput();
+    std::string session = QuerySession("select 1 as one");
+
+    auto result = TestSupport::WaitProgram(StartRun({"session=" + session}, asNobody));
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    std::string log = Log();
+    EXPECT_NE(log.find("Permission denied"), std::string::npos) << log;
+    EXPECT_NE(log.find(out_), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(out_), "previous\r\n");
+    EXPECT_EQ(ReadFile(out_ + ".bak"), "older\r\n");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ + "ro"))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"out.csv", "out.csv.bak"}));
+}
+
+// Names with quotes and semicolons reach the catalogue queries and the select statement as
+// quoted names only: the table is exported and no statement is cut short or added.
+TEST_F(ExportFaultPg, QuotesAndSemicolonsInNamesStayNames) {
+    const std::string table = "x\"; DROP TABLE " + schema_ + ".y; --";
+    auto quoted = [](const std::string& name) {
+        std::string text = "\"";
+        for (char c : name) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return text + "\"";
+    };
+    Psql("CREATE TABLE " + schema_ + ".y (v int); CREATE TABLE " + schema_ + "." + quoted(table) +
+         " (" + quoted("a'b\"; --") + " text); INSERT INTO " + schema_ + "." + quoted(table) +
+         " VALUES ('it''s; \"fine\"')");
+    std::vector<std::string> keys = {"ConvertType=TableToSelectFile", "SourceType=Table",
+                                     "DestType=Csv", "SourceSchema=" + schema_,
+                                     "SourceTable=" + table, "DataFile=" + out_};
+    std::vector<std::string> csv = CsvKeys();
+    keys.insert(keys.end(), csv.begin(), csv.end());
+    WriteSession(dir_ + "odd.uld", keys);
+    auto result = Run({"session=" + dir_ + "odd.uld"});
+    EXPECT_EQ(result.exitCode, 0) << result.err << Log();
+    // The value line; the header line carries the name as it is.
+    std::string text = ReadFile(out_);
+    EXPECT_EQ(text.substr(text.find("\r\n") + 2), "\"it's; \"\"fine\"\"\"\r\n") << text;
+    auto tables = TestSupport::RunProgram(
+        "/usr/bin/psql", {"-X", "-At", "-c",
+                          "select count(*) from pg_tables where schemaname = '" + schema_ +
+                              "' and tablename in ('y', '" + table + "')"});
+    EXPECT_EQ(tables.out, "2\n") << tables.err;
+}
+
+// The SSH server serving the tunnel goes away while rows stream: the export fails with the
+// connection's error instead of waiting forever, and the previous file is kept.
+TEST_F(ExportFaultPg, SshServerGoneMidExport) {
+    if (Env("VELLMAR_TEST_SSH_PORT").empty()) GTEST_SKIP() << "no test sshd";
+    if (getuid() != 0) GTEST_SKIP() << "needs root to see the sshd processes";
+    InitializeCoreUnits();
+    WritePreviousOutput();
+    std::string session = QuerySession(GatedQuery(5000, 3000));
+    {
+        TDBLogon logon("Postgres");
+        auto& option = dynamic_cast<TPostgresDBLogonOption&>(logon.GetLogonOption());
+        option.Server = "127.0.0.1";
+        option.Port = Env("PGPORT");
+        option.Database = Env("PGDATABASE", "postgres");
+        option.Username = Env("PGUSER", "postgres");
+        option.Password = Env("PGPASSWORD");
+        option.UseSSH = true;
+        option.SSHOption.SSHHost = "127.0.0.1";
+        option.SSHOption.SSHPort = std::stoi(Env("VELLMAR_TEST_SSH_PORT"));
+        option.SSHOption.SSHUserName = Env("VELLMAR_TEST_SSH_USER");
+        option.SSHOption.SSHPassword = Env("VELLMAR_TEST_SSH_PASSWORD");
+        option.SaveToIni(session, "SourceDB");
+        TTrustOnce yes;
+        TSSHConnection::SetHostKeyConfirmer(&yes);
+        logon.LogonByIni(session, "SourceDB");
+        logon.Logoff();
+        TSSHConnection::SetHostKeyConfirmer(nullptr);
+    }
+    auto gate = HoldGate();
+    auto program = TestSupport::StartVellmar({"session=" + session, "logfile=" + dir_ + "run.log"},
+                                             {{"VELLMAR_HOME=" + home_}});
+    ASSERT_NE(WaitUntilExportAtGate(*gate, program.pid), 0)
+        << TestSupport::WaitProgram(program).err << Log();
+    std::vector<int> servers =
+        SshServersOf(program.pid, static_cast<unsigned>(std::stoi(Env("VELLMAR_TEST_SSH_PORT"))));
+    ASSERT_FALSE(servers.empty());
+    for (int pid : servers) kill(pid, SIGKILL);
+    auto result = TestSupport::WaitProgram(program);
+
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    std::string log = Log();
+    EXPECT_NE(log.find("Convert Failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("Removed the unfinished output. To File: " + out_), std::string::npos)
+        << log;
+    ExpectPreviousKeptAndNoUnfinishedFile();
+}
+
+}  // namespace
