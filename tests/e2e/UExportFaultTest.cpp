@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -36,7 +37,8 @@ constexpr int kNobody = 65534;
 std::set<unsigned long> SocketsOf(int pid) {
     std::set<unsigned long> sockets;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
         std::string target = fs::read_symlink(entry.path(), error).string();
         if (target.rfind("socket:[", 0) == 0) sockets.insert(std::stoul(target.substr(8)));
     }
@@ -60,7 +62,8 @@ std::vector<TTcpEnd> TcpConnections() {
         fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
             timeout >> inode;
         auto port = [](const std::string& address) {
-            return static_cast<unsigned>(std::stoul(address.substr(address.find(':') + 1), nullptr, 16));
+            return static_cast<unsigned>(
+                std::stoul(address.substr(address.find(':') + 1), nullptr, 16));
         };
         ends.push_back({port(local), port(remote), inode});
     }
@@ -205,8 +208,8 @@ TEST_F(ExportFaultPg, DiskFullWhileWritingOrClosing) {
     for (int rows : {1000, 20000}) {
         SCOPED_TRACE(rows);
         WritePreviousOutput();
-        std::string session = QuerySession(
-            "select g, repeat('x', 60) from generate_series(1, " + std::to_string(rows) + ") g");
+        std::string session = QuerySession("select g, repeat('x', 60) from generate_series(1, " +
+                                           std::to_string(rows) + ") g");
         TestSupport::TRunOptions options;
         options.maxFileBytes = 32 * 1024;
         auto result = TestSupport::WaitProgram(StartRun({"session=" + session}, options));
@@ -276,6 +279,46 @@ TEST_F(ExportFaultPg, ReadOnlyOutputFolder) {
     EXPECT_EQ(names, (std::set<std::string>{"out.csv", "out.csv.bak"}));
 }
 
+// Broken session files end in a clear error naming the file (exit code 4), or load what they
+// hold: a file cut short runs without the keys it lost, and long values are read whole.
+TEST_F(ExportFaultPg, BrokenSessionFiles) {
+    std::string session =
+        "[Unload]\r\nConvertType=QueryToSelectFile\r\nSourceType=Query\r\n"
+        "DestType=Csv\r\nSql=select 1 as one\r\nDataFile=" +
+        out_ + "\r\nEncoding=UTF-8\r\nDestDelimiter=,\r\n";
+    std::string garbage;
+    std::mt19937 random(14);
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>(random() & 0xFF);
+    std::string longSql = session;
+    longSql.replace(longSql.find("as one"), 6, "as one /* " + std::string(1 << 20, 'x') + " */");
+    struct TCase {
+        const char* name;
+        std::string text;
+        int exitCode;
+        std::string inLog;  // also on standard error when the run fails
+    } cases[] = {
+        {"cut in the section name", "[Unl", 4, "Session file \"" + dir_ + "s.ulq\": "},
+        {"random bytes", garbage, 4, "Session file \"" + dir_ + "s.ulq\": "},
+        {"cut before the output file", session.substr(0, session.find("DataFile")), 5,
+         "No such file or directory: \"\""},
+        {"a value of 1 MB", longSql, 0, "1 records"},
+        {"a line of 1 MB", session + std::string(1 << 20, 'z') + "\r\n", 0, "1 records"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir_ + "s.ulq", c.text);
+        fs::remove(out_);
+        auto result = Run({"session=" + dir_ + "s.ulq"});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_NE(Log().find(c.inLog), std::string::npos) << Log();
+        if (c.exitCode != 0) {
+            EXPECT_NE(result.err.find(c.inLog), std::string::npos) << result.err;
+        }
+        EXPECT_EQ(ReadFile(out_), c.exitCode == 0 ? "1\r\n" : "");
+        fs::remove(dir_ + "run.log");
+    }
+}
+
 // Names with quotes and semicolons reach the catalogue queries and the select statement as
 // quoted names only: the table is exported and no statement is cut short or added.
 TEST_F(ExportFaultPg, QuotesAndSemicolonsInNamesStayNames) {
@@ -288,9 +331,9 @@ TEST_F(ExportFaultPg, QuotesAndSemicolonsInNamesStayNames) {
     Psql("CREATE TABLE " + schema_ + ".y (v int); CREATE TABLE " + schema_ + "." + quoted(table) +
          " (" + quoted("a'b\"; --") + " text); INSERT INTO " + schema_ + "." + quoted(table) +
          " VALUES ('it''s; \"fine\"')");
-    std::vector<std::string> keys = {"ConvertType=TableToSelectFile", "SourceType=Table",
-                                     "DestType=Csv", "SourceSchema=" + schema_,
-                                     "SourceTable=" + table, "DataFile=" + out_};
+    std::vector<std::string> keys = {
+        "ConvertType=TableToSelectFile", "SourceType=Table",     "DestType=Csv",
+        "SourceSchema=" + schema_,       "SourceTable=" + table, "DataFile=" + out_};
     std::vector<std::string> csv = CsvKeys();
     keys.insert(keys.end(), csv.begin(), csv.end());
     WriteSession(dir_ + "odd.uld", keys);

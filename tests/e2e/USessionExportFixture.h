@@ -50,7 +50,8 @@ protected:
         }
     }
     void Psql(const std::string& sql) {
-        auto result = TestSupport::RunProgram("/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c", sql});
+        auto result = TestSupport::RunProgram("/usr/bin/psql",
+                                              {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c", sql});
         ASSERT_EQ(result.exitCode, 0) << result.err;
     }
     std::vector<std::string> Logon() const {
@@ -76,4 +77,3 @@ protected:
 
     std::string home_, dir_, schema_;
 };
-

@@ -8,8 +8,8 @@
 #include "db/UDBLogon.h"
 #include "db/UPostgresDBLogonOption.h"
 #include "db/USSHConnection.h"
-#include "platform/UIniFile.h"
 #include "e2e/USessionExportFixture.h"
+#include "platform/UIniFile.h"
 #include "support/UTestSupport.h"
 
 using TestSupport::ReadFile;

@@ -24,9 +24,9 @@ public:
 
     std::vector<std::string> Names;
     TRows Rows;
-    int32_t ReportedTotal;           // what GetTotalRows answers
-    std::string BadFileName;         // what GetBadFileName answers
-    std::set<int32_t> FailingReads;  // rows whose FilteredValue(0) fails
+    int32_t ReportedTotal;                            // what GetTotalRows answers
+    std::string BadFileName;                          // what GetBadFileName answers
+    std::set<int32_t> FailingReads;                   // rows whose FilteredValue(0) fails
     std::set<std::pair<int32_t, int32_t>> NullCells;  // (row from 1, column) holding NULL
     bool FailOpen = false;
     int32_t FailNextAt = 0;  // Next from this row raises, as a lost connection does

@@ -1,7 +1,7 @@
 #include "support/UTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,8 +107,7 @@ TStartedProgram StartProgram(const std::string& program, const std::vector<std::
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
         }
         if (options.asNobody && getuid() == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-                _exit(127);
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(127);
         }
         std::vector<char*> argv{const_cast<char*>(bin)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
