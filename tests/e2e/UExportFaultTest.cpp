@@ -33,69 +33,6 @@ namespace {
 constexpr long long kGateLock = 0x7e5a11;
 constexpr int kNobody = 65534;
 
-// The socket inodes of a process's open files.
-std::set<unsigned long> SocketsOf(int pid) {
-    std::set<unsigned long> sockets;
-    std::error_code error;
-    for (const auto& entry :
-         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        std::string target = fs::read_symlink(entry.path(), error).string();
-        if (target.rfind("socket:[", 0) == 0) sockets.insert(std::stoul(target.substr(8)));
-    }
-    return sockets;
-}
-
-struct TTcpEnd {
-    unsigned localPort, remotePort;
-    unsigned long inode;
-};
-// The IPv4 TCP connections of the machine, from /proc/net/tcp.
-std::vector<TTcpEnd> TcpConnections() {
-    std::vector<TTcpEnd> ends;
-    std::ifstream in("/proc/net/tcp");
-    std::string line;
-    std::getline(in, line);  // the heading
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
-        unsigned long inode = 0;
-        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-            timeout >> inode;
-        auto port = [](const std::string& address) {
-            return static_cast<unsigned>(
-                std::stoul(address.substr(address.find(':') + 1), nullptr, 16));
-        };
-        ends.push_back({port(local), port(remote), inode});
-    }
-    return ends;
-}
-
-// The processes that hold the server end of the client's connections to the SSH port: the
-// sshd children serving that client and no other.
-std::vector<int> SshServersOf(int clientPid, unsigned sshPort) {
-    std::set<unsigned long> clientSockets = SocketsOf(clientPid);
-    std::vector<TTcpEnd> ends = TcpConnections();
-    std::set<unsigned long> serverSockets;
-    for (const TTcpEnd& client : ends) {
-        if (client.remotePort != sshPort || !clientSockets.count(client.inode)) continue;
-        for (const TTcpEnd& server : ends)
-            if (server.localPort == sshPort && server.remotePort == client.localPort)
-                serverSockets.insert(server.inode);
-    }
-    std::vector<int> pids;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        for (unsigned long socket : SocketsOf(std::stoi(name)))
-            if (serverSockets.count(socket)) {
-                pids.push_back(std::stoi(name));
-                break;
-            }
-    }
-    return pids;
-}
-
 struct TTrustOnce : TSSHHostKeyConfirmer {
     bool ConfirmHostKey(const std::string&, const std::string&) override { return true; }
 };
@@ -382,8 +319,8 @@ TEST_F(ExportFaultPg, SshServerGoneMidExport) {
                                              {{"VELLMAR_HOME=" + home_}});
     ASSERT_NE(WaitUntilExportAtGate(*gate, program.pid), 0)
         << TestSupport::WaitProgram(program).err << Log();
-    std::vector<int> servers =
-        SshServersOf(program.pid, static_cast<unsigned>(std::stoi(Env("VELLMAR_TEST_SSH_PORT"))));
+    std::vector<int> servers = TestSupport::SshServersOf(
+        program.pid, static_cast<unsigned>(std::stoi(Env("VELLMAR_TEST_SSH_PORT"))));
     ASSERT_FALSE(servers.empty());
     for (int pid : servers) kill(pid, SIGKILL);
     auto result = TestSupport::WaitProgram(program);

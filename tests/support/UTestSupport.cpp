@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -147,6 +148,71 @@ std::string LogsWithTestPasswords(const std::string& folder) {
         }
     }
     return found;
+}
+
+namespace {
+
+// The socket inodes of a process's open files.
+std::set<unsigned long> SocketsOf(int pid) {
+    std::set<unsigned long> sockets;
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0) sockets.insert(std::stoul(target.substr(8)));
+    }
+    return sockets;
+}
+
+struct TTcpEnd {
+    unsigned localPort, remotePort;
+    unsigned long inode;
+};
+// The IPv4 TCP connections of the machine, from /proc/net/tcp.
+std::vector<TTcpEnd> TcpConnections() {
+    std::vector<TTcpEnd> ends;
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+        unsigned long inode = 0;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        auto port = [](const std::string& address) {
+            return static_cast<unsigned>(
+                std::stoul(address.substr(address.find(':') + 1), nullptr, 16));
+        };
+        ends.push_back({port(local), port(remote), inode});
+    }
+    return ends;
+}
+
+}  // namespace
+
+std::vector<int> SshServersOf(int clientPid, unsigned sshPort) {
+    std::set<unsigned long> clientSockets = SocketsOf(clientPid);
+    std::vector<TTcpEnd> ends = TcpConnections();
+    std::set<unsigned long> serverSockets;
+    for (const TTcpEnd& client : ends) {
+        if (client.remotePort != sshPort || !clientSockets.count(client.inode)) continue;
+        for (const TTcpEnd& server : ends)
+            if (server.localPort == sshPort && server.remotePort == client.localPort)
+                serverSockets.insert(server.inode);
+    }
+    std::vector<int> pids;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        for (unsigned long socket : SocketsOf(std::stoi(name)))
+            if (serverSockets.count(socket)) {
+                pids.push_back(std::stoi(name));
+                break;
+            }
+    }
+    return pids;
 }
 
 }  // namespace TestSupport

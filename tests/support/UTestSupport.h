@@ -51,4 +51,8 @@ TRunResult WaitProgram(const TStartedProgram& started);
 // scratch folders' own paths are left out, as a short password may be part of them.
 std::string LogsWithTestPasswords(const std::string& folder);
 
+// The processes holding the server end of the client process's TCP connections to the local
+// port sshPort: the sshd processes serving that client and no other (root sees them all).
+std::vector<int> SshServersOf(int clientPid, unsigned sshPort);
+
 }  // namespace TestSupport
