@@ -184,36 +184,51 @@ TEST_F(ExportFaultPg, OutputThatCannotBeCreated) {
     EXPECT_TRUE(fs::is_empty(dir_ + "dir.csv"));
 }
 
-// A folder the user may not write into (root ignores permission bits, so the program runs
-// as nobody): the previous file cannot become the backup, so nothing is written at all.
-TEST_F(ExportFaultPg, ReadOnlyOutputFolder) {
+// Outputs the user may not replace (root ignores permission bits, so the program runs as
+// nobody): a read-only folder, and another user's file in a sticky folder, the nearest to a
+// locked file here. The previous file cannot become the backup, so nothing is written at all.
+TEST_F(ExportFaultPg, OutputTheUserMayNotReplace) {
     if (getuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
     TestSupport::TRunOptions asNobody;
     asNobody.asNobody = true;
     if (TestSupport::WaitProgram(TestSupport::StartVellmar({"--version"}, asNobody)).exitCode != 0)
         GTEST_SKIP() << "the program cannot be run as nobody here";
-    // The program's own files stay writable for it; the output folder does not.
+    // The program's own files stay writable for it.
     WriteFile(dir_ + "run.log", "");
     for (const auto& entry : fs::recursive_directory_iterator(home_))
         ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chown(home_.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chown((dir_ + "run.log").c_str(), kNobody, kNobody), 0);
-    fs::create_directories(dir_ + "ro");
-    out_ = dir_ + "ro/out.csv";
-    WritePreviousOutput();
-    std::string session = QuerySession("select 1 as one");
+    struct TCase {
+        const char* folder;
+        fs::perms mode;
+        const char* error;
+    } cases[] = {
+        {"read-only", fs::perms(0755), "Permission denied"},
+        {"sticky", fs::perms(01777), "Operation not permitted"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_EQ(chown((dir_ + "run.log").c_str(), kNobody, kNobody), 0);
+        std::string folder = dir_ + c.folder + "/";
+        fs::create_directories(folder);
+        fs::permissions(folder, c.mode);
+        out_ = folder + "out.csv";
+        WritePreviousOutput();
+        std::string session = QuerySession("select 1 as one");
 
-    auto result = TestSupport::WaitProgram(StartRun({"session=" + session}, asNobody));
-    EXPECT_EQ(result.exitCode, 5) << result.err;
-    std::string log = Log();
-    EXPECT_NE(log.find("Permission denied"), std::string::npos) << log;
-    EXPECT_NE(log.find(out_), std::string::npos) << log;
-    EXPECT_EQ(ReadFile(out_), "previous\r\n");
-    EXPECT_EQ(ReadFile(out_ + ".bak"), "older\r\n");
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_ + "ro"))
-        names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"out.csv", "out.csv.bak"}));
+        auto result = TestSupport::WaitProgram(StartRun({"session=" + session}, asNobody));
+        EXPECT_EQ(result.exitCode, 5) << result.err;
+        std::string log = Log();
+        EXPECT_NE(log.find(std::string(c.error) + ": \"" + out_ + "\""), std::string::npos) << log;
+        EXPECT_EQ(ReadFile(out_), "previous\r\n");
+        EXPECT_EQ(ReadFile(out_ + ".bak"), "older\r\n");
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"out.csv", "out.csv.bak"}));
+        fs::remove(dir_ + "run.log");
+        WriteFile(dir_ + "run.log", "");
+    }
 }
 
 // Broken session files end in a clear error naming the file (exit code 4), or load what they

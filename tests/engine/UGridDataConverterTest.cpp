@@ -289,11 +289,23 @@ TEST_F(GridDataConverter, AnOutputTheItemCannotFinishIsRemoved) {
         txt.AfterWork();
     }
 
+    // Rows failing under the error limit leave a finished file: it is kept.
+    TTxtWriter txt;
+    txt.SetFileName(Dir + "partly.csv");
+    txt.SetEncoding("UTF-8");
+    txt.SetDelimiterName(",");
+    Dest.Writer = &txt;
+    Dest.Share = false;
+    Reader->FailNextAt = 0;
+    Reader->FailingReads = {2};
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(Converter.Status().ErrorCount, 1);
+    EXPECT_EQ(TestSupport::ReadFile(Dir + "partly.csv").substr(0, 12), "r1,v1,w1\r\nr3");
+    Reader->FailingReads.clear();
+
     // A writer that cannot write its epilogue: Execute records the error without raising, the
     // output is dropped and EndError tells the caller the item failed; the next item clears it.
-    Reader->FailNextAt = 0;
     Dest.Writer = &Writer;
-    Dest.Share = false;
     Writer.FailAfterWork = true;
     EXPECT_TRUE(Converter.Execute());
     EXPECT_EQ(Converter.EndError(), "disk full at close");
