@@ -30,7 +30,11 @@ using TestSupport::WriteFile;
 
 namespace {
 
-constexpr long long kGateLock = 0x7e5a11;
+// The advisory lock of the gate, one per test process: tests running side by side do not
+// wait for each other's gate.
+long long GateLock() {
+    return 0x7e5a110000LL + getpid();
+}
 constexpr int kNobody = 65534;
 
 struct TTrustOnce : TSSHHostKeyConfirmer {
@@ -52,7 +56,7 @@ protected:
         return "select g, repeat('x', 100) as pad, case when g = " + std::to_string(gateRow) +
                " and current_query() not like 'select count(1)%' then "
                "length(pg_advisory_lock_shared(" +
-               std::to_string(kGateLock) + ")::text) end as gate from generate_series(1, " +
+               std::to_string(GateLock()) + ")::text) end as gate from generate_series(1, " +
                std::to_string(rows) + ") g /* " + schema_ + " */";
     }
     // A query session into out.csv, plus the logon section for a tunnel when given.
@@ -86,7 +90,7 @@ protected:
         connection->Password = Env("PGPASSWORD");
         connection->Database = Env("PGDATABASE", "postgres");
         connection->Connect();
-        connection->ExecSQL("select pg_advisory_lock(" + std::to_string(kGateLock) + ")");
+        connection->ExecSQL("select pg_advisory_lock(" + std::to_string(GateLock()) + ")");
         return connection;
     }
     // The backend that runs the export and waits at the gate once the writer has begun the
