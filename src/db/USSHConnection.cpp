@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <list>
 #include <vector>
@@ -32,6 +33,8 @@ constexpr int kRecheckMilliseconds = 50;
 
 // Where the next tunnel of the run starts probing: the last free port found.
 std::atomic<int> gNextLocalPort{kFirstLocalPort};
+std::atomic<int> gQuietMilliseconds{30000};
+std::atomic<long> gAnswerSeconds{kTimeoutSeconds};
 std::atomic<TSSHHostKeyConfirmer*> gConfirmer{nullptr};
 
 std::string ServerName(const std::string& host, int port) {
@@ -136,6 +139,11 @@ std::string TSSHConnection::HostKeyQuestion(const std::string& fingerprint, int 
            "Fingerprint for the key received from server: " +
            fingerprint + ".\r\nKey length: " + std::to_string(keyBits) +
            " bits.\r\nAre you sure you want to continue connecting?";
+}
+
+void TSSHConnection::SetLivenessCheck(int quietMilliseconds, long answerSeconds) {
+    gQuietMilliseconds = quietMilliseconds;
+    gAnswerSeconds = answerSeconds;
 }
 
 bool TSSHConnection::IsActive() const {
@@ -309,6 +317,15 @@ int RecordEvents(socket_t, int revents, void* userdata) {
     return 0;
 }
 
+// Sends a request that needs an answer on the channel and waits for it. Any answer, a refusal
+// included (OpenSSH refuses "env" on a forwarding channel), shows the server is there.
+bool ServerAnswers(ssh_session ssh, ssh_channel channel) {
+    long answerSeconds = gAnswerSeconds;
+    ssh_options_set(ssh, SSH_OPTIONS_TIMEOUT, &answerSeconds);
+    int rc = ssh_channel_request_env(channel, "VELLMAR_ALIVE", "1");
+    return rc != SSH_AGAIN && ssh_is_connected(ssh);
+}
+
 }  // namespace
 
 // The tunnel thread: owns the SSH session from Connect to Disconnect. libssh is only called
@@ -322,6 +339,7 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
     ssh_event_add_fd(event, wakeFds_[0], POLLIN, RecordEvents, &wakeEvents);
     ssh_event_add_fd(event, listener_, POLLIN, RecordEvents, &listenEvents);
     std::vector<char> buffer(kChunk);
+    auto lastHeard = std::chrono::steady_clock::now();  // the server's last sign of life
 
     auto closeForward = [&](TForward& f) {
         if (f.registered) ssh_event_remove_fd(event, f.fd);
@@ -367,6 +385,7 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
                 TForward& f = forwards.emplace_back();
                 f.fd = fd;
                 f.channel = channel;
+                lastHeard = std::chrono::steady_clock::now();
             }
         }
         for (TForward& f : forwards) {
@@ -398,6 +417,7 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
                         f.failed = true;
                     } else if (n > 0) {
                         f.toLocal.append(buffer.data(), size_t(n));
+                        lastHeard = std::chrono::steady_clock::now();
                         drained = false;
                         continue;
                     } else if (ssh_channel_is_eof(f.channel) || ssh_channel_is_closed(f.channel)) {
@@ -421,6 +441,18 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
                 ::shutdown(f.fd, SHUT_WR);
                 f.localShut = true;
             }
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (forwards.empty()) {
+            lastHeard = now;  // nobody waits for the server
+        } else if (now - lastHeard >= std::chrono::milliseconds(gQuietMilliseconds.load())) {
+            if (!ServerAnswers(ssh, forwards.front().channel)) {
+                TLog::Global().Error(fmt::format(
+                    "The SSH server {} does not answer: the tunnel 127.0.0.1:{} is closed.",
+                    destHost, localPort));
+                break;
+            }
+            lastHeard = std::chrono::steady_clock::now();
         }
         for (auto it = forwards.begin(); it != forwards.end();) {
             const bool done = it->failed || (it->localShut && it->localEof) ||

@@ -69,6 +69,12 @@ public:
     // The four lines of the unknown-key question, joined by CR LF.
     static std::string HostKeyQuestion(const std::string& fingerprint, int keyBits);
 
+    // A server that stops answering without closing the connection would keep the clients
+    // waiting forever: after quietMilliseconds without data from it while connections are
+    // forwarded, the tunnel asks whether it is still there and closes when no answer comes
+    // within answerSeconds (30 000 ms and 15 s unless a test shortens them).
+    static void SetLivenessCheck(int quietMilliseconds, long answerSeconds);
+
 private:
     struct TSession;
     void CheckServerKey();

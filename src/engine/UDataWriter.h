@@ -17,6 +17,9 @@ public:
     virtual const std::vector<std::string>& GetFieldNames() = 0;
     virtual void BeforeWork() {}
     virtual void AfterWork() {}
+    // Drops an output that BeforeWork began and AfterWork did not finish (the item failed), so
+    // that it cannot pass for a complete one; answers whether there was one to drop.
+    virtual bool AbortWork() { return false; }
     virtual void NewRecord() {}
     // The value is only valid during the call; a writer keeps what it needs.
     virtual void SetValue(int32_t /*index*/, std::string_view /*value*/) {}

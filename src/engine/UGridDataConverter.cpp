@@ -18,6 +18,7 @@ void TGridDataConverter::Init() {
     DataReader = nullptr;
     DataWriter = nullptr;
     BadFileCreator = nullptr;
+    EndErrorText.clear();
     log.Debug("TGridDataConverter.Init ConvertItem.Prepare");
     Item->Prepare();
     log.Debug("TGridDataConverter.Init DataReader");
@@ -78,12 +79,20 @@ void TGridDataConverter::EndConvert() {
             RecordException("Please see the Bad File: " + BadFileCreator->FileName() + ".");
     } catch (const std::exception& e) {
         RecordException(e.what());
+        EndErrorText = e.what();
         return;
     }
     TIterativeConverter::EndConvert();
 }
 
 void TGridDataConverter::Finish() {
+    // The item that finishes the output and did not (a failure in or around the loop, or in
+    // the writer's epilogue) leaves no file that could pass for a complete one; the previous
+    // file stays as its ".bak". A shared output is finished by its last item only. The item's
+    // writer is asked, as a failure in Init leaves the converter without one.
+    TDataWriter* writer = Item->DataWriter();
+    if (writer && !SharedNotLast() && writer->AbortWork())
+        TLog::GetLogger("cmdline").Info("Removed the unfinished output. " + writer->GetDesc());
     if (BadFileCreator) BadFileCreator->Finish();
     if (DataReader) DataReader->Close();
 }

@@ -9,6 +9,9 @@ public:
     // Set once by the session executor; not owned.
     void SetItem(TConvertItem* item) { Item = item; }
     TConvertItem* GetItem() const { return Item; }
+    // The error that kept the writer from finishing the item's output, empty when it finished;
+    // Execute records it without raising, so the caller must not count the item a success.
+    const std::string& EndError() const { return EndErrorText; }
 
 protected:
     void Init() override;
@@ -35,4 +38,5 @@ private:
     TDataReader* DataReader = nullptr;
     TDataWriter* DataWriter = nullptr;
     TBadFileCreator* BadFileCreator = nullptr;
+    std::string EndErrorText;
 };

@@ -102,6 +102,9 @@ void TConvertSessionExecutor::DoConvert() {
         if (Session->PrepareItem()) {
             try {
                 ConverterObject->Execute();
+                // An output its writer could not finish was dropped: the item failed.
+                if (!ConverterObject->EndError().empty())
+                    throw EVellmarError(ConverterObject->EndError());
             } catch (const std::exception& e) {
                 std::string reason(ConverterObject->GetStep());
                 if (reason.empty()) reason = e.what();

@@ -91,6 +91,7 @@ void TFlatFileWriter::OpenFile() {
     int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (handle < 0) throw EInOutError(errno, path);
     Handle = handle;
+    Unfinished = true;
     TEncodingForm form = EncodingFormOf(Encoding);
     OpenEncoding = form.Encoding;
     Pending.clear();
@@ -137,4 +138,17 @@ void TFlatFileWriter::CloseFile() {
 
 void TFlatFileWriter::AfterWork() {
     if (IsFileOpen()) CloseFile();
+    Unfinished = false;
+}
+
+bool TFlatFileWriter::AbortWork() {
+    if (!Unfinished) return false;
+    Unfinished = false;
+    Pending.clear();
+    if (IsFileOpen()) {
+        ::close(Handle);
+        Handle = -1;
+    }
+    ::unlink(ExpandedFileName.c_str());
+    return true;
 }

@@ -36,6 +36,8 @@ public:
     void WriteText(std::string_view text);
     // Writes what is pending and closes the file.
     void AfterWork() override;
+    // Closes the file without writing what is pending and deletes it.
+    bool AbortWork() override;
     bool IsFileOpen() const { return Handle >= 0; }
 
 protected:
@@ -47,6 +49,7 @@ private:
     void CloseFile();
 
     int Handle = -1;
+    bool Unfinished = false;  // created by OpenFile and not yet closed by AfterWork
     TTextEncoding OpenEncoding = TTextEncoding::Utf8;
     std::string Pending;
 };

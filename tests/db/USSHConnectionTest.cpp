@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "db/USSHConnectionOption.h"
 #include "platform/UIniFile.h"
 #include "platform/USettingsStore.h"
+#include "support/UConvertFixtures.h"
 #include "support/UTestSupport.h"
 
 namespace {
@@ -553,4 +556,46 @@ TEST(SSHConnectionKeyStore, FolderThatCannotBeCreatedFailsAtConstruction) {
     } catch (const EVellmarError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot create \"" + home + "data/Vellmar\"");
     }
+}
+
+// A server that stops answering without closing the connection (here: its processes are
+// stopped) is noticed: the tunnel closes the forwarded connection, so the client gets an error
+// instead of waiting forever, and the reason is logged.
+TEST_F(SSHTunnel, AServerThatStopsAnsweringClosesTheTunnel) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to stop the sshd processes";
+    TrustServerKey();
+    TSSHConnection::SetLivenessCheck(200, 2);
+    TLogCapture log(TLog::Global());
+    TSSHConnection tunnel;
+    Configure(tunnel);
+    tunnel.Connect();
+    PGconn* conn = ConnectThrough(tunnel.LocalPort());
+    // A quiet but healthy server answers the checks and keeps its connections.
+    ASSERT_EQ(QueryValue(conn, "select 'quiet' from pg_sleep(1)"), "quiet");
+    std::vector<int> servers =
+        TestSupport::SshServersOf(getpid(), static_cast<unsigned>(servers_.sshPort));
+    ASSERT_FALSE(servers.empty());
+    for (int pid : servers) kill(pid, SIGSTOP);
+    // Should the check not work, the servers are killed after a while so that the test ends;
+    // the missing log line then tells the failure.
+    std::atomic<bool> answered{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !answered; ++i) usleep(100 * 1000);
+        if (!answered)
+            for (int pid : servers) kill(pid, SIGKILL);
+    });
+    std::string value = QueryValue(conn, "select 2");
+    answered = true;
+    watchdog.join();
+    for (int pid : servers) kill(pid, SIGKILL);
+    TSSHConnection::SetLivenessCheck(30000, 15);
+    PQfinish(conn);
+    EXPECT_EQ(value.rfind("ERROR: ", 0), 0u) << value;
+    EXPECT_FALSE(tunnel.IsActive());
+    EXPECT_EQ(log.Matching("[error]",
+                           "The SSH server 127.0.0.1 does not answer: the tunnel "
+                           "127.0.0.1:" +
+                               std::to_string(tunnel.LocalPort()) + " is closed.")
+                  .size(),
+              1u);
 }

@@ -87,6 +87,7 @@ TEST(ProgramRunPg, WorkspaceLogsMissingSessionsAndEmptyLinesAndExitsWithTheFileC
               std::string::npos)
         << text;
     EXPECT_NE(result.err.find("invalid session file: " + dir + "wrong.ULD\n"), std::string::npos);
+    EXPECT_EQ(TestSupport::LogsWithTestPasswords(dir), "");
 }
 
 TEST(ProgramRunPg, ScriptWithAFailingStatementExitsWithTheScriptCode) {
@@ -113,4 +114,5 @@ TEST(ProgramRunPg, ScriptWithAFailingStatementExitsWithTheScriptCode) {
     EXPECT_NE(TestSupport::ReadFile(log).find(
                   "[error]\tcan not execute sql file, check your parameter sql/source_sql/dest_sql."),
               std::string::npos);
+    EXPECT_EQ(TestSupport::LogsWithTestPasswords(dir), "");
 }

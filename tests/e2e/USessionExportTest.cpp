@@ -8,6 +8,7 @@
 #include "db/UDBLogon.h"
 #include "db/UPostgresDBLogonOption.h"
 #include "db/USSHConnection.h"
+#include "e2e/USessionExportFixture.h"
 #include "platform/UIniFile.h"
 #include "support/UTestSupport.h"
 
@@ -15,65 +16,6 @@ using TestSupport::ReadFile;
 using TestSupport::RunProgram;
 using TestSupport::RunVellmar;
 using TestSupport::WriteFile;
-
-namespace {
-
-std::string Env(const char* name, const char* fallback = "") {
-    const char* value = std::getenv(name);
-    return value ? value : fallback;
-}
-
-// A session file as the wizard saves it ([Unload] keys, CR LF lines).
-void WriteSession(const std::string& path, const std::vector<std::string>& keys) {
-    std::string text = "[Unload]\r\n";
-    for (const std::string& key : keys) text += key + "\r\n";
-    WriteFile(path, text);
-}
-
-class SessionExportPg : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (Env("PGHOST").empty() || Env("PGPORT").empty()) GTEST_SKIP() << "no PG* test server";
-        home_ = TestSupport::UseScratchHome();
-        dir_ = TestSupport::ScratchDir();
-        schema_ = "e2e_" + std::to_string(getpid());
-        Psql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_ +
-             "; CREATE TABLE " + schema_ +
-             ".items (id int PRIMARY KEY, name text, price numeric(8,2), note text);"
-             "INSERT INTO " +
-             schema_ +
-             ".items VALUES (1,'plain',1.50,NULL),(2,'with \"quotes\", comma',20,'two\nlines'),"
-             "(3,'Zürich',NULL,'');"
-             "CREATE TABLE " +
-             schema_ + ".tags (tag text); INSERT INTO " + schema_ + ".tags VALUES ('a'),('b');");
-    }
-    void TearDown() override {
-        if (!schema_.empty() && !Env("PGHOST").empty())
-            Psql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE;");
-    }
-    void Psql(const std::string& sql) {
-        auto result = RunProgram("/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c", sql});
-        ASSERT_EQ(result.exitCode, 0) << result.err;
-    }
-    std::vector<std::string> Logon() const {
-        return {"server=" + Env("PGHOST"), "port=" + Env("PGPORT"),
-                "database=" + Env("PGDATABASE", "postgres"),
-                "username=" + Env("PGUSER", "postgres"), "password=" + Env("PGPASSWORD")};
-    }
-    TestSupport::TRunResult Run(std::vector<std::string> args) {
-        std::vector<std::string> all = Logon();
-        all.insert(all.end(), args.begin(), args.end());
-        all.push_back("logfile=" + dir_ + "run.log");
-        return RunVellmar(all, {"VELLMAR_HOME=" + home_});
-    }
-    std::vector<std::string> CsvKeys() const {
-        return {"Encoding=UTF-8", "DestDelimiter=,", "DestQuotedBy=\"", "DestHeader=-1"};
-    }
-
-    std::string home_, dir_, schema_;
-};
-
-}  // namespace
 
 TEST_F(SessionExportPg, TableQueryAndTablesToFilesSessionsWriteTheirFiles) {
     std::vector<std::string> table = {

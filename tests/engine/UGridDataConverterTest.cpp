@@ -262,6 +262,60 @@ TEST_F(GridDataConverter, FailuresAroundTheLoop) {
     EXPECT_EQ(Reader->CloseCount, 3);
 }
 
+// An item that fails after its writer began the output leaves no file that could pass for a
+// complete one: the unfinished file is removed and the previous one stays as ".bak". A shared
+// output stays open for the items after it; its last item finishes it.
+TEST_F(GridDataConverter, AnOutputTheItemCannotFinishIsRemoved) {
+    struct Case {
+        const char* name;
+        bool share, last, removed;
+    } cases[] = {{"own output", false, true, true},
+                 {"shared, last item", true, true, true},
+                 {"shared, not last item", true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTxtWriter txt;
+        txt.SetFileName(Dir + "out.csv");
+        txt.SetDelimiterName(",");
+        TestSupport::WriteFile(Dir + "out.csv", "previous\r\n");
+        Dest.Writer = &txt;
+        Dest.Share = c.share;
+        Dest.Last = c.last;
+        Reader->FailNextAt = 4;
+        EXPECT_EQ(TestSupport::MessageOf([&] { Converter.Execute(); }), "connection lost");
+        EXPECT_EQ(TestSupport::ReadFile(Dir + "out.csv.bak"), "previous\r\n");
+        EXPECT_EQ(FileUtil::FileExists(Dir + "out.csv"), !c.removed);
+        EXPECT_EQ(txt.IsFileOpen(), !c.removed);
+        txt.AfterWork();
+    }
+
+    // Rows failing under the error limit leave a finished file: it is kept.
+    TTxtWriter txt;
+    txt.SetFileName(Dir + "partly.csv");
+    txt.SetEncoding("UTF-8");
+    txt.SetDelimiterName(",");
+    Dest.Writer = &txt;
+    Dest.Share = false;
+    Reader->FailNextAt = 0;
+    Reader->FailingReads = {2};
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(Converter.Status().ErrorCount, 1);
+    EXPECT_EQ(TestSupport::ReadFile(Dir + "partly.csv").substr(0, 12), "r1,v1,w1\r\nr3");
+    Reader->FailingReads.clear();
+
+    // A writer that cannot write its epilogue: Execute records the error without raising, the
+    // output is dropped and EndError tells the caller the item failed; the next item clears it.
+    Dest.Writer = &Writer;
+    Writer.FailAfterWork = true;
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(Converter.EndError(), "disk full at close");
+    EXPECT_EQ(Writer.DroppedCount, 1);
+    Writer.FailAfterWork = false;
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(Converter.EndError(), "");
+    EXPECT_EQ(Writer.DroppedCount, 1);
+}
+
 TEST_F(GridDataConverter, PrepareLogsItsStepsInOrder) {
     TLogCapture log(TLog::Global());
     TLogCapture cmdline(TLog::GetLogger("cmdline"));

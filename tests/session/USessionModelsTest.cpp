@@ -302,6 +302,25 @@ TEST_F(SessionFactoryTest, LoadSessionRefusesUnknownTypesNamingTheFile) {
     }
 }
 
+// A session file may hold a scrambled password: the file and its backup are owner-only, also
+// when the previous file was readable by everyone.
+TEST_F(SessionFactoryTest, SavedSessionAndItsBackupAreOwnerOnly) {
+    auto session = Factory.NewSession(TConvertTypeOptions("TableToSelectFile", "Table", "Csv"));
+    std::string path = TestSupport::ScratchDir() + "private.uld";
+    auto mode = [](const std::string& file) {
+        return std::filesystem::status(file).permissions() & std::filesystem::perms::all;
+    };
+    const auto ownerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    TestSupport::WriteFile(path, "[Unload]\r\n");
+    std::filesystem::permissions(
+        path, ownerOnly | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    session->SaveToFile(path);
+    EXPECT_EQ(mode(path), ownerOnly);
+    session->SaveToFile(path);
+    EXPECT_EQ(mode(path), ownerOnly);
+    EXPECT_EQ(mode(path + ".bak"), ownerOnly);
+}
+
 TEST_F(SessionFactoryTest, SaveKeepsOneBackupAndTheRecentList) {
     auto session = Factory.NewSession(TConvertTypeOptions("TableToSelectFile", "Table", "Csv"));
     std::string path = TestSupport::ScratchDir() + "twice.uld";

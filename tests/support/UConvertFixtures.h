@@ -24,11 +24,12 @@ public:
 
     std::vector<std::string> Names;
     TRows Rows;
-    int32_t ReportedTotal;           // what GetTotalRows answers
-    std::string BadFileName;         // what GetBadFileName answers
-    std::set<int32_t> FailingReads;  // rows whose FilteredValue(0) fails
+    int32_t ReportedTotal;                            // what GetTotalRows answers
+    std::string BadFileName;                          // what GetBadFileName answers
+    std::set<int32_t> FailingReads;                   // rows whose FilteredValue(0) fails
     std::set<std::pair<int32_t, int32_t>> NullCells;  // (row from 1, column) holding NULL
     bool FailOpen = false;
+    int32_t FailNextAt = 0;  // Next from this row raises, as a lost connection does
     int OpenCount = 0;
     int CloseCount = 0;
     std::vector<int32_t> GotoCalls;
@@ -46,7 +47,10 @@ public:
         while (RecordIndex < index && HasNext()) Next();
     }
     bool HasNext() override { return RecordIndex >= 1 && RecordIndex <= int32_t(Rows.size()); }
-    void Next() override { ++RecordIndex; }
+    void Next() override {
+        if (FailNextAt > 0 && RecordIndex == FailNextAt) throw EVellmarError("connection lost");
+        ++RecordIndex;
+    }
     std::string GetFieldName(int32_t index) override { return Names.at(size_t(index)); }
     std::string_view GetValue(int32_t index) override {
         return Rows.at(size_t(RecordIndex - 1)).at(size_t(index));
@@ -72,12 +76,23 @@ public:
     bool FailAfterWork = false;
     int BeforeWorkCount = 0;
     int AfterWorkCount = 0;
+    int DroppedCount = 0;  // outputs begun and dropped unfinished
 
     const std::vector<std::string>& GetFieldNames() override { return Names; }
-    void BeforeWork() override { ++BeforeWorkCount; }
+    void BeforeWork() override {
+        ++BeforeWorkCount;
+        Unfinished = true;
+    }
     void AfterWork() override {
         ++AfterWorkCount;
         if (FailAfterWork) throw EVellmarError("disk full at close");
+        Unfinished = false;
+    }
+    bool AbortWork() override {
+        if (!Unfinished) return false;
+        Unfinished = false;
+        ++DroppedCount;
+        return true;
     }
     void NewRecord() override { Pending.clear(); }
     void SetValue(int32_t index, std::string_view value) override {
@@ -98,6 +113,7 @@ public:
 
 private:
     std::vector<std::string> Pending;
+    bool Unfinished = false;
 };
 
 class TFixtureSource : public TConvertItemSource {

@@ -29,4 +29,30 @@ TRunResult RunVellmar(const std::vector<std::string>& args,
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {}, int timeoutSeconds = 60);
 
+// How a program started in the background runs; the fault tests restrict it.
+struct TRunOptions {
+    std::vector<std::string> env;  // as for RunVellmar
+    int timeoutSeconds = 60;       // then the program is killed (SIGALRM)
+    bool asNobody = false;         // a root caller runs it as nobody, so permissions count
+    long maxFileBytes = 0;         // > 0: writes beyond this size fail like a full disk
+};
+struct TStartedProgram {
+    int pid = -1;
+    std::string outputDir;  // where its standard output and error go
+};
+TStartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                             const TRunOptions& options);
+TStartedProgram StartVellmar(const std::vector<std::string>& args, const TRunOptions& options);
+// Waits for the program to end.
+TRunResult WaitProgram(const TStartedProgram& started);
+
+// The log files (*.log) under the folder that hold a test password (PGPASSWORD,
+// VELLMAR_TEST_SSH_PASSWORD), one "file: variable" line each; empty when none does. The
+// scratch folders' own paths are left out, as a short password may be part of them.
+std::string LogsWithTestPasswords(const std::string& folder);
+
+// The processes holding the server end of the client process's TCP connections to the local
+// port sshPort: the sshd processes serving that client and no other (root sees them all).
+std::vector<int> SshServersOf(int clientPid, unsigned sshPort);
+
 }  // namespace TestSupport

@@ -1,0 +1,355 @@
+// Faults during exports by the real program: the server connection or the SSH tunnel lost in
+// the middle of an export, an output that cannot be written, a full disk, broken session
+// files. None may end in a crash, a hang, a lost previous file or an unfinished file that
+// passes for a complete one.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "app/UVellmar.h"
+#include "db/UDBLogon.h"
+#include "db/UPostgresDBLogonOption.h"
+#include "db/USSHConnection.h"
+#include "db/UUniConnection.h"
+#include "e2e/USessionExportFixture.h"
+#include "platform/UIniFile.h"
+#include "support/UTestSupport.h"
+
+namespace fs = std::filesystem;
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
+
+namespace {
+
+// The advisory lock of the gate, one per test process: tests running side by side do not
+// wait for each other's gate.
+long long GateLock() {
+    return 0x7e5a110000LL + getpid();
+}
+constexpr int kNobody = 65534;
+
+struct TTrustOnce : TSSHHostKeyConfirmer {
+    bool ConfirmHostKey(const std::string&, const std::string&) override { return true; }
+};
+
+class ExportFaultPg : public SessionExportPg {
+protected:
+    void SetUp() override {
+        SessionExportPg::SetUp();
+        if (IsSkipped()) return;
+        out_ = dir_ + "out.csv";
+    }
+
+    // A query whose rows come slowly enough to be caught: row `gateRow` waits for the
+    // advisory lock the test holds. The count the reader takes first and the 10-row sample
+    // never reach the gate; the comment marks the statement in pg_stat_activity.
+    std::string GatedQuery(int rows, int gateRow) const {
+        return "select g, repeat('x', 100) as pad, case when g = " + std::to_string(gateRow) +
+               " and current_query() not like 'select count(1)%' then "
+               "length(pg_advisory_lock_shared(" +
+               std::to_string(GateLock()) + ")::text) end as gate from generate_series(1, " +
+               std::to_string(rows) + ") g /* " + schema_ + " */";
+    }
+    // A query session into out.csv, plus the logon section for a tunnel when given.
+    std::string QuerySession(const std::string& sql) {
+        std::vector<std::string> keys = {"ConvertType=QueryToSelectFile", "SourceType=Query",
+                                         "DestType=Csv", "Sql=" + sql, "DataFile=" + out_};
+        std::vector<std::string> csv = CsvKeys();
+        keys.insert(keys.end(), csv.begin(), csv.end());
+        std::string session = dir_ + "q.ulq";
+        WriteSession(session, keys);
+        return session;
+    }
+    void WritePreviousOutput() {
+        WriteFile(out_, "previous\r\n");
+        WriteFile(out_ + ".bak", "older\r\n");
+    }
+    // The outcome every failed export must have: the previous file is the backup and no
+    // unfinished file is left under the output's name.
+    void ExpectPreviousKeptAndNoUnfinishedFile() {
+        EXPECT_EQ(ReadFile(out_ + ".bak"), "previous\r\n");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(out_)));
+    }
+    std::string Log() const { return ReadFile(dir_ + "run.log"); }
+
+    // A connection of the test itself that holds the gate lock while it lives.
+    std::unique_ptr<TUniConnection> HoldGate() {
+        auto connection = std::make_unique<TUniConnection>();
+        connection->Server = Env("PGHOST");
+        connection->Port = std::stoi(Env("PGPORT"));
+        connection->Username = Env("PGUSER", "postgres");
+        connection->Password = Env("PGPASSWORD");
+        connection->Database = Env("PGDATABASE", "postgres");
+        connection->Connect();
+        connection->ExecSQL("select pg_advisory_lock(" + std::to_string(GateLock()) + ")");
+        return connection;
+    }
+    // The backend that runs the export and waits at the gate once the writer has begun the
+    // new file (the previous one is the backup by then); 0 when the program ended before.
+    // Earlier the same statement may wait there while the source learns its columns.
+    int WaitUntilExportAtGate(TUniConnection& connection, int programPid) {
+        TUniQuery query(connection);
+        query.SQL =
+            "select pid from pg_stat_activity where wait_event_type = 'Lock' and query like "
+            "'%/* " +
+            schema_ + " */%'";
+        for (;;) {
+            if (ReadFile(out_ + ".bak") == "previous\r\n") {
+                query.Open();
+                if (!query.Eof()) return std::stoi(query.Fields(0).AsString());
+                query.Close();
+            }
+            siginfo_t info{};
+            // Looks without reaping: the caller still waits for the exit code.
+            if (waitid(P_PID, static_cast<id_t>(programPid), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                    0 &&
+                info.si_pid != 0)
+                return 0;
+            usleep(20 * 1000);
+        }
+    }
+
+    std::string out_;
+};
+
+// The rows the export got before the server ended its connection are in no file: the
+// unfinished file is removed, the previous one stays as ".bak", and the run says why.
+TEST_F(ExportFaultPg, ServerConnectionEndedMidExport) {
+    WritePreviousOutput();
+    std::string session = QuerySession(GatedQuery(5000, 3000));
+    auto gate = HoldGate();
+    auto program = StartRun({"session=" + session});
+    int backend = WaitUntilExportAtGate(*gate, program.pid);
+    ASSERT_NE(backend, 0) << TestSupport::WaitProgram(program).err << Log();
+    gate->ExecSQL("select pg_terminate_backend(" + std::to_string(backend) + ")");
+    auto result = TestSupport::WaitProgram(program);
+
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    std::string log = Log();
+    EXPECT_NE(log.find("Convert Failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("terminating connection due to administrator command"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Removed the unfinished output. To File: " + out_), std::string::npos)
+        << log;
+    ExpectPreviousKeptAndNoUnfinishedFile();
+}
+
+// Writes beyond a size limit fail as on a full disk, both while rows stream and when the
+// last block is written at the end; either way the item fails and leaves no partial file.
+TEST_F(ExportFaultPg, DiskFullWhileWritingOrClosing) {
+    for (int rows : {1000, 20000}) {
+        SCOPED_TRACE(rows);
+        WritePreviousOutput();
+        std::string session = QuerySession("select g, repeat('x', 60) from generate_series(1, " +
+                                           std::to_string(rows) + ") g");
+        TestSupport::TRunOptions options;
+        options.maxFileBytes = 32 * 1024;
+        auto result = TestSupport::WaitProgram(StartRun({"session=" + session}, options));
+        EXPECT_EQ(result.exitCode, 5) << result.err;
+        EXPECT_NE(Log().find("File too large"), std::string::npos) << Log();
+        ExpectPreviousKeptAndNoUnfinishedFile();
+        fs::remove(dir_ + "run.log");
+    }
+}
+
+// An output that cannot be created fails the item with the path in the error; the previous
+// file and its backup are not touched.
+TEST_F(ExportFaultPg, OutputThatCannotBeCreated) {
+    WriteFile(dir_ + "blocker", "a file where a folder is needed");
+    fs::create_directories(dir_ + "dir.csv");
+    struct TCase {
+        std::string name, dataFile, error;
+    } cases[] = {
+        {"folder under a regular file", dir_ + "blocker/out.csv", "blocker/out.csv"},
+        {"a folder in place of the file", dir_ + "dir.csv", "dir.csv"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        out_ = c.dataFile;
+        std::string session = QuerySession("select 1 as one");
+        auto result = Run({"session=" + session});
+        EXPECT_EQ(result.exitCode, 5) << result.err;
+        std::string log = Log();
+        EXPECT_NE(log.find("Convert Failed"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.error), std::string::npos) << log;
+        fs::remove(dir_ + "run.log");
+    }
+    EXPECT_EQ(ReadFile(dir_ + "blocker"), "a file where a folder is needed");
+    EXPECT_TRUE(fs::is_directory(dir_ + "dir.csv"));
+    EXPECT_TRUE(fs::is_empty(dir_ + "dir.csv"));
+}
+
+// Outputs the user may not replace (root ignores permission bits, so the program runs as
+// nobody): a read-only folder, and another user's file in a sticky folder, the nearest to a
+// locked file here. The previous file cannot become the backup, so nothing is written at all.
+TEST_F(ExportFaultPg, OutputTheUserMayNotReplace) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
+    TestSupport::TRunOptions asNobody;
+    asNobody.asNobody = true;
+    if (TestSupport::WaitProgram(TestSupport::StartVellmar({"--version"}, asNobody)).exitCode != 0)
+        GTEST_SKIP() << "the program cannot be run as nobody here";
+    // The program's own files stay writable for it.
+    WriteFile(dir_ + "run.log", "");
+    for (const auto& entry : fs::recursive_directory_iterator(home_))
+        ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(home_.c_str(), kNobody, kNobody), 0);
+    struct TCase {
+        const char* folder;
+        fs::perms mode;
+        const char* error;
+    } cases[] = {
+        {"read-only", fs::perms(0755), "Permission denied"},
+        {"sticky", fs::perms(01777), "Operation not permitted"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_EQ(chown((dir_ + "run.log").c_str(), kNobody, kNobody), 0);
+        std::string folder = dir_ + c.folder + "/";
+        fs::create_directories(folder);
+        fs::permissions(folder, c.mode);
+        out_ = folder + "out.csv";
+        WritePreviousOutput();
+        std::string session = QuerySession("select 1 as one");
+
+        auto result = TestSupport::WaitProgram(StartRun({"session=" + session}, asNobody));
+        EXPECT_EQ(result.exitCode, 5) << result.err;
+        std::string log = Log();
+        EXPECT_NE(log.find(std::string(c.error) + ": \"" + out_ + "\""), std::string::npos) << log;
+        EXPECT_EQ(ReadFile(out_), "previous\r\n");
+        EXPECT_EQ(ReadFile(out_ + ".bak"), "older\r\n");
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"out.csv", "out.csv.bak"}));
+        fs::remove(dir_ + "run.log");
+        WriteFile(dir_ + "run.log", "");
+    }
+}
+
+// Broken session files end in a clear error naming the file (exit code 4), or load what they
+// hold: a file cut short runs without the keys it lost, and long values are read whole.
+TEST_F(ExportFaultPg, BrokenSessionFiles) {
+    std::string session =
+        "[Unload]\r\nConvertType=QueryToSelectFile\r\nSourceType=Query\r\n"
+        "DestType=Csv\r\nSql=select 1 as one\r\nDataFile=" +
+        out_ + "\r\nEncoding=UTF-8\r\nDestDelimiter=,\r\n";
+    std::string garbage;
+    std::mt19937 random(14);
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>(random() & 0xFF);
+    std::string longSql = session;
+    longSql.replace(longSql.find("as one"), 6, "as one /* " + std::string(1 << 20, 'x') + " */");
+    struct TCase {
+        const char* name;
+        std::string text;
+        int exitCode;
+        std::string inLog;  // also on standard error when the run fails
+    } cases[] = {
+        {"cut in the section name", "[Unl", 4, "Session file \"" + dir_ + "s.ulq\": "},
+        {"random bytes", garbage, 4, "Session file \"" + dir_ + "s.ulq\": "},
+        {"cut before the output file", session.substr(0, session.find("DataFile")), 5,
+         "No such file or directory: \"\""},
+        {"a value of 1 MB", longSql, 0, "1 records"},
+        {"a line of 1 MB", session + std::string(1 << 20, 'z') + "\r\n", 0, "1 records"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir_ + "s.ulq", c.text);
+        fs::remove(out_);
+        auto result = Run({"session=" + dir_ + "s.ulq"});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_NE(Log().find(c.inLog), std::string::npos) << Log();
+        if (c.exitCode != 0) {
+            EXPECT_NE(result.err.find(c.inLog), std::string::npos) << result.err;
+        }
+        EXPECT_EQ(ReadFile(out_), c.exitCode == 0 ? "1\r\n" : "");
+        fs::remove(dir_ + "run.log");
+    }
+}
+
+// Names with quotes and semicolons reach the catalogue queries and the select statement as
+// quoted names only: the table is exported and no statement is cut short or added.
+TEST_F(ExportFaultPg, QuotesAndSemicolonsInNamesStayNames) {
+    const std::string table = "x\"; DROP TABLE " + schema_ + ".y; --";
+    auto quoted = [](const std::string& name) {
+        std::string text = "\"";
+        for (char c : name) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return text + "\"";
+    };
+    Psql("CREATE TABLE " + schema_ + ".y (v int); CREATE TABLE " + schema_ + "." + quoted(table) +
+         " (" + quoted("a'b\"; --") + " text); INSERT INTO " + schema_ + "." + quoted(table) +
+         " VALUES ('it''s; \"fine\"')");
+    std::vector<std::string> keys = {
+        "ConvertType=TableToSelectFile", "SourceType=Table",     "DestType=Csv",
+        "SourceSchema=" + schema_,       "SourceTable=" + table, "DataFile=" + out_};
+    std::vector<std::string> csv = CsvKeys();
+    keys.insert(keys.end(), csv.begin(), csv.end());
+    WriteSession(dir_ + "odd.uld", keys);
+    auto result = Run({"session=" + dir_ + "odd.uld"});
+    EXPECT_EQ(result.exitCode, 0) << result.err << Log();
+    // The value line; the header line carries the name as it is.
+    std::string text = ReadFile(out_);
+    EXPECT_EQ(text.substr(text.find("\r\n") + 2), "\"it's; \"\"fine\"\"\"\r\n") << text;
+    auto tables = TestSupport::RunProgram(
+        "/usr/bin/psql", {"-X", "-At", "-c",
+                          "select count(*) from pg_tables where schemaname = '" + schema_ +
+                              "' and tablename in ('y', '" + table + "')"});
+    EXPECT_EQ(tables.out, "2\n") << tables.err;
+}
+
+// The SSH server serving the tunnel goes away while rows stream: the export fails with the
+// connection's error instead of waiting forever, and the previous file is kept.
+TEST_F(ExportFaultPg, SshServerGoneMidExport) {
+    if (Env("VELLMAR_TEST_SSH_PORT").empty()) GTEST_SKIP() << "no test sshd";
+    if (getuid() != 0) GTEST_SKIP() << "needs root to see the sshd processes";
+    InitializeCoreUnits();
+    WritePreviousOutput();
+    std::string session = QuerySession(GatedQuery(5000, 3000));
+    {
+        TDBLogon logon("Postgres");
+        auto& option = dynamic_cast<TPostgresDBLogonOption&>(logon.GetLogonOption());
+        option.Server = "127.0.0.1";
+        option.Port = Env("PGPORT");
+        option.Database = Env("PGDATABASE", "postgres");
+        option.Username = Env("PGUSER", "postgres");
+        option.Password = Env("PGPASSWORD");
+        option.UseSSH = true;
+        option.SSHOption.SSHHost = "127.0.0.1";
+        option.SSHOption.SSHPort = std::stoi(Env("VELLMAR_TEST_SSH_PORT"));
+        option.SSHOption.SSHUserName = Env("VELLMAR_TEST_SSH_USER");
+        option.SSHOption.SSHPassword = Env("VELLMAR_TEST_SSH_PASSWORD");
+        option.SaveToIni(session, "SourceDB");
+        TTrustOnce yes;
+        TSSHConnection::SetHostKeyConfirmer(&yes);
+        logon.LogonByIni(session, "SourceDB");
+        logon.Logoff();
+        TSSHConnection::SetHostKeyConfirmer(nullptr);
+    }
+    auto gate = HoldGate();
+    auto program = TestSupport::StartVellmar({"session=" + session, "logfile=" + dir_ + "run.log"},
+                                             {{"VELLMAR_HOME=" + home_}});
+    ASSERT_NE(WaitUntilExportAtGate(*gate, program.pid), 0)
+        << TestSupport::WaitProgram(program).err << Log();
+    std::vector<int> servers = TestSupport::SshServersOf(
+        program.pid, static_cast<unsigned>(std::stoi(Env("VELLMAR_TEST_SSH_PORT"))));
+    ASSERT_FALSE(servers.empty());
+    for (int pid : servers) kill(pid, SIGKILL);
+    auto result = TestSupport::WaitProgram(program);
+
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    std::string log = Log();
+    EXPECT_NE(log.find("Convert Failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("Removed the unfinished output. To File: " + out_), std::string::npos)
+        << log;
+    ExpectPreviousKeptAndNoUnfinishedFile();
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+// The fixture of the end-to-end session runs: a schema of its own on the test server, a
+// scratch home and folder, session files written as the wizard saves them, and runs of the
+// real program with the server's logon parameters.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/UTestSupport.h"
+
+inline std::string Env(const char* name, const char* fallback = "") {
+    const char* value = std::getenv(name);
+    return value ? value : fallback;
+}
+
+// A session file as the wizard saves it ([Unload] keys, CR LF lines).
+inline void WriteSession(const std::string& path, const std::vector<std::string>& keys) {
+    std::string text = "[Unload]\r\n";
+    for (const std::string& key : keys) text += key + "\r\n";
+    TestSupport::WriteFile(path, text);
+}
+
+class SessionExportPg : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Env("PGHOST").empty() || Env("PGPORT").empty()) GTEST_SKIP() << "no PG* test server";
+        home_ = TestSupport::UseScratchHome();
+        dir_ = TestSupport::ScratchDir();
+        schema_ = "e2e_" + std::to_string(getpid());
+        Psql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_ +
+             "; CREATE TABLE " + schema_ +
+             ".items (id int PRIMARY KEY, name text, price numeric(8,2), note text);"
+             "INSERT INTO " +
+             schema_ +
+             ".items VALUES (1,'plain',1.50,NULL),(2,'with \"quotes\", comma',20,'two\nlines'),"
+             "(3,'Zürich',NULL,'');"
+             "CREATE TABLE " +
+             schema_ + ".tags (tag text); INSERT INTO " + schema_ + ".tags VALUES ('a'),('b');");
+    }
+    void TearDown() override {
+        if (!schema_.empty() && !Env("PGHOST").empty())
+            Psql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE;");
+        // Whatever the test ran, no log it left behind holds a password.
+        if (!dir_.empty()) {
+            EXPECT_EQ(TestSupport::LogsWithTestPasswords(dir_), "");
+        }
+    }
+    void Psql(const std::string& sql) {
+        auto result = TestSupport::RunProgram("/usr/bin/psql",
+                                              {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c", sql});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    std::vector<std::string> Logon() const {
+        return {"server=" + Env("PGHOST"), "port=" + Env("PGPORT"),
+                "database=" + Env("PGDATABASE", "postgres"),
+                "username=" + Env("PGUSER", "postgres"), "password=" + Env("PGPASSWORD")};
+    }
+    // Starts the program with the logon parameters, the arguments and the log file run.log.
+    TestSupport::TStartedProgram StartRun(std::vector<std::string> args,
+                                          TestSupport::TRunOptions options = {}) {
+        std::vector<std::string> all = Logon();
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back("logfile=" + dir_ + "run.log");
+        options.env.push_back("VELLMAR_HOME=" + home_);
+        return TestSupport::StartVellmar(all, options);
+    }
+    TestSupport::TRunResult Run(std::vector<std::string> args) {
+        return TestSupport::WaitProgram(StartRun(std::move(args)));
+    }
+    std::vector<std::string> CsvKeys() const {
+        return {"Encoding=UTF-8", "DestDelimiter=,", "DestQuotedBy=\"", "DestHeader=-1"};
+    }
+
+    std::string home_, dir_, schema_;
+};
