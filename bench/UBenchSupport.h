@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,40 @@ inline bool RunConversion(TGeneratedReader& reader, TConvertItemDest& dest,
                title, status.Converted, kColumns, seconds, status.Converted / seconds,
                status.ErrorCount, usage.ru_maxrss);
     return status.ErrorCount == 0 && status.Converted == reader.GetTotalRows();
+}
+
+// A destination of one format: makes the options' writer and lets the caller set them.
+template <class TOptions>
+class TFormatDest : public TConvertItemDest {
+public:
+    TFormatDest(std::string file, std::string encoding, std::function<void(TOptions&)> setup)
+        : File(std::move(file)), Encoding(std::move(encoding)) {
+        if (setup) setup(Options);
+    }
+    void PrepareConvert() override {
+        auto* writer = Options.CreateWriter();
+        writer->SetFileName(File);
+        writer->SetEncoding(Encoding);
+        Options.ConfigWriter();
+    }
+    TDataWriter* DataWriter() override { return Options.Writer(); }
+    bool ShareDest() override { return false; }
+    bool FirstItem() override { return true; }
+    bool LastItem() override { return true; }
+    std::string Describe() override { return File; }
+
+private:
+    std::string File;
+    std::string Encoding;
+    TOptions Options;
+};
+
+// The generated rows through the grid converter into `file` in the format of TOptions.
+template <class TOptions>
+bool RunFormat(TGeneratedReader& reader, const std::string& title, const std::string& file,
+               const std::string& encoding, std::function<void(TOptions&)> setup = {}) {
+    TFormatDest<TOptions> dest(file, encoding, std::move(setup));
+    return RunConversion(reader, dest, title);
 }
 
 }  // namespace Bench

@@ -22,39 +22,6 @@
 
 namespace {
 
-// A destination of one format: makes the options' writer and lets the caller set them.
-template <class TOptions>
-class TFormatDest : public TConvertItemDest {
-public:
-    TFormatDest(std::string file, std::string encoding, std::function<void(TOptions&)> setup)
-        : File(std::move(file)), Encoding(std::move(encoding)) {
-        if (setup) setup(Options);
-    }
-    void PrepareConvert() override {
-        auto* writer = Options.CreateWriter();
-        writer->SetFileName(File);
-        writer->SetEncoding(Encoding);
-        Options.ConfigWriter();
-    }
-    TDataWriter* DataWriter() override { return Options.Writer(); }
-    bool ShareDest() override { return false; }
-    bool FirstItem() override { return true; }
-    bool LastItem() override { return true; }
-    std::string Describe() override { return File; }
-
-private:
-    std::string File;
-    std::string Encoding;
-    TOptions Options;
-};
-
-template <class TOptions>
-bool Run(Bench::TGeneratedReader& reader, const std::string& title, const std::string& file,
-         const std::string& encoding, std::function<void(TOptions&)> setup = {}) {
-    TFormatDest<TOptions> dest(file, encoding, std::move(setup));
-    return Bench::RunConversion(reader, dest, title);
-}
-
 // Seconds for COPY of `rows` generated rows to the client, or none without a server.
 std::optional<double> TimeCopy(int32_t rows) {
     if (!std::getenv("PGHOST") && !std::getenv("PGPORT")) return std::nullopt;
@@ -104,26 +71,29 @@ int main(int argc, char** argv) {
     double start = TConvertStatus::NowMs();
     bool ok = false;
     if (format == "xml") {
-        ok = Run<TXmlExportOptions>(reader, title, file, encoding);
+        ok = Bench::RunFormat<TXmlExportOptions>(reader, title, file, encoding);
     } else if (format == "xml-attr") {
-        ok = Run<TXmlExportOptions>(reader, title, file, encoding,
-                                    [](TXmlExportOptions& o) { o.FieldNodeType = "Attribute"; });
+        ok = Bench::RunFormat<TXmlExportOptions>(
+            reader, title, file, encoding,
+            [](TXmlExportOptions& o) { o.FieldNodeType = "Attribute"; });
     } else if (format == "json") {
-        ok = Run<TJsonExportOptions>(reader, title, file, encoding);
+        ok = Bench::RunFormat<TJsonExportOptions>(reader, title, file, encoding);
     } else if (format == "json-lines") {
-        ok = Run<TJsonExportOptions>(reader, title, file, encoding,
-                                     [](TJsonExportOptions& o) { o.JsonFormat = "JSON Lines"; });
+        ok = Bench::RunFormat<TJsonExportOptions>(
+            reader, title, file, encoding,
+            [](TJsonExportOptions& o) { o.JsonFormat = "JSON Lines"; });
     } else if (format == "html") {
-        ok = Run<THtmlExportOptions>(reader, title, file, encoding);
+        ok = Bench::RunFormat<THtmlExportOptions>(reader, title, file, encoding);
     } else if (format == "sql") {
         RegisterDBHelpers();
         RegisterDateFormatParsers();
-        ok = Run<TSqlExportOptions>(reader, title, file, encoding, [](TSqlExportOptions& o) {
-            o.SetDestDBType("PostgreSQL");
-            o.DestSchema = "public";
-            o.DestTable = "generated";
-            o.DestMode = "Insert";
-        });
+        ok = Bench::RunFormat<TSqlExportOptions>(reader, title, file, encoding,
+                                                 [](TSqlExportOptions& o) {
+                                                     o.SetDestDBType("PostgreSQL");
+                                                     o.DestSchema = "public";
+                                                     o.DestTable = "generated";
+                                                     o.DestMode = "Insert";
+                                                 });
     } else {
         fmt::print(stderr, "unknown format {}\n", format);
         return 2;

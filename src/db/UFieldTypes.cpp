@@ -152,8 +152,8 @@ std::string_view RenderFieldValue(TFieldType type, std::string_view serverText,
     static const std::array<char, 256> kUpperHex = [] {
         std::array<char, 256> table{};
         for (char c : std::string_view("0123456789ABCDEF"))
-            table[static_cast<unsigned char>(c)] = table[static_cast<unsigned char>(
-                std::tolower(static_cast<unsigned char>(c)))] = c;
+            table[static_cast<unsigned char>(c)] =
+                table[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))] = c;
         return table;
     }();
     if (serverText.size() % 2 == 0 && serverText.substr(0, 2) == "\\x") {

@@ -37,10 +37,6 @@ long long GateLock() {
 }
 constexpr int kNobody = 65534;
 
-struct TTrustOnce : TSSHHostKeyConfirmer {
-    bool ConfirmHostKey(const std::string&, const std::string&) override { return true; }
-};
-
 class ExportFaultPg : public SessionExportPg {
 protected:
     void SetUp() override {
@@ -316,16 +312,7 @@ TEST_F(ExportFaultPg, SshServerGoneMidExport) {
     {
         TDBLogon logon("Postgres");
         auto& option = dynamic_cast<TPostgresDBLogonOption&>(logon.GetLogonOption());
-        option.Server = "127.0.0.1";
-        option.Port = Env("PGPORT");
-        option.Database = Env("PGDATABASE", "postgres");
-        option.Username = Env("PGUSER", "postgres");
-        option.Password = Env("PGPASSWORD");
-        option.UseSSH = true;
-        option.SSHOption.SSHHost = "127.0.0.1";
-        option.SSHOption.SSHPort = std::stoi(Env("VELLMAR_TEST_SSH_PORT"));
-        option.SSHOption.SSHUserName = Env("VELLMAR_TEST_SSH_USER");
-        option.SSHOption.SSHPassword = Env("VELLMAR_TEST_SSH_PASSWORD");
+        SetTunnelLogon(option);
         option.SaveToIni(session, "SourceDB");
         TTrustOnce yes;
         TSSHConnection::SetHostKeyConfirmer(&yes);

@@ -111,8 +111,9 @@ TEST(ProgramRunPg, ScriptWithAFailingStatementExitsWithTheScriptCode) {
     args[args.size() - 2] = "dest_sql=" + dir + "s.sql";
     result = RunVellmar(args, WithHome(home));
     EXPECT_EQ(result.exitCode, 6);
-    EXPECT_NE(TestSupport::ReadFile(log).find(
-                  "[error]\tcan not execute sql file, check your parameter sql/source_sql/dest_sql."),
-              std::string::npos);
+    EXPECT_NE(
+        TestSupport::ReadFile(log).find(
+            "[error]\tcan not execute sql file, check your parameter sql/source_sql/dest_sql."),
+        std::string::npos);
     EXPECT_EQ(TestSupport::LogsWithTestPasswords(dir), "");
 }

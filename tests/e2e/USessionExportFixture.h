@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "db/UPostgresDBLogonOption.h"
+#include "db/USSHConnection.h"
 #include "support/UTestSupport.h"
 
 inline std::string Env(const char* name, const char* fallback = "") {
@@ -22,6 +24,25 @@ inline void WriteSession(const std::string& path, const std::vector<std::string>
     std::string text = "[Unload]\r\n";
     for (const std::string& key : keys) text += key + "\r\n";
     TestSupport::WriteFile(path, text);
+}
+
+// Answers yes to the question about an unknown server key, as a person in the window run.
+struct TTrustOnce : TSSHHostKeyConfirmer {
+    bool ConfirmHostKey(const std::string&, const std::string&) override { return true; }
+};
+
+// The test server's logon through the test sshd (VELLMAR_TEST_SSH_*).
+inline void SetTunnelLogon(TPostgresDBLogonOption& option) {
+    option.Server = "127.0.0.1";
+    option.Port = Env("PGPORT");
+    option.Database = Env("PGDATABASE", "postgres");
+    option.Username = Env("PGUSER", "postgres");
+    option.Password = Env("PGPASSWORD");
+    option.UseSSH = true;
+    option.SSHOption.SSHHost = "127.0.0.1";
+    option.SSHOption.SSHPort = std::stoi(Env("VELLMAR_TEST_SSH_PORT"));
+    option.SSHOption.SSHUserName = Env("VELLMAR_TEST_SSH_USER");
+    option.SSHOption.SSHPassword = Env("VELLMAR_TEST_SSH_PASSWORD");
 }
 
 class SessionExportPg : public ::testing::Test {

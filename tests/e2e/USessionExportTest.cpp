@@ -78,12 +78,6 @@ TEST_F(SessionExportPg, AFailingItemGivesItsExitCodeAndTheOthersStillRun) {
     EXPECT_NE(log.find("does not exist"), std::string::npos) << log;
 }
 
-namespace {
-struct TTrustOnce : TSSHHostKeyConfirmer {
-    bool ConfirmHostKey(const std::string&, const std::string&) override { return true; }
-};
-}  // namespace
-
 // The session's logon reaches the database through the test sshd; the server key is trusted
 // once in between, as a person answering the window run's question would.
 TEST_F(SessionExportPg, ASessionReachesTheDatabaseThroughTheSshTunnel) {
@@ -93,17 +87,8 @@ TEST_F(SessionExportPg, ASessionReachesTheDatabaseThroughTheSshTunnel) {
     {
         TDBLogon writer("Postgres");
         auto& option = dynamic_cast<TPostgresDBLogonOption&>(writer.GetLogonOption());
-        option.Server = "127.0.0.1";
-        option.Port = Env("PGPORT");
-        option.Database = Env("PGDATABASE", "postgres");
-        option.Username = Env("PGUSER", "postgres");
-        option.Password = Env("PGPASSWORD");
+        SetTunnelLogon(option);
         option.SavePassword = true;
-        option.UseSSH = true;
-        option.SSHOption.SSHHost = "127.0.0.1";
-        option.SSHOption.SSHPort = std::stoi(Env("VELLMAR_TEST_SSH_PORT"));
-        option.SSHOption.SSHUserName = Env("VELLMAR_TEST_SSH_USER");
-        option.SSHOption.SSHPassword = Env("VELLMAR_TEST_SSH_PASSWORD");
         option.SaveToIni(session, "SourceDB");
     }
     TIniFile ini(session);

@@ -28,8 +28,8 @@ TEST(ByteSet, BlockSearchAgreesWithAByteByByteSearch) {
     const std::array<bool, 256> sets[] = {
         Members(""),
         Members("\"\r\n"),
-        Members("&<>'\"\xEF", true),            // six named bytes and some controls
-        Members("&<>'\"\xEF]", true),           // too many named bytes for the block test
+        Members("&<>'\"\xEF", true),   // six named bytes and some controls
+        Members("&<>'\"\xEF]", true),  // too many named bytes for the block test
         Members(std::string_view("\0\x1F\x7F\x80\xFF", 5)),
     };
     std::mt19937 random(20261214);
