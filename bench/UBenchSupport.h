@@ -148,7 +148,7 @@ public:
     void PrepareConvert() override {
         auto* writer = Options.CreateWriter();
         writer->SetFileName(File);
-        writer->SetEncoding(Encoding);
+        if constexpr (requires { writer->SetEncoding(Encoding); }) writer->SetEncoding(Encoding);
         Options.ConfigWriter();
     }
     TDataWriter* DataWriter() override { return Options.Writer(); }
