@@ -74,6 +74,30 @@ bool IsHexText(const std::string& text) {
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+// A number as SQL reads it: a sign, digits with a decimal point, an exponent.
+bool IsNumberLiteral(std::string_view text) {
+    size_t i = 0;
+    auto digits = [&] {
+        size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t whole = digits();
+    size_t fraction = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        fraction = digits();
+    }
+    if (whole + fraction == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == text.size();
+}
+
 bool IsNullNumberWord(const std::string& text) {
     for (const char* word : {"null", "n/a", "na", "nan", "-", "--", ""})
         if (text == word) return true;
@@ -337,10 +361,15 @@ std::string TSqlCreator::BooleanLiteral(size_t index, const std::string& value) 
 
 void TSqlCreator::SetValue(int index, const std::string& value) {
     size_t i = CheckedIndex(index);
+    // A value that fails leaves the column unset rather than half filled.
+    fills_[i] = TFill();
+    fills_[i] = FillOf(i, value);
+}
+
+TSqlCreator::TFill TSqlCreator::FillOf(size_t i, const std::string& value) {
     TTableStruct& s = Struct();
     const std::string& name = s.FieldNames[i];
-    TFill& fill = fills_[i];
-    fill = TFill{true, false, std::string()};
+    TFill fill{true, false, std::string()};
 
     std::string v = value;
     if (s.NullIfs.Contains(name) &&
@@ -352,30 +381,34 @@ void TSqlCreator::SetValue(int index, const std::string& value) {
     if (v != "null" && Contains(binaryColumns_, name) && IsHexText(v)) {
         if (std::string literal = helper_->GetBinaryLiteral(v); !literal.empty()) {
             fill.literal = literal;
-            return;
+            return fill;
         }
     }
 
     if (Contains(dateColumns_, name)) {
-        v = helper_->EscapeString(WithoutAmpQuoteAndBreaks(v));
+        v = WithoutAmpQuoteAndBreaks(v);
         std::string t = StrUtil::ToLower(StrUtil::Trim(v));
         if (IsNullDateWord(t)) {
             fill.wholeExpression = true;
             fill.literal = "null";
         } else if (t != helper_->GetCurrentTimeExpr()) {
-            fill.literal =
-                "'" + s.DateFormatParser().FormatValue(v, s.DateFormats.Value(name)) + "'";
+            // Escaped after formatting: the parser moves parts of the value around and could
+            // part an escaped quote from its pair.
+            fill.literal = "'" +
+                           helper_->EscapeString(
+                               s.DateFormatParser().FormatValue(v, s.DateFormats.Value(name))) +
+                           "'";
         } else {
             fill.wholeExpression = true;
             fill.literal = t;
         }
-        return;
+        return fill;
     }
     auto type = s.FieldTypes.find(name);
     if (type != s.FieldTypes.end() && type->second == TFieldType::Boolean) {
         // A NullIf match means NULL here as in every other column.
         fill.literal = value.empty() || v == "null" ? "null" : BooleanLiteral(i, v);
-        return;
+        return fill;
     }
     if (Contains(numericColumns_, name)) {
         v = WithoutAmpQuoteAndBreaks(v);
@@ -386,11 +419,19 @@ void TSqlCreator::SetValue(int index, const std::string& value) {
             v = v.substr(open + 1,
                          close == std::string::npos ? std::string::npos : close - open - 1);
         }
-        fill.literal = IsNullNumberWord(t) ? "null" : ParseNumber(i, v);
-        return;
+        if (IsNullNumberWord(t)) {
+            fill.literal = "null";
+            return fill;
+        }
+        fill.literal = ParseNumber(i, v);
+        // Any other text would stand in the statement as SQL of its own.
+        if (!IsNumberLiteral(fill.literal))
+            throw EConvertError("'" + value + "' is not a valid number");
+        return fill;
     }
     fill.literal =
         v == "null" ? "null" : "'" + helper_->EscapeString(StrUtil::ReplaceAll(v, "'&", "&")) + "'";
+    return fill;
 }
 
 void TSqlCreator::SetNullValue(int index) {

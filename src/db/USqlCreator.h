@@ -78,6 +78,8 @@ private:
     std::string BuildTemplateText(const std::vector<std::string>& slots) const;
     std::string ParseNumber(size_t index, const std::string& value);
     std::string BooleanLiteral(size_t index, const std::string& value);
+    // What the value of column i puts in the statement, by the column's class.
+    TFill FillOf(size_t i, const std::string& value);
     std::string FilledExpression(size_t column) const;
     TTableStruct& Struct() const;
     size_t CheckedIndex(int index) const;

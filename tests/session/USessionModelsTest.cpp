@@ -809,3 +809,28 @@ TEST_F(SessionFactoryTest, AskToSaveFollowsBlankChangedAndTheAnswer) {
     EXPECT_THROW(manager.SaveSession(*session), EVellmarError);
     EXPECT_EQ(SaveDialogDescription(*session), "Save Session (From : memory   To : File:  )");
 }
+
+// Hand-written and older files: the session keeps the type it was built for, whatever the
+// session's own section says, and tables chosen only in the old TableMaps form are exported.
+TEST_F(SessionFactoryTest, OlderFilesKeepTheirTypeAndTheirTables) {
+    std::string both = WriteSession(
+        "both.ulq",
+        "[Unload]\r\nConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Csv\r\n"
+        "[Load]\r\nConvertType=QueryToSelectFile\r\nSourceType=Query\r\nDestType=Xml\r\n");
+    auto query = Factory.LoadSession(both);
+    EXPECT_EQ(query->ConvertType().Text(),
+              "ConvertType: QueryToSelectFile, SourceType: Query, DestType: Xml, "
+              "SourceStoreType: ");
+    std::string saved = TestSupport::ScratchDir() + "both-saved.ulq";
+    query->SaveModels(saved);
+    EXPECT_TRUE(Factory.LoadSession(saved)->IsSame(*query));
+
+    std::string maps = WriteSession(
+        "maps.ula",
+        "[Unload]\r\nConvertType=TableSetToSelectFileSet\r\nSourceType=TableSet\r\n"
+        "DestType=CsvSet\r\nTableMaps=1#t1|0#t2|True#t3\r\n");
+    auto many = Factory.LoadSession(maps);
+    ASSERT_EQ(many->ItemCount(), 2);
+    many->ConfigOne(1);
+    EXPECT_EQ(many->SourceItemName(), "t3");
+}
