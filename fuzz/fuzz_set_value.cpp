@@ -23,8 +23,8 @@ using namespace FuzzSupport;
 
 namespace {
 
-const std::array<const char*, 8> kKinds = {"Postgres", "MsSql",  "Mysql",  "Oracle",
-                                           "Sqlite",   "DB2",    "DBF",    "Access"};
+const std::array<const char*, 8> kKinds = {"Postgres", "MsSql", "Mysql", "Oracle",
+                                           "Sqlite",   "DB2",   "DBF",   "Access"};
 
 enum class TColumnClass { Text, Numeric, Date, Boolean, Blob, Bytes, Memo, Integer, TimeStamp };
 constexpr int kClassCount = 9;
@@ -65,8 +65,10 @@ bool LiteralsClosed(const std::string& text, bool backslashEscapes) {
         } else if (backslashEscapes && text[i] == '\\') {
             ++i;
         } else if (text[i] == '\'') {
-            if (i + 1 < text.size() && text[i + 1] == '\'') ++i;
-            else inside = false;
+            if (i + 1 < text.size() && text[i + 1] == '\'')
+                ++i;
+            else
+                inside = false;
         }
     }
     return !inside;
@@ -183,8 +185,7 @@ void Run(const TCase& c) {
     creator.SetTableStruct(s);
     const std::string statement = creator.BuildStatement();
     const size_t start = statement.find(kValuesStart);
-    Require(start != std::string::npos && statement.ends_with(kValuesEnd),
-            "an insert statement");
+    Require(start != std::string::npos && statement.ends_with(kValuesEnd), "an insert statement");
     const std::string prefix = statement.substr(0, start + kValuesStart.size());
     const std::string expression =
         statement.substr(prefix.size(), statement.size() - prefix.size() - kValuesEnd.size());

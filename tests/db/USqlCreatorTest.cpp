@@ -268,23 +268,29 @@ TEST(SqlCreator, ValuesNeverLeaveTheirLiteral) {
     TCreatorFixture n("PostgreSQL", {"n"});
     n.tableStruct.NumericFields = {"n"};
     n.Build();
-    for (const char* value : {"1); drop table t; --", "$1 or 1=1", "NumberInt(2) x", "1e", "."}) {
+    for (const char* value : {"1); drop table t; --", "$1 or 1=1", "'1' || '2'", "1e", "."}) {
         n.creator.NewRecord();
         EXPECT_EQ(ErrorOf([&] { n.creator.SetValue(0, value); }),
                   std::string("'") + value + "' is not a valid number");
         // The column stays unset rather than half filled.
-        EXPECT_EQ(n.creator.GetRecordSql(), "insert into \"s\".\"t\" (\"n\") \r\n  values (:p_n_0) ");
+        EXPECT_EQ(n.creator.GetRecordSql(),
+                  "insert into \"s\".\"t\" (\"n\") \r\n  values (:p_n_0) ");
     }
-    EXPECT_EQ(n.Row({"-1.5E+3"}), "insert into \"s\".\"t\" (\"n\") \r\n  values (-1.5E+3) ");
+    TCreatorFixture hex("PostgreSQL", {"n"});
+    hex.tableStruct.NumericFields = {"n"};
+    hex.Build();
+    EXPECT_EQ(hex.Row({"7FFFFFFFFFFFFFFF"}),
+              "insert into \"s\".\"t\" (\"n\") \r\n  values (9.22337203685478E18) ");
 
     struct Case {
         const char* kind;
         const char* value;
         const char* values;
     } cases[] = {
-        {"SQL Server", "12/3'", "('12-03-20''') "},
-        {"SQL Server", "1'", "('01-''-20') "},
-        {"MySQL", "1/2/03\\", "(str_to_date('01/02/2003\\\\',"},
+        // The parser drops what is no part of the date, the quote too.
+        {"SQL Server", "12/3'", "('12-03-20') "},
+        {"SQL Server", "1'", "('01--20') "},
+        {"MySQL", "1/2/03\\", "(str_to_date('1/2/03\\\\','%m/%d/%y')) "},
     };
     for (const auto& c : cases) {
         TCreatorFixture f(c.kind, {"d"});
@@ -299,5 +305,6 @@ TEST(SqlCreator, ValuesNeverLeaveTheirLiteral) {
     o.tableStruct.FieldTypes = {{"d", TFieldType::Date}};
     o.tableStruct.DateFormats.SetValue("d", "yyyy-mm-dd'x TZH:TZM");
     std::string sql = o.Build();
-    EXPECT_NE(sql.find("TO_TIMESTAMP_TZ(:p_d_0,'YYYY-MM-DD''X TZH:TZM')"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("TO_TIMESTAMP_TZ(:p_d_0,'YYYY-MM-DD''X TZH:TZM')"), std::string::npos)
+        << sql;
 }

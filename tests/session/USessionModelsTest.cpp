@@ -825,10 +825,10 @@ TEST_F(SessionFactoryTest, OlderFilesKeepTheirTypeAndTheirTables) {
     query->SaveModels(saved);
     EXPECT_TRUE(Factory.LoadSession(saved)->IsSame(*query));
 
-    std::string maps = WriteSession(
-        "maps.ula",
-        "[Unload]\r\nConvertType=TableSetToSelectFileSet\r\nSourceType=TableSet\r\n"
-        "DestType=CsvSet\r\nTableMaps=1#t1|0#t2|True#t3\r\n");
+    std::string maps =
+        WriteSession("maps.ula",
+                     "[Unload]\r\nConvertType=TableSetToSelectFileSet\r\nSourceType=TableSet\r\n"
+                     "DestType=CsvSet\r\nTableMaps=1#t1|0#t2|True#t3\r\n");
     auto many = Factory.LoadSession(maps);
     ASSERT_EQ(many->ItemCount(), 2);
     many->ConfigOne(1);
