@@ -117,12 +117,15 @@ std::string TConvertSession::DestItemName() {
 }
 
 std::optional<TConvertTypeOptions> ReadConvertType(const std::string& fileName) {
-    std::string text = StrUtil::ToLower(FileUtil::ReadAllBytes(fileName));
+    // Raises for a file that cannot be read, which the INI reader would take as empty.
+    FileUtil::ReadAllBytes(fileName);
+    TIniFile file(ExpandFileName(fileName));
     static const char* const kSections[] = {"Load", "Unload", "Import", "Export", "Convert"};
     for (const char* section : kSections) {
-        if (text.find("[" + StrUtil::ToLower(section) + "]") == std::string::npos) continue;
+        // A section header counts, not the same text inside a value (a query may hold it).
+        if (!file.SectionExists(section)) continue;
         TConvertTypeOptions convertType;
-        convertType.LoadFromFile(TIniFile(ExpandFileName(fileName)), section);
+        convertType.LoadFromFile(file, section);
         if (convertType.SourceType.empty() || convertType.DestType.empty()) return std::nullopt;
         return convertType;
     }

@@ -76,6 +76,13 @@ TEST(ReadConvertType, FirstPresentSectionInFixedOrder) {
                      "DestType=Json\r\n");
     EXPECT_FALSE(ReadConvertType(convert)) << "the first section found has no DestType";
     EXPECT_FALSE(ReadConvertType(WriteSession("none.uld", "[Other]\r\nSourceType=Table\r\n")));
+    // Only a section header counts, not the same text inside a value.
+    auto inValue = ReadConvertType(
+        WriteSession("value.ulq",
+                     "[Unload]\r\nConvertType=QueryToSelectFile\r\nSourceType=Query\r\n"
+                     "DestType=Csv\r\nSql=select '[load]'\r\n"));
+    ASSERT_TRUE(inValue);
+    EXPECT_EQ(inValue->DestType, "Csv");
     EXPECT_THROW(ReadConvertType(TestSupport::ScratchDir() + "missing.uld"), EInOutError);
 }
 
