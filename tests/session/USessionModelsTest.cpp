@@ -177,7 +177,7 @@ TEST(SourceItemsOptions, DelimitedNamesAndOlderKeys) {
     } cases[] = {
         {"Tables=t1 t2,t3\r\n", {"t1", "t2", "t3"}},
         {"Collections=c1\r\n", {"c1"}},
-        {"TableMaps=1#t1|0#t2|True#t3|-1#t4|x\r\n", {"t1", "t3", "t4"}},
+        {"TableMaps=1#t1|0#t2|True#t3|-1#t4|x|1#\r\n", {"t1", "t3", "t4"}},
         {"SelectedItems=s\r\nTables=t\r\n", {"s"}},
     };
     for (const Case& c : cases) {
