@@ -74,13 +74,28 @@ bool IsHexText(std::string_view text) {
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-// A plain decimal number in the form the SQL target takes as it is: digits, sign, point and
-// exponent only, and not one of the words that mean NULL.
-bool IsPlainNumber(std::string_view text) {
-    if (text.empty() || text == "-" || text == "--") return false;
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
-    });
+// A number as SQL reads it: a sign, digits with a decimal point, an exponent.
+bool IsNumberLiteral(std::string_view text) {
+    size_t i = 0;
+    auto digits = [&] {
+        size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t whole = digits();
+    size_t fraction = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        fraction = digits();
+    }
+    if (whole + fraction == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == text.size();
 }
 
 bool IsNullNumberWord(const std::string& text) {
@@ -384,12 +399,17 @@ std::string TSqlCreator::BooleanLiteral(size_t index, const std::string& value) 
 
 void TSqlCreator::SetValue(int index, std::string_view value) {
     size_t i = CheckedIndex(index);
-    const TColumnRule& rule = RuleOf(i);
     TFill& fill = fills_[i];
-    fill.set = true;
+    fill.set = false;
     fill.wholeExpression = false;
     fill.literal.clear();
+    FillValue(i, value, fill);
+    // Only now: a value that fails leaves the column unset rather than half filled.
+    fill.set = true;
+}
 
+void TSqlCreator::FillValue(size_t i, std::string_view value, TFill& fill) {
+    const TColumnRule& rule = RuleOf(i);
     std::string_view v = value;
     if (rule.hasNullIf && StrUtil::ToUpper(value) == rule.nullIfUpper) v = "null";
 
@@ -404,16 +424,18 @@ void TSqlCreator::SetValue(int index, std::string_view value) {
 
     if (rule.date) {
         TTableStruct& s = Struct();
-        std::string escaped = helper_->EscapeString(WithoutAmpQuoteAndBreaks(v));
-        std::string t = StrUtil::ToLower(StrUtil::Trim(escaped));
+        std::string text = WithoutAmpQuoteAndBreaks(v);
+        std::string t = StrUtil::ToLower(StrUtil::Trim(text));
         if (IsNullDateWord(t)) {
             fill.wholeExpression = true;
             fill.literal = "null";
         } else if (t != helper_->GetCurrentTimeExpr()) {
-            fill.literal = "'" +
-                           s.DateFormatParser().FormatValue(
-                               escaped, s.DateFormats.Value(Struct().FieldNames[i])) +
-                           "'";
+            // Escaped after formatting: the parser moves parts of the value around and could
+            // part an escaped quote from its pair.
+            fill.literal += '\'';
+            helper_->AppendEscaped(fill.literal, s.DateFormatParser().FormatValue(
+                                                     text, s.DateFormats.Value(s.FieldNames[i])));
+            fill.literal += '\'';
         } else {
             fill.wholeExpression = true;
             fill.literal = t;
@@ -426,10 +448,9 @@ void TSqlCreator::SetValue(int index, std::string_view value) {
         return;
     }
     if (rule.numeric) {
-        // Once the column's format is known to be the plain one, a plain number is its own
+        // Once the column's format is known to be the plain one, a number is its own
         // literal; everything else takes the full parse below.
-        TNumberFormat format = numberFormats_[i];
-        if (format == TNumberFormat::nfNormal && IsPlainNumber(v)) {
+        if (numberFormats_[i] == TNumberFormat::nfNormal && IsNumberLiteral(v)) {
             fill.literal.assign(v);
             return;
         }
@@ -441,7 +462,14 @@ void TSqlCreator::SetValue(int index, std::string_view value) {
             number = number.substr(
                 open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
         }
-        fill.literal = IsNullNumberWord(t) ? "null" : ParseNumber(i, number);
+        if (IsNullNumberWord(t)) {
+            fill.literal = "null";
+            return;
+        }
+        fill.literal = ParseNumber(i, number);
+        // Any other text would stand in the statement as SQL of its own.
+        if (!IsNumberLiteral(fill.literal))
+            throw EConvertError("'" + std::string(value) + "' is not a valid number");
         return;
     }
     if (v == "null") {

@@ -93,6 +93,8 @@ private:
     std::string ParseNumber(size_t index, const std::string& value);
     std::string BooleanLiteral(size_t index, const std::string& value);
     const TColumnRule& RuleOf(size_t index);
+    // What the value of column i puts in the statement, by the column's class.
+    void FillValue(size_t i, std::string_view value, TFill& fill);
     void BuildColumnRules();
     void AppendFilledExpression(std::string& out, size_t column) const;
     TTableStruct& Struct() const;

@@ -30,14 +30,16 @@ std::string TOracleDateFormatParser::ToFunctionFormat(const std::string& format,
     if (StrUtil::ToUpper(format).find("EXCEL") == std::string::npos) f = ResolveIsoFormat(format);
     f = ReplaceExcelWords(f);
     bool timestamp = fieldType == TFieldType::TimeStamp;
+    // In an expression the format is a string literal: a quote in it must not end it.
+    const std::string literal = "'" + ReplaceAll(f, "'", "''") + "'";
     if (f.find("TZH:TZM") != std::string::npos) {
         if (fieldType == TFieldType::TimeStampOffset) return f;
-        std::string expression = "TO_TIMESTAMP_TZ(ParamName,'" + f + "')";
+        std::string expression = "TO_TIMESTAMP_TZ(ParamName," + literal + ")";
         return timestamp ? Converted(expression, "TO_TIMESTAMP", kTimestampPattern)
                          : Converted(expression, "TO_DATE", kDatePattern);
     }
     if (f.find("FF") != std::string::npos && !timestamp)
-        return Converted("TO_TIMESTAMP(ParamName,'" + f + "')", "TO_DATE", kDatePattern);
+        return Converted("TO_TIMESTAMP(ParamName," + literal + ")", "TO_DATE", kDatePattern);
     return f;
 }
 

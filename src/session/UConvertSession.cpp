@@ -32,8 +32,6 @@ std::string ExpandFileName(const std::string& fileName) {
 
 void TConvertSession::LoadFromFile(const std::string& fileName) {
     TTaskSession::LoadFromFile(fileName);
-    // The session was built for these words; a file without them (found by its extension)
-    // must not leave the session, and the file it is saved into, without them.
     TConvertTypeOptions built = *ConvertTypeModel;
     try {
         TIniFile file(ExpandFileName(fileName));
@@ -46,11 +44,13 @@ void TConvertSession::LoadFromFile(const std::string& fileName) {
     } catch (const std::exception& e) {
         throw EVellmarError("Session file \"" + fileName + "\": " + e.what());
     }
+    // The models were made for the words the session was built with (the file's first
+    // convert section, else its extension, old destination words replaced); other words in
+    // the session's own section must not turn it into a session of another type when saved.
+    *ConvertTypeModel = built;
     if (ConvertTypeModel->ConvertType.empty())
         ConvertTypeModel->ConvertType =
             Factory.ConvertTypeOfExtension(FileUtil::ExtractFileExt(fileName));
-    if (ConvertTypeModel->SourceType.empty()) ConvertTypeModel->SourceType = built.SourceType;
-    if (ConvertTypeModel->DestType.empty()) ConvertTypeModel->DestType = built.DestType;
 }
 
 bool TConvertSession::IsSame(TTaskSession& other) {
@@ -117,12 +117,15 @@ std::string TConvertSession::DestItemName() {
 }
 
 std::optional<TConvertTypeOptions> ReadConvertType(const std::string& fileName) {
-    std::string text = StrUtil::ToLower(FileUtil::ReadAllBytes(fileName));
+    // Raises for a file that cannot be read, which the INI reader would take as empty.
+    FileUtil::ReadAllBytes(fileName);
+    TIniFile file(ExpandFileName(fileName));
     static const char* const kSections[] = {"Load", "Unload", "Import", "Export", "Convert"};
     for (const char* section : kSections) {
-        if (text.find("[" + StrUtil::ToLower(section) + "]") == std::string::npos) continue;
+        // A section header counts, not the same text inside a value (a query may hold it).
+        if (!file.SectionExists(section)) continue;
         TConvertTypeOptions convertType;
-        convertType.LoadFromFile(TIniFile(ExpandFileName(fileName)), section);
+        convertType.LoadFromFile(file, section);
         if (convertType.SourceType.empty() || convertType.DestType.empty()) return std::nullopt;
         return convertType;
     }

@@ -27,11 +27,12 @@ bool TExcelFolderContainOptions::Equals(const TDataConvertModel& other) const {
 void TExcelFolderContainOptions::ConfigItem(TDestOptions& dest, const TReferableItems& names) {
     const char* operation = "TExcelFolderContainOptions.ConfigItem";
     TFileDestOptions& file = FileDestOf(dest, operation);
-    auto* excel = dynamic_cast<TExcelFolderItemOptions*>(&file.FormatOptions());
+    TFileExportOptions& format = file.FormatOptions();
+    auto* excel = dynamic_cast<TExcelFolderItemOptions*>(&format);
     if (!excel)
         throw EVellmarError(std::string(operation) +
                             ": the format options are not Excel options (" +
-                            ClassNameOf(typeid(file.FormatOptions())) + ")");
+                            ClassNameOf(typeid(format)) + ")");
     excel->SetItemSheetName(names.SourceName);
     std::string extension = FileType == kXls ? "xls" : FileType == kXlsx ? "xlsx" : "";
     file.SetDestFile(DestFolder + "/" + SafeFileName(names.DestName) + "." + extension);

@@ -9,6 +9,7 @@
 #include "session/UConvertTypeOptions.h"
 #include "session/UDestSetOptions.h"
 #include "session/USessionObjectFactory.h"
+#include "session/USourceOptions.h"
 #include "session/USourceSetOptions.h"
 
 bool TItemMapOptions::Equals(const TDataConvertModel& other) const {
@@ -36,9 +37,18 @@ void TTableItemMapSourceColumnOptions::LoadFromFile(const TIniFile& file,
     std::string value = file.ReadString(section, "SelectedItems", "");
     if (value.empty()) value = file.ReadString(section, "SelectedTables", "");
     if (value.empty()) value = file.ReadString(section, "Tables", "");
+    std::vector<std::string> names;
+    if (!value.empty()) {
+        names = SessionValues::FromDelimitedText(value);
+    } else {
+        // Older files may hold the chosen tables only in a form the source choice reads
+        // (TableMaps); without them here the session would export no table at all.
+        TSourceItemsOptions chosen;
+        chosen.LoadFromFile(file, section);
+        names = chosen.Items;
+    }
     Items->clear();
-    for (const std::string& name : SessionValues::FromDelimitedText(value))
-        Items->push_back({true, name, ""});
+    for (const std::string& name : names) Items->push_back({true, name, ""});
 }
 
 bool TItemMapDestColumnOptions::Equals(const TDataConvertModel& other) const {

@@ -71,7 +71,8 @@ protected:
 // The item list filled from the chosen tables.
 class TTableItemMapSourceColumnOptions : public TItemMapSourceColumnOptions {
 public:
-    // Key SelectedItems (older files: SelectedTables, Tables); the list is rebuilt.
+    // Key SelectedItems (older files: SelectedTables, Tables, else the source choice's older
+    // keys); the list is rebuilt.
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
 };
 

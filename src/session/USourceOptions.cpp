@@ -258,7 +258,8 @@ std::vector<std::string> CheckedTableMaps(const std::string& value) {
     for (const std::string& entry : SplitList(value, '|')) {
         size_t hash = entry.find('#');
         if (hash == std::string::npos) continue;
-        if (SessionValues::IsTrueText(entry.substr(0, hash)))
+        // An entry without a name names no table (and could not be saved as one).
+        if (SessionValues::IsTrueText(entry.substr(0, hash)) && hash + 1 < entry.size())
             names.push_back(entry.substr(hash + 1));
     }
     return names;

@@ -13,8 +13,8 @@ class TIniFile;
 class THtmlExportOptions : public TFileExportOptions {
 public:
     // Nothing is stored or read.
-    void SaveToFile(TIniFile& /*file*/, const std::string& /*section*/) const {}
-    void LoadFromFile(const TIniFile& /*file*/, const std::string& /*section*/) {}
+    void SaveToFile(TIniFile& /*file*/, const std::string& /*section*/) const override {}
+    void LoadFromFile(const TIniFile& /*file*/, const std::string& /*section*/) override {}
     bool Equals(const TDataConvertModel& other) const override {
         return SameClass(*this, other) != nullptr;
     }

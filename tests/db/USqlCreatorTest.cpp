@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "app/ULog.h"
@@ -258,4 +259,52 @@ TEST(SqlCreator, NumberFormatIsDetectedOnceAndLogged) {
     TLog::Global().RemoveAppender(&log);
     EXPECT_NE(log.GetText().find("In TSqlCreator.ParseNumber, n => nfDollar"), std::string::npos)
         << log.GetText();
+}
+
+// A value never leaves its place in the statement: a numeric column refuses a text that is no
+// number (it would stand there as SQL), and a date value is escaped after the date parser has
+// moved its parts around, so no quote is parted from its pair.
+TEST(SqlCreator, ValuesNeverLeaveTheirLiteral) {
+    TCreatorFixture n("PostgreSQL", {"n"});
+    n.tableStruct.NumericFields = {"n"};
+    n.Build();
+    for (const char* value : {"1); drop table t; --", "$1 or 1=1", "'1' || '2'", "1e", "."}) {
+        n.creator.NewRecord();
+        EXPECT_EQ(ErrorOf([&] { n.creator.SetValue(0, value); }),
+                  std::string("'") + value + "' is not a valid number");
+        // The column stays unset rather than half filled.
+        EXPECT_EQ(n.creator.GetRecordSql(),
+                  "insert into \"s\".\"t\" (\"n\") \r\n  values (:p_n_0) ");
+    }
+    TCreatorFixture hex("PostgreSQL", {"n"});
+    hex.tableStruct.NumericFields = {"n"};
+    hex.Build();
+    EXPECT_EQ(hex.Row({"7FFFFFFFFFFFFFFF"}),
+              "insert into \"s\".\"t\" (\"n\") \r\n  values (9.22337203685478E18) ");
+
+    struct Case {
+        const char* kind;
+        const char* value;
+        const char* values;
+    } cases[] = {
+        // The parser drops what is no part of the date, the quote too.
+        {"SQL Server", "12/3'", "('12-03-20') "},
+        {"SQL Server", "1'", "('01--20') "},
+        {"MySQL", "1/2/03\\", "(str_to_date('1/2/03\\\\','%m/%d/%y')) "},
+    };
+    for (const auto& c : cases) {
+        TCreatorFixture f(c.kind, {"d"});
+        f.tableStruct.DateFormats.SetValue("d", "mm/dd/yy");
+        f.Build();
+        std::string sql = f.Row({c.value});
+        EXPECT_EQ(sql.substr(sql.find("values ") + 7, std::strlen(c.values)), c.values) << sql;
+    }
+
+    // A date format spelled into an expression of its own is a literal there too.
+    TCreatorFixture o("Oracle", {"d"});
+    o.tableStruct.FieldTypes = {{"d", TFieldType::Date}};
+    o.tableStruct.DateFormats.SetValue("d", "yyyy-mm-dd'x TZH:TZM");
+    std::string sql = o.Build();
+    EXPECT_NE(sql.find("TO_TIMESTAMP_TZ(:p_d_0,'YYYY-MM-DD''X TZH:TZM')"), std::string::npos)
+        << sql;
 }

@@ -76,6 +76,13 @@ TEST(ReadConvertType, FirstPresentSectionInFixedOrder) {
                      "DestType=Json\r\n");
     EXPECT_FALSE(ReadConvertType(convert)) << "the first section found has no DestType";
     EXPECT_FALSE(ReadConvertType(WriteSession("none.uld", "[Other]\r\nSourceType=Table\r\n")));
+    // Only a section header counts, not the same text inside a value.
+    auto inValue = ReadConvertType(
+        WriteSession("value.ulq",
+                     "[Unload]\r\nConvertType=QueryToSelectFile\r\nSourceType=Query\r\n"
+                     "DestType=Csv\r\nSql=select '[load]'\r\n"));
+    ASSERT_TRUE(inValue);
+    EXPECT_EQ(inValue->DestType, "Csv");
     EXPECT_THROW(ReadConvertType(TestSupport::ScratchDir() + "missing.uld"), EInOutError);
 }
 
@@ -170,7 +177,7 @@ TEST(SourceItemsOptions, DelimitedNamesAndOlderKeys) {
     } cases[] = {
         {"Tables=t1 t2,t3\r\n", {"t1", "t2", "t3"}},
         {"Collections=c1\r\n", {"c1"}},
-        {"TableMaps=1#t1|0#t2|True#t3|-1#t4|x\r\n", {"t1", "t3", "t4"}},
+        {"TableMaps=1#t1|0#t2|True#t3|-1#t4|x|1#\r\n", {"t1", "t3", "t4"}},
         {"SelectedItems=s\r\nTables=t\r\n", {"s"}},
     };
     for (const Case& c : cases) {
@@ -827,4 +834,29 @@ TEST_F(SessionFactoryTest, AskToSaveFollowsBlankChangedAndTheAnswer) {
     ui.Choice = TSessionSaveChoice{notAFolder + "/x.ulq", false};
     EXPECT_THROW(manager.SaveSession(*session), EVellmarError);
     EXPECT_EQ(SaveDialogDescription(*session), "Save Session (From : memory   To : File:  )");
+}
+
+// Hand-written and older files: the session keeps the type it was built for, whatever the
+// session's own section says, and tables chosen only in the old TableMaps form are exported.
+TEST_F(SessionFactoryTest, OlderFilesKeepTheirTypeAndTheirTables) {
+    std::string both = WriteSession(
+        "both.ulq",
+        "[Unload]\r\nConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Csv\r\n"
+        "[Load]\r\nConvertType=QueryToSelectFile\r\nSourceType=Query\r\nDestType=Xml\r\n");
+    auto query = Factory.LoadSession(both);
+    EXPECT_EQ(query->ConvertType().Text(),
+              "ConvertType: QueryToSelectFile, SourceType: Query, DestType: Xml, "
+              "SourceStoreType: ");
+    std::string saved = TestSupport::ScratchDir() + "both-saved.ulq";
+    query->SaveModels(saved);
+    EXPECT_TRUE(Factory.LoadSession(saved)->IsSame(*query));
+
+    std::string maps =
+        WriteSession("maps.ula",
+                     "[Unload]\r\nConvertType=TableSetToSelectFileSet\r\nSourceType=TableSet\r\n"
+                     "DestType=CsvSet\r\nTableMaps=1#t1|0#t2|True#t3\r\n");
+    auto many = Factory.LoadSession(maps);
+    ASSERT_EQ(many->ItemCount(), 2);
+    many->ConfigOne(1);
+    EXPECT_EQ(many->SourceItemName(), "t3");
 }
