@@ -70,8 +70,9 @@ void TTxtWriter::BeforeWork() {
     if (!Header) return;
     std::string header;
     for (size_t i = 0; i < FieldNames.size(); ++i) {
+        // Escaped as values are: a quote in a name must not end the field early.
         header += Quote;
-        header += FieldNames[i];
+        AppendEscaped(header, FieldNames[i]);
         header += Quote;
         if (i + 1 < FieldNames.size() || Trailing) header += Delimiter;
     }
@@ -91,27 +92,27 @@ void TTxtWriter::SetValue(int32_t index, std::string_view value) {
             break;
         case TColumnKind::Quoted:
             Line += Quote;
-            AppendEscaped(value);
+            AppendEscaped(Line, value);
             Line += Quote;
             break;
     }
     if (i + 1 < FieldNames.size() || Trailing) Line += Delimiter;
 }
 
-void TTxtWriter::AppendEscaped(std::string_view value) {
+void TTxtWriter::AppendEscaped(std::string& out, std::string_view value) const {
     size_t start = 0;  // the first character not yet copied
     for (size_t pos = Special.FindFirst(value); pos < value.size();
          pos = Special.FindFirst(value, pos + 1)) {
         char c = value[pos];
-        Line.append(value.data() + start, pos - start);
+        out.append(value.data() + start, pos - start);
         if (c == '"')
-            Line += "\"\"";
+            out += "\"\"";
         else if (c == '\r')
-            Line += ' ';
+            out += ' ';
         // a line feed is dropped
         start = pos + 1;
     }
-    Line.append(value.data() + start, value.size() - start);
+    out.append(value.data() + start, value.size() - start);
 }
 
 void TTxtWriter::Write() {

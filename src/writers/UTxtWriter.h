@@ -40,7 +40,7 @@ public:
 private:
     enum class TColumnKind : uint8_t { Quoted, Unquoted, Unknown };
 
-    void AppendEscaped(std::string_view value);
+    void AppendEscaped(std::string& out, std::string_view value) const;
     TColumnKind KindOf(size_t index);
     void Reconfigured();
 

@@ -291,9 +291,8 @@ TEST_F(ExportFaultPg, QuotesAndSemicolonsInNamesStayNames) {
     WriteSession(dir_ + "odd.uld", keys);
     auto result = Run({"session=" + dir_ + "odd.uld"});
     EXPECT_EQ(result.exitCode, 0) << result.err << Log();
-    // The value line; the header line carries the name as it is.
-    std::string text = ReadFile(out_);
-    EXPECT_EQ(text.substr(text.find("\r\n") + 2), "\"it's; \"\"fine\"\"\"\r\n") << text;
+    // The column's name and its value, each one quoted field.
+    EXPECT_EQ(ReadFile(out_), quoted("a'b\"; --") + "\r\n\"it's; \"\"fine\"\"\"\r\n");
     auto tables = TestSupport::RunProgram(
         "/usr/bin/psql", {"-X", "-At", "-c",
                           "select count(*) from pg_tables where schemaname = '" + schema_ +

@@ -76,6 +76,9 @@ TEST(TxtWriter, HeaderDelimitersAndTrailing) {
     EXPECT_EQ(WriteRows({.delimiter = "WHITESPACE", .header = true, .trailing = true}, {"a", "b"},
                         {{"1", "2"}}),
               "\"a\" \"b\" \r\n\"1\" \"2\" \r\n");
+    // A quote in a column name is doubled as in a value, so the header stays one field each.
+    EXPECT_EQ(WriteRows({.header = true}, {"last\"name", "b"}, {{"1", "2"}}),
+              "\"last\"\"name\",\"b\"\r\n\"1\",\"2\"\r\n");
     EXPECT_EQ(WriteRows({.delimiter = "", .quote = ""}, {"a", "b"}, {{"1", "2"}}), "12\r\n");
     EXPECT_EQ(WriteRows({.delimiter = "tab", .quote = ""}, {"a", "b"}, {{"1", "2"}}), "1tab2\r\n");
 
