@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/UDateFormatDetector.h"
+#include "engine/UDateFormatParser.h"
 #include "platform/UExceptions.h"
 
 namespace FuzzSupport {
@@ -51,6 +53,14 @@ void Require(bool condition, const char* what) {
     if (condition) return;
     std::fprintf(stderr, "invariant broken: %s\n", what);
     std::abort();
+}
+
+std::vector<std::string> DateFormatChoices(TDateFormatParser& parser) {
+    std::vector<std::string> choices = parser.FormatList();
+    for (const TDateFormatEntry& entry : TDateFormatCatalogue::Instance().Entries())
+        choices.push_back(entry.Format);
+    choices.push_back(TDateFormatParser::kDetectPerRecord);
+    return choices;
 }
 
 }  // namespace FuzzSupport

@@ -10,6 +10,8 @@
 
 #include "platform/UExceptions.h"
 
+class TDateFormatParser;
+
 namespace FuzzSupport {
 
 // A folder of this process, created on first use; VELLMAR_HOME points into it, so the
@@ -34,6 +36,10 @@ bool RefusedCleanly(F&& call) {
         return true;
     }
 }
+
+// The date formats worth choosing from for the parser's kind: its list, every catalogue
+// format, and detection per record.
+std::vector<std::string> DateFormatChoices(TDateFormatParser& parser);
 
 // Aborts with a message, so libFuzzer records the input, when an invariant does not hold.
 void Require(bool condition, const char* what);

@@ -26,14 +26,6 @@ TDateFormatParser& ParserOf(size_t kind) {
     return *parsers[kind];
 }
 
-std::vector<std::string> FormatChoices(TDateFormatParser& parser) {
-    std::vector<std::string> choices = parser.FormatList();
-    for (const TDateFormatEntry& entry : TDateFormatCatalogue::Instance().Entries())
-        choices.push_back(entry.Format);
-    choices.push_back(TDateFormatParser::kDetectPerRecord);
-    return choices;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string format;
     if (data[1] < 0xF0) {
         static std::array<std::vector<std::string>, kKinds.size()> choices;
-        if (choices[kind].empty()) choices[kind] = FormatChoices(parser);
+        if (choices[kind].empty()) choices[kind] = FuzzSupport::DateFormatChoices(parser);
         format = choices[kind][data[1] % choices[kind].size()];
     } else {
         size_t lineEnd = rest.find('\n');

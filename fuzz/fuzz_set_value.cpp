@@ -97,14 +97,6 @@ bool IsMysql(const TCase& c) {
     return std::string(kKinds[c.Kind]) == "Mysql";
 }
 
-std::vector<std::string> FormatChoices(TDateFormatParser& parser) {
-    std::vector<std::string> choices = parser.FormatList();
-    for (const TDateFormatEntry& entry : TDateFormatCatalogue::Instance().Entries())
-        choices.push_back(entry.Format);
-    choices.push_back(TDateFormatParser::kDetectPerRecord);
-    return choices;
-}
-
 void Configure(TTableStruct& s, const TCase& c) {
     s.SetDBType(kKinds[c.Kind]);
     s.Schema = "s";
@@ -238,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (choices[c.Kind].empty()) {
             TTableStruct s;
             s.SetDBType(kKinds[c.Kind]);
-            choices[c.Kind] = FormatChoices(s.DateFormatParser());
+            choices[c.Kind] = FuzzSupport::DateFormatChoices(s.DateFormatParser());
         }
         c.Format = choices[c.Kind][data[2] % choices[c.Kind].size()];
     } else {
