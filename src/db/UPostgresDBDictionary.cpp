@@ -39,6 +39,18 @@ std::string TPostgresDBDictionary::GetDefaultSchema() {
     return schema;
 }
 
+namespace {
+
+// ColumnTypeText of the current row of a query over INFORMATION_SCHEMA.COLUMNS.
+std::string CatalogueTypeText(const TUniQuery& query, bool containsNumeric) {
+    return ColumnTypeText(query.FieldByName("DATA_TYPE").AsString(),
+                          query.FieldByName("CHARACTER_MAXIMUM_LENGTH").AsString(),
+                          query.FieldByName("NUMERIC_PRECISION").AsString(),
+                          query.FieldByName("NUMERIC_SCALE").AsString(), containsNumeric);
+}
+
+}  // namespace
+
 TNameValueList TPostgresDBDictionary::GetDBFieldTypes(const std::string& schema,
                                                       const std::string& table) {
     auto query = NewQuery();
@@ -51,10 +63,7 @@ TNameValueList TPostgresDBDictionary::GetDBFieldTypes(const std::string& schema,
     TNameValueList types;
     for (; !query->Eof(); query->Next()) {
         types.SetValue(query->FieldByName("COLUMN_NAME").AsString(),
-                       ColumnTypeText(query->FieldByName("DATA_TYPE").AsString(),
-                                      query->FieldByName("CHARACTER_MAXIMUM_LENGTH").AsString(),
-                                      query->FieldByName("NUMERIC_PRECISION").AsString(),
-                                      query->FieldByName("NUMERIC_SCALE").AsString(), false));
+                       CatalogueTypeText(*query, false));
     }
     return types;
 }
@@ -73,11 +82,7 @@ std::unique_ptr<TTableInfo> TPostgresDBDictionary::GetTableInfo(const std::strin
     for (; !query->Eof(); query->Next()) {
         std::string name = query->FieldByName("COLUMN_NAME").AsString();
         info->ColumnNames.push_back(name);
-        info->ColumnTypes.SetValue(
-            name, ColumnTypeText(query->FieldByName("DATA_TYPE").AsString(),
-                                 query->FieldByName("CHARACTER_MAXIMUM_LENGTH").AsString(),
-                                 query->FieldByName("NUMERIC_PRECISION").AsString(),
-                                 query->FieldByName("NUMERIC_SCALE").AsString(), true));
+        info->ColumnTypes.SetValue(name, CatalogueTypeText(*query, true));
         info->NotNulls.SetValue(name,
                                 query->FieldByName("IS_NULLABLE").AsString() == "NO" ? "-1" : "0");
         info->Defaults.SetValue(name, query->FieldByName("COLUMN_DEFAULT").AsString());

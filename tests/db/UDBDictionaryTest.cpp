@@ -31,10 +31,7 @@ TPairs SortedPairs(const TNameValueList& list) {
 class DictionaryPg : public TPgTest {
 protected:
     void SetUp() override {
-        TPgTest::SetUp();
-        if (IsSkipped()) return;
-        TestSupport::UseScratchHome();
-        InitializeCoreUnits();
+        if (!SetUpWithCoreUnits()) return;
         database_ = PgTest::CreateDatabase();
         PgTest::Exec(
             {

@@ -25,10 +25,7 @@ struct TLobSettings : TLobUnloadSettings {
 class UniDBReaderPg : public TPgTest {
 protected:
     void SetUp() override {
-        TPgTest::SetUp();
-        if (IsSkipped()) return;
-        TestSupport::UseScratchHome();
-        InitializeCoreUnits();
+        if (!SetUpWithCoreUnits()) return;
         database_ = PgTest::CreateDatabase();
         PgTest::Configure(connection_, database_);
         connection_.ProviderName = "PostgreSQL";

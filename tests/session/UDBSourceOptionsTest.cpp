@@ -41,10 +41,7 @@ Rows ReadAll(TDataReader& reader) {
 class DBSourceTest : public TPgTest {
 protected:
     void SetUp() override {
-        TPgTest::SetUp();
-        if (IsSkipped()) return;
-        TestSupport::UseScratchHome();
-        InitializeCoreUnits();
+        if (!SetUpWithCoreUnits()) return;
         Database = PgTest::CreateDatabase();
         PgTest::Exec({"CREATE SCHEMA \"Shop\"",
                       "CREATE TABLE \"Shop\".\"Order Lines\"(id int, name text, qty int)",

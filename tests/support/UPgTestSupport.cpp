@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "app/UVellmar.h"
 #include "db/UUniConnection.h"
+#include "support/UTestSupport.h"
 
 namespace PgTest {
 
@@ -75,4 +77,12 @@ std::string CopyDifference(TUniConnection& connection) {
 
 void TPgTest::SetUp() {
     if (PgTest::Host().empty()) GTEST_SKIP() << "PGHOST is not set: no PostgreSQL server";
+}
+
+bool TPgTest::SetUpWithCoreUnits() {
+    TPgTest::SetUp();
+    if (IsSkipped()) return false;
+    TestSupport::UseScratchHome();
+    InitializeCoreUnits();
+    return true;
 }

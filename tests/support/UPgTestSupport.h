@@ -34,4 +34,7 @@ std::string CopyDifference(TUniConnection& connection);
 class TPgTest : public ::testing::Test {
 protected:
     void SetUp() override;
+    // SetUp, then a scratch home and the core units registered, for tests that go through
+    // the program's factories. False when the test is skipped.
+    bool SetUpWithCoreUnits();
 };
