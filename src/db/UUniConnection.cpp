@@ -221,7 +221,8 @@ bool TUniField::IsNull() const {
 }
 
 std::string_view TUniField::ServerText() const {
-    if (IsNull()) return {};
+    // A NULL value reads as an empty text of length 0.
+    if (!query_->row_) return {};
     return std::string_view(PQgetvalue(query_->row_, 0, index_),
                             static_cast<size_t>(PQgetlength(query_->row_, 0, index_)));
 }
@@ -232,15 +233,10 @@ std::string TUniField::AsString() const {
 }
 
 std::string_view TUniField::Text(std::string& scratch) const {
-    // NULL has length 0, and no kind renders an empty server text as anything but empty,
-    // so the row loop needs no separate NULL test here.
-    if (!query_->row_) return {};
-    int length = PQgetlength(query_->row_, 0, index_);
-    if (length == 0) return {};
-    return RenderFieldValue(
-        dataType_,
-        std::string_view(PQgetvalue(query_->row_, 0, index_), static_cast<size_t>(length)),
-        scratch);
+    // No kind renders an empty server text (NULL included) as anything but empty, so the row
+    // loop needs no separate NULL test here.
+    std::string_view text = ServerText();
+    return text.empty() ? text : RenderFieldValue(dataType_, text, scratch);
 }
 
 std::string TUniField::AsBytes() const {
