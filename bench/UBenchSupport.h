@@ -13,6 +13,7 @@
 #include "engine/UConvertStatus.h"
 #include "engine/UGridDataConverter.h"
 #include "engine/UTableStruct.h"
+#include "writers/UBadFileCreator.h"
 
 namespace Bench {
 
@@ -116,7 +117,7 @@ inline bool RunConversion(TGeneratedReader& reader, TConvertItemDest& dest,
                           const std::string& title) {
     TBenchSource source(&reader);
     TBenchPolicy policy;
-    TConvertItem item;
+    TConvertItem item{std::make_unique<TBadFileCreator>()};
     item.SourceOptions = &source;
     item.DestOptions = &dest;
     item.RowsSelectOptions = &policy;

@@ -5,9 +5,10 @@
 #include <clocale>
 #include <cstdio>
 
-#include "app/UErrorReport.h"
+#include "platform/UErrorReport.h"
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
+#include "platform/URegionalSettings.h"
 #include "platform/UUserFolders.h"
 
 TApp* TApp::instance_ = nullptr;
@@ -75,11 +76,6 @@ std::string TApp::GetSystemInfo() const {
     std::string decimal = numeric && numeric->decimal_point ? numeric->decimal_point : ".";
     return system + "\r\nSystem Language: " + SystemLanguageName() +
            "\r\nSystem Decimal Separator: " + decimal;
-}
-
-std::string SystemLanguageName() {
-    const char* locale = std::setlocale(LC_MESSAGES, nullptr);
-    return locale && *locale ? locale : "C";
 }
 
 void TApp::HandleException(const std::string& message) {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/ULog.h"
+#include "platform/ULog.h"
 #include "platform/UObject.h"
 
 // Exit codes of the program (documented in the README).
 enum TExitCode : int {
-    kExitSuccess = 0,      // the run did what it was asked
-    kExitRunFailed = 1,    // the run failed; the log says why
-    kExitStartFailed = 2,  // the program could not start (bad invocation, construction error)
+    kExitSuccess = 0,           // the run did what it was asked
+    kExitRunFailed = 1,         // the run failed; the log says why
+    kExitStartFailed = 2,       // the program could not start (bad invocation, construction error)
     kExitLogonFailed = 3,       // the logon to the database failed
     kExitSessionFileError = 4,  // a session or workspace file is missing or invalid
     kExitItemFailed = 5,        // an item of a session failed or was converted partly
@@ -61,6 +61,3 @@ private:
     std::string applicationName_;
     std::vector<std::string> params_;
 };
-
-// The name of the system's default language as the platform spells it ("C", "en_US.UTF-8").
-std::string SystemLanguageName();

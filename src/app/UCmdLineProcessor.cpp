@@ -38,21 +38,6 @@ TCmdLineProcessor::~TCmdLineProcessor() {
     if (logFileAppender_) Logger().RemoveAppender(logFileAppender_.get());
 }
 
-std::string TCmdLineProcessor::ParamName(const std::string& param) {
-    auto eq = param.find('=');
-    return eq == std::string::npos ? std::string() : StrUtil::Trim(param.substr(0, eq));
-}
-
-std::string TCmdLineProcessor::ParamValue(const std::vector<std::string>& params,
-                                          const std::string& name) {
-    for (const std::string& param : params) {
-        std::string paramName = ParamName(param);
-        if (!paramName.empty() && StrUtil::SameText(paramName, name))
-            return StrUtil::Trim(param.substr(param.find('=') + 1));
-    }
-    return {};
-}
-
 bool TCmdLineProcessor::Process(const std::vector<std::string>& params) {
     if (params.empty()) return false;
     params_ = params;

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ULog.h"
+#include "platform/UCmdLineParams.h"
+#include "platform/ULog.h"
 
 class TSessionObjectFactory;
 
@@ -28,12 +29,10 @@ public:
     int ExitCode() const;
     const std::string& LogFile() const { return logFile_; }
 
-    // The trimmed value of the first parameter with this name (letter case ignored), or
-    // empty. A parameter without "=" has no name.
-    static std::string ParamValue(const std::vector<std::string>& params, const std::string& name);
-    std::string ParamValue(const std::string& name) const { return ParamValue(params_, name); }
-    // The name part of a parameter (before the first "="), empty when it has none.
-    static std::string ParamName(const std::string& param);
+    // The value of the first parameter with this name (see CmdLineParams::Value).
+    std::string ParamValue(const std::string& name) const {
+        return CmdLineParams::Value(params_, name);
+    }
 
     // "--help"/"-h" and "--version" as the only parameter print to `out` instead of running.
     static bool HandleInformationRequest(const std::vector<std::string>& params, std::ostream& out);

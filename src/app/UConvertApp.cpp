@@ -1,7 +1,7 @@
 #include "app/UConvertApp.h"
 
 #include "app/UCmdLineProcessor.h"
-#include "app/UErrorReport.h"
+#include "platform/UErrorReport.h"
 #include "platform/UExceptions.h"
 #include "session/USessionManager.h"
 #include "session/USessionObjectFactory.h"
@@ -49,7 +49,7 @@ void TConvertApp::ReportStartFailure(const std::vector<std::string>& params,
     TLog::Global().Error(message);
     if (!params.empty()) {
         // No one is there to close a dialog: standard error and the run's log file.
-        std::string logFile = TCmdLineProcessor::ParamValue(params, "logfile");
+        std::string logFile = CmdLineParams::Value(params, "logfile");
         try {
             AppendLogLine(logFile, LogLevelTag(TLogLevel::Error) + message);
         } catch (const std::exception&) {

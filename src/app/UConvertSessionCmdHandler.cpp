@@ -1,8 +1,8 @@
 #include "app/UConvertSessionCmdHandler.h"
 
-#include "engine/USessionExecutor.h"
 #include "session/UConvertSession.h"
 #include "session/UConvertTypeOptions.h"
+#include "session/USessionExecutor.h"
 #include "session/USessionObjectFactory.h"
 
 bool TConvertSessionCmdHandler::Execute(const std::string& sessionFile,

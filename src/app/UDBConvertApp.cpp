@@ -7,6 +7,7 @@
 #include "db/ULogonOption.h"
 #include "db/UUniConnection.h"
 #include "platform/UExceptions.h"
+#include "session/USessionObjectFactory.h"
 
 namespace AppRefs {
 TDBObjectFactory* SourceDBObjectFactory = nullptr;
@@ -56,6 +57,7 @@ void TDBConvertApp::CreateObjects() {
         sourceFactory_ ? &sourceFactory_->GetConnection() : nullptr);
     destConvert_ = std::make_unique<TDBConvertObjectFactory>(
         destFactory_ ? &destFactory_->GetConnection() : nullptr);
+    SessionObjectFactory().SetSourceDB({sourceFactory_.get(), sourceConvert_.get()});
     AppRefs::SourceDBObjectFactory = sourceFactory_.get();
     AppRefs::DestDBObjectFactory = destFactory_;
     AppRefs::SourceConvertObjectFactory = sourceConvert_.get();

@@ -4,16 +4,16 @@
 
 #include "app/UApp.h"
 #include "app/UConvertSessionCmdHandler.h"
-#include "db/UUniSqlExecutor.h"
-#include "platform/UExceptions.h"
-#include "platform/UFileUtil.h"
-#include "platform/UStrUtil.h"
-#include "session/USessionObjectFactory.h"
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
 #include "db/ULogonOption.h"
 #include "db/UUniConnection.h"
+#include "db/UUniSqlExecutor.h"
+#include "platform/UExceptions.h"
+#include "platform/UFileUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/UStrUtil.h"
+#include "session/USessionObjectFactory.h"
 
 bool TDBConvertCmdLineProcessor::DoProcess() {
     session_ = ParamValue("session");
@@ -109,7 +109,7 @@ bool TDBConvertCmdLineProcessor::LogonDatabases() {
     if (!sourceFactory_ && !destFactory_) return true;
     bool logonParams = false;
     for (const std::string& param : Params()) {
-        std::string name = StrUtil::ToLower(ParamName(param));
+        std::string name = StrUtil::ToLower(CmdLineParams::Name(param));
         if (name.find("database") != std::string::npos || name.find("server") != std::string::npos)
             logonParams = true;
     }

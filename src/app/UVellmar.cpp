@@ -3,14 +3,14 @@
 #include <iostream>
 
 #include "app/UCmdLineProcessor.h"
-#include "app/UErrorReport.h"
+#include "app/UDravelonSessionObjectFactory.h"
 #include "db/UDBHelpers.h"
 #include "db/UDBReadSettings.h"
 #include "db/UPostgresDBLogonOption.h"
 #include "db/UPostgresTableCreator.h"
 #include "engine/UDateFormatParser.h"
+#include "platform/UErrorReport.h"
 #include "platform/UExceptions.h"
-#include "session/UDravelonSessionObjectFactory.h"
 #include "session/UTableSourceOptions.h"
 #include "writers/ULobConvertOptions.h"
 

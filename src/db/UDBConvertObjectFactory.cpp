@@ -2,10 +2,10 @@
 
 #include "db/UDBReadSettings.h"
 #include "db/UDBUtil.h"
-#include "db/URttiUtil.h"
 #include "db/UUniConnection.h"
 #include "db/UUniDBReader.h"
 #include "engine/UDateFormatParser.h"
+#include "platform/URttiUtil.h"
 
 std::unique_ptr<TDBReader> TDBConvertObjectFactory::NewReader() const {
     if (!connection_) throw EVellmarError("The database has no connection.");

@@ -4,8 +4,8 @@
 
 #include "db/UDBUtil.h"
 #include "db/UPostgresDBHelper.h"
-#include "db/URttiUtil.h"
 #include "platform/UExceptions.h"
+#include "platform/URttiUtil.h"
 #include "platform/UStrUtil.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include "db/UDBLogon.h"
 
-#include "app/ULog.h"
 #include "db/UDBLogonForm.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UDBUtil.h"
 #include "db/ULogonOption.h"
-#include "db/URttiUtil.h"
 #include "db/USSHConnection.h"
 #include "db/UUniConnection.h"
+#include "platform/ULog.h"
+#include "platform/URttiUtil.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/ULog.h"
 #include "db/ULogonOption.h"
 #include "db/UUniConnection.h"
+#include "platform/ULog.h"
 
 void TDBLogonForm::SetConnection(TUniConnection* connection) {
     connection_ = connection;

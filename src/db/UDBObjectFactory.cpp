@@ -8,10 +8,10 @@
 #include "db/UDBLogonForm.h"
 #include "db/UDBUtil.h"
 #include "db/ULogonOption.h"
-#include "db/URttiUtil.h"
 #include "db/UTableCreator.h"
 #include "db/UUniConnection.h"
 #include "db/UUniSqlExecutor.h"
+#include "platform/URttiUtil.h"
 
 TDBObjectFactory::TDBObjectFactory(const std::string& kind) : kind_(kind) {
     logon_ = CreateDBLogon(kind);

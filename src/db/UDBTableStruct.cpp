@@ -1,9 +1,9 @@
 #include "db/UDBTableStruct.h"
 
-#include "app/ULog.h"
 #include "db/UDBDictionary.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UUniConnection.h"
+#include "platform/ULog.h"
 
 void TDBTableStruct::SetFactory(TDBObjectFactory* factory) {
     FactoryRef = factory;

@@ -1,9 +1,9 @@
 #include "db/UPostgresDBDictionary.h"
 
-#include "app/ULog.h"
 #include "db/UDBHelper.h"
 #include "db/UDBUtil.h"
 #include "db/UUniConnection.h"
+#include "platform/ULog.h"
 
 std::string ColumnTypeText(const std::string& dataType, const std::string& maxLength,
                            const std::string& precision, const std::string& scale,

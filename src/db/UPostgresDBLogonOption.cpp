@@ -1,12 +1,12 @@
 #include "db/UPostgresDBLogonOption.h"
 
-#include "app/UApp.h"
-#include "app/UCmdLineProcessor.h"
-#include "app/ULog.h"
 #include "db/UPostgresDBDictionary.h"
-#include "db/URttiUtil.h"
 #include "db/UUniConnection.h"
+#include "platform/UCmdLineParams.h"
 #include "platform/UIniFile.h"
+#include "platform/ULog.h"
+#include "platform/URegionalSettings.h"
+#include "platform/URttiUtil.h"
 #include "platform/USettingsStore.h"
 
 namespace {
@@ -73,8 +73,8 @@ bool TPostgresDBLogonOption::Validate() {
 
 void TPostgresDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
     for (const TParamKey& key : kParamKeys) {
-        std::string value = TCmdLineProcessor::ParamValue(params, key.longKey);
-        if (value.empty()) value = TCmdLineProcessor::ParamValue(params, key.shortKey);
+        std::string value = CmdLineParams::Value(params, key.longKey);
+        if (value.empty()) value = CmdLineParams::Value(params, key.shortKey);
         this->*key.setting = value;
     }
     UseUnicode = StrUtil::ToLower(UseUnicode);

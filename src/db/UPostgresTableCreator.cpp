@@ -2,7 +2,7 @@
 
 #include "db/UDBUtil.h"
 #include "db/UPostgresDBHelper.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "platform/UStrUtil.h"
 
 TPostgresTableCreator::TPostgresTableCreator() {

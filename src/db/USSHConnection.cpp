@@ -16,8 +16,8 @@
 #include <list>
 #include <vector>
 
-#include "app/ULog.h"
 #include "platform/UIniFile.h"
+#include "platform/ULog.h"
 #include "platform/USettingsStore.h"
 #include "platform/UUserFolders.h"
 

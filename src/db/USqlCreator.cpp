@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/ULog.h"
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UDBUtil.h"
 #include "engine/UTableStruct.h"
 #include "platform/UExceptions.h"
+#include "platform/ULog.h"
 #include "platform/UStrUtil.h"
 
 namespace {

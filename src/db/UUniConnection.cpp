@@ -5,8 +5,8 @@
 #include <cctype>
 #include <deque>
 
-#include "app/ULog.h"
 #include "db/UDBUtil.h"
+#include "platform/ULog.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <limits>
 
-#include "app/ULog.h"
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UUniConnection.h"
 #include "engine/UFieldType.h"
 #include "platform/UFileUtil.h"
+#include "platform/ULog.h"
 
 namespace {
 std::string CountStatement(const std::string& statement) {

@@ -1,7 +1,7 @@
 #include "db/UUniSqlExecutor.h"
 
-#include "app/ULog.h"
 #include "db/UUniConnection.h"
+#include "platform/ULog.h"
 
 bool TUniSqlExecutor::Execute(const std::string& sql) {
     LogStatement(sql);

@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "app/ULog.h"
 #include "platform/UExceptions.h"
+#include "platform/ULog.h"
 #include "platform/UStrUtil.h"
-#include "writers/UBadFileCreator.h"
 
-TConvertItem::TConvertItem() : BadFile(std::make_unique<TBadFileCreator>()) {}
+TConvertItem::TConvertItem(std::unique_ptr<TBadRecordFile> badFile) : BadFile(std::move(badFile)) {}
 
 TConvertItem::~TConvertItem() = default;
 

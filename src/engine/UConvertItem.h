@@ -8,12 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/UBadRecordFile.h"
 #include "engine/UDataReader.h"
 #include "engine/UDataWriter.h"
 #include "engine/UFilterDataReader.h"
 #include "engine/UTableStruct.h"
-
-class TBadFileCreator;
 
 // What the item needs from the source options.
 class TConvertItemSource {
@@ -66,7 +65,8 @@ public:
 
 class TConvertItem {
 public:
-    TConvertItem();
+    // The item copies failing rows into `badFile`.
+    explicit TConvertItem(std::unique_ptr<TBadRecordFile> badFile);
     ~TConvertItem();
 
     // Set by the session before each item; not owned.
@@ -88,11 +88,11 @@ public:
 
     TDataReader* DataReader() const { return Reader; }
     TDataWriter* DataWriter() const { return Writer; }
-    TBadFileCreator& BadFileCreator() { return *BadFile; }
+    TBadRecordFile& BadRecordFile() { return *BadFile; }
 
 private:
     TDataReader* Reader = nullptr;
     TDataWriter* Writer = nullptr;
     std::unique_ptr<TPartRowDataReader> RowRange;
-    std::unique_ptr<TBadFileCreator> BadFile;
+    std::unique_ptr<TBadRecordFile> BadFile;
 };

@@ -6,8 +6,6 @@
 #include <cctype>
 #include <charconv>
 
-#include "db/UDBUtil.h"
-#include "db/URttiUtil.h"
 #include "engine/UAccessDateFormatParser.h"
 #include "engine/UDB2DateFormatParser.h"
 #include "engine/UDBFDateFormatParser.h"
@@ -18,6 +16,7 @@
 #include "engine/USqliteDateFormatParser.h"
 #include "platform/UExceptions.h"
 #include "platform/URegionalSettings.h"
+#include "platform/URttiUtil.h"
 
 using StrUtil::ReplaceAll;
 using StrUtil::ReplaceFirst;

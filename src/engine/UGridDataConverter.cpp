@@ -2,10 +2,9 @@
 
 #include <string>
 
-#include "app/ULog.h"
 #include "platform/UExceptions.h"
+#include "platform/ULog.h"
 #include "platform/UStrUtil.h"
-#include "writers/UBadFileCreator.h"
 
 namespace {
 constexpr int32_t kLoggedWriteErrors = 20;
@@ -17,7 +16,7 @@ void TGridDataConverter::Init() {
     // Nothing of the previous item may be finished again when this one fails early.
     DataReader = nullptr;
     DataWriter = nullptr;
-    BadFileCreator = nullptr;
+    BadFile = nullptr;
     EndErrorText.clear();
     log.Debug("TGridDataConverter.Init ConvertItem.Prepare");
     Item->Prepare();
@@ -26,7 +25,7 @@ void TGridDataConverter::Init() {
     log.Debug("TGridDataConverter.Init DataWriter");
     DataWriter = Item->DataWriter();
     log.Debug("TGridDataConverter.Init BadFileCreator");
-    BadFileCreator = &Item->BadFileCreator();
+    BadFile = &Item->BadRecordFile();
     ErrorsToAllow = Item->GetErrorsToAllow();
     Status().SourceDesc = DataReader->GetDesc();
     Status().DestDesc = DataWriter->GetDesc();
@@ -37,7 +36,7 @@ void TGridDataConverter::Init() {
     log.Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
     Item->DoAfterDataReaderOpen();
     log.Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
-    BadFileCreator->StartCreate();
+    BadFile->StartCreate();
     ColumnCount = DataReader->GetColumnCount();
 }
 
@@ -75,8 +74,8 @@ void TGridDataConverter::EndConvert() {
             DataWriter->AfterWork();
         }
         log.Debug("TGridDataConverter.EndConvert Done");
-        if (BadFileCreator->Written())
-            RecordException("Please see the Bad File: " + BadFileCreator->FileName() + ".");
+        if (BadFile->Written())
+            RecordException("Please see the Bad File: " + BadFile->FileName() + ".");
     } catch (const std::exception& e) {
         RecordException(e.what());
         EndErrorText = e.what();
@@ -93,7 +92,7 @@ void TGridDataConverter::Finish() {
     TDataWriter* writer = Item->DataWriter();
     if (writer && !SharedNotLast() && writer->AbortWork())
         TLog::GetLogger("cmdline").Info("Removed the unfinished output. " + writer->GetDesc());
-    if (BadFileCreator) BadFileCreator->Finish();
+    if (BadFile) BadFile->Finish();
     if (DataReader) DataReader->Close();
 }
 
@@ -121,8 +120,10 @@ void TGridDataConverter::ConvertOneRecord() {
             return;
         }
         try {
-            if (isNull) DataWriter->SetNullValue(i);
-            else DataWriter->SetValue(i, value);
+            if (isNull)
+                DataWriter->SetNullValue(i);
+            else
+                DataWriter->SetValue(i, value);
         } catch (const std::exception& e) {
             TLog::Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" +
                                  std::to_string(i) + ")");
@@ -156,7 +157,7 @@ void TGridDataConverter::SetValueError(int32_t index, std::string_view value,
     std::string text = "Set Value Error, at " + DataReader->GetPositionText() +
                        ", Col: " + std::to_string(index) + " [" + DataReader->GetFieldName(index) +
                        "]" + ", Value: " + std::string(value);
-    BadFileCreator->WriteRecord();
+    BadFile->WriteRecord();
     RecordRowError(text, error);
 }
 
@@ -168,7 +169,7 @@ void TGridDataConverter::WriteError(const std::exception& error) {
         text += "Col: " + std::to_string(i) + "  Value: " + value +
                 "  Length: " + std::to_string(StrUtil::Utf16Length(value)) + "\r\n";
     }
-    BadFileCreator->WriteRecord();
+    BadFile->WriteRecord();
     RecordRowError(text, error);
 }
 

@@ -37,6 +37,6 @@ private:
     int32_t ColumnCount = 0;
     TDataReader* DataReader = nullptr;
     TDataWriter* DataWriter = nullptr;
-    TBadFileCreator* BadFileCreator = nullptr;
+    TBadRecordFile* BadFile = nullptr;
     std::string EndErrorText;
 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/ULog.h"
+#include "platform/ULog.h"
 
 TIterativeConverter::TIterativeConverter() : StatusObject(std::make_unique<TConvertStatus>()) {}
 

@@ -75,3 +75,8 @@ std::optional<double> RegionalStrToFloat(std::string_view text) {
     if (error != std::errc()) return std::nullopt;
     return result;
 }
+
+std::string SystemLanguageName() {
+    const char* locale = setlocale(LC_MESSAGES, nullptr);
+    return locale && *locale ? locale : "C";
+}

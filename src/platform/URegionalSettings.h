@@ -28,3 +28,6 @@ struct TRegionalSettings {
 // none when the whole text is no number. "nan" and "inf" give those values, and a number too
 // large for a double gives an infinity of its sign.
 std::optional<double> RegionalStrToFloat(std::string_view text);
+
+// The name of the system's default language as the platform spells it ("C", "en_US.UTF-8").
+std::string SystemLanguageName();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/UConvertItem.h"
-#include "session/UDataConvertModel.h"
+#include "engine/UDataConvertModel.h"
 
 class TConvertRowsSelectOptions : public TDataConvertModel, public TConvertItemRowsSelect {
 public:

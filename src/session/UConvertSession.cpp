@@ -2,16 +2,17 @@
 
 #include <filesystem>
 
-#include "app/ULog.h"
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/ULog.h"
 #include "platform/UStrUtil.h"
 #include "session/USessionObjectFactory.h"
+#include "writers/UBadFileCreator.h"
 
 TConvertSession::TConvertSession(const TConvertTypeOptions& convertType,
                                  TConvertSessionObjectFactory& factory)
-    : Factory(factory), Item(std::make_unique<TConvertItem>()) {
+    : Factory(factory), Item(std::make_unique<TConvertItem>(std::make_unique<TBadFileCreator>())) {
     ConvertTypeModel = Add(std::make_unique<TConvertTypeOptions>(convertType));
     SourceSetModel = Add(factory.NewSourceSetOptions(convertType));
     DestSetModel = Add(factory.NewDestSetOptions(convertType));

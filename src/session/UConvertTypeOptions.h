@@ -3,7 +3,7 @@
 // words that decide whether one item or many are read and written.
 #include <string>
 
-#include "session/UDataConvertModel.h"
+#include "engine/UDataConvertModel.h"
 
 enum class TConvertKind { OneToOne, ManyToOne, ManyToMany, Invalid };
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/UConvertItem.h"
+#include "engine/UDataConvertModel.h"
 #include "engine/UDataWriter.h"
 #include "engine/UDateFormatMatcher.h"
 #include "engine/UTableStruct.h"
-#include "session/UDataConvertModel.h"
 
 struct TDestItemInfo {
     std::string Name;

@@ -4,6 +4,7 @@
 #include "platform/UIniFile.h"
 #include "session/UConvertOptions.h"
 #include "session/UFileDestOptions.h"
+#include "writers/UExcelExportOptions.h"
 
 void TExcelFolderContainOptions::SaveToFile(TIniFile& file, const std::string& section) const {
     file.WriteString(section, "DestFolder", DestFolder);

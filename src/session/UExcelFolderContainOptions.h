@@ -6,17 +6,6 @@
 
 #include "session/UDestOptions.h"
 
-// What a folder of workbooks sets on the Excel format options of each item; the Excel
-// format options implement it.
-class TExcelFolderItemOptions {
-public:
-    virtual ~TExcelFolderItemOptions() = default;
-    virtual void SetItemSheetName(const std::string& name) = 0;
-    // The existing-file switch on and the save mode "Replace".
-    virtual void SetReplaceWorkbook() = 0;
-    virtual void SetItemRecordLimit(int32_t limit) = 0;
-};
-
 class TExcelFolderContainOptions : public TDestSetContainOptions {
 public:
     static constexpr const char* kXls = "Xls (Excel)";

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "session/UDestOptions.h"
-#include "session/UFileExportOptions.h"
+#include "writers/UFileExportOptions.h"
 
 class TConvertSessionObjectFactory;
 

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "app/ULog.h"
 #include "platform/UExceptions.h"
 #include "platform/UIniFile.h"
+#include "platform/ULog.h"
 #include "platform/UStrUtil.h"
 #include "session/UConvertTypeOptions.h"
 #include "session/UDestSetOptions.h"

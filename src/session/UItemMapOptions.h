@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "session/UDataConvertModel.h"
+#include "engine/UDataConvertModel.h"
 
 class TConvertSessionObjectFactory;
 class TConvertTypeOptions;

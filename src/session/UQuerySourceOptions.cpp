@@ -1,12 +1,12 @@
 #include "session/UQuerySourceOptions.h"
 
-#include "app/UDBConvertApp.h"
+#include "db/UDBConvertObjectFactory.h"
 #include "db/UDBReader.h"
 #include "db/UDBTableStruct.h"
 #include "platform/UExceptions.h"
 #include "platform/UStrUtil.h"
 
-TQuerySourceOptions::TQuerySourceOptions() : Factory(AppRefs::SourceDBObjectFactory) {
+TQuerySourceOptions::TQuerySourceOptions() {
     ItemNameValue = "Data";
     ItemCaption = "Data";
 }
@@ -35,14 +35,14 @@ std::string TQuerySourceOptions::Describe() {
 
 std::unique_ptr<TTableStruct> TQuerySourceOptions::CreateTableStruct() {
     auto structure = std::make_unique<TDBTableStruct>();
-    structure->SetFactory(Factory);
+    structure->SetFactory(SourceDB.DBFactory);
     return structure;
 }
 
 std::unique_ptr<TDataReader> TQuerySourceOptions::CreateReader() {
-    if (!AppRefs::SourceConvertObjectFactory)
+    if (!SourceDB.ConvertFactory)
         throw EVellmarError("TQuerySourceOptions: there is no source database");
-    return AppRefs::SourceConvertObjectFactory->NewReader();
+    return SourceDB.ConvertFactory->NewReader();
 }
 
 std::string TQuerySourceOptions::ReaderSql() const {
@@ -60,7 +60,7 @@ void TQuerySourceOptions::ConfigReader() {
 void TQuerySourceOptions::RefreshTableStruct() {
     auto& structure = static_cast<TDBTableStruct&>(TableStruct());
     structure.Clear();
-    structure.SetFactory(Factory);
+    structure.SetFactory(SourceDB.DBFactory);
     structure.FetchFieldNamesAndTypes(ReaderSql());
 }
 

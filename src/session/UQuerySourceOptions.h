@@ -4,16 +4,18 @@
 #include <memory>
 #include <string>
 
+#include "session/USourceDB.h"
 #include "session/USourceOptions.h"
 
-class TDBObjectFactory;
 class TDBReader;
 class TDBTableStruct;
 
-class TQuerySourceOptions : public TSourceOptions {
+class TQuerySourceOptions : public TSourceOptions, public TSourceDBUser {
 public:
     TQuerySourceOptions();
     ~TQuerySourceOptions() override;
+
+    void SetSourceDB(const TSourceDB& db) override { SourceDB = db; }
 
     void SaveToFile(TIniFile& file, const std::string& section) const override;
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
@@ -34,6 +36,6 @@ public:
     std::string ReaderSql() const;
 
 private:
-    TDBObjectFactory* Factory;  // the source database's, not owned
+    TSourceDB SourceDB;
     TSourceQueryOptions QueryModel;
 };

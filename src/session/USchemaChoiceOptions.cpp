@@ -1,9 +1,14 @@
 #include "session/USchemaChoiceOptions.h"
 
-#include "app/UDBConvertApp.h"
 #include "db/UDBDictionary.h"
+#include "db/UDBObjectFactory.h"
 #include "platform/UExceptions.h"
 #include "session/UTableSourceOptions.h"
+
+void TSchemaChoiceOptions::SetSourceDB(const TSourceDB& db) {
+    Factory = db.DBFactory;
+    SchemaModel.SetSourceDB(db);
+}
 
 void TSchemaChoiceOptions::SaveToFile(TIniFile& file, const std::string& section) const {
     SchemaModel.SaveToFile(file, section);
@@ -43,6 +48,5 @@ int32_t TSchemaChoiceOptions::IndexOfItem(const std::string& name) {
 
 std::string TSchemaChoiceOptions::ChoiceDescription() {
     if (!SchemaModel.Schema.empty()) return SchemaModel.Schema;
-    TDBObjectFactory* factory = AppRefs::SourceDBObjectFactory;
-    return factory ? factory->GetDictionary().GetDatabaseName() : std::string();
+    return Factory ? Factory->GetDictionary().GetDatabaseName() : std::string();
 }

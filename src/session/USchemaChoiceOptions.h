@@ -6,8 +6,11 @@
 #include "session/USourceOptions.h"
 #include "session/USourceSchemaOptions.h"
 
-class TSchemaChoiceOptions : public TSourceSetChoiceOptions {
+class TSchemaChoiceOptions : public TSourceSetChoiceOptions, public TSourceDBUser {
 public:
+    // Also starts the schema with the catalogue's current one.
+    void SetSourceDB(const TSourceDB& db) override;
+
     // Keys SourceSchema, ShowViews, SelectedItems.
     void SaveToFile(TIniFile& file, const std::string& section) const override;
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
@@ -27,6 +30,7 @@ public:
     TSourceItemsOptions& ItemsOptions() { return ItemsModel; }
 
 private:
+    TDBObjectFactory* Factory = nullptr;  // the source database's, not owned
     TSourceSchemaOptions SchemaModel;
     TSourceItemsOptions ItemsModel;
 };

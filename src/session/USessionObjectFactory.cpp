@@ -1,8 +1,8 @@
 #include "session/USessionObjectFactory.h"
 
-#include "db/URttiUtil.h"
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
+#include "platform/URttiUtil.h"
 #include "session/UConvertSession.h"
 #include "session/UFileDestOptions.h"
 #include "session/UFolderContainOptions.h"
@@ -99,7 +99,9 @@ std::string TConvertSessionObjectFactory::DestClassOf(const std::string& destTyp
 
 template <class T>
 std::unique_ptr<T> TConvertSessionObjectFactory::CreateByName(const std::string& className) {
-    return TRttiUtil::CreateAs<T>(SessionQualifiedName(className));
+    auto model = TRttiUtil::CreateAs<T>(SessionQualifiedName(className));
+    if (auto* user = dynamic_cast<TSourceDBUser*>(model.get())) user->SetSourceDB(SourceDB());
+    return model;
 }
 
 std::unique_ptr<TSourceOptions> TConvertSessionObjectFactory::NewSourceOptions(

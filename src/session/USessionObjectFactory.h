@@ -10,6 +10,7 @@
 
 #include "platform/UObject.h"
 #include "platform/UStrUtil.h"
+#include "session/USourceDB.h"
 #include "session/UTaskSession.h"
 
 class TConvertSession;
@@ -38,6 +39,13 @@ public:
     virtual bool IsSessionFile(const std::string& fileName) = 0;
     // The session of the file with its models loaded.
     virtual std::unique_ptr<TConvertSession> LoadSession(const std::string& fileName) = 0;
+
+    // The source database of the sessions built from now on.
+    void SetSourceDB(const TSourceDB& db) { SourceDBValue = db; }
+    const TSourceDB& SourceDB() const { return SourceDBValue; }
+
+private:
+    TSourceDB SourceDBValue;
 };
 
 class TConvertSessionObjectFactory : public TSessionObjectFactory {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/UConvertItem.h"
+#include "engine/UDataConvertModel.h"
 #include "engine/UFilterDataReader.h"
 #include "engine/UTableStruct.h"
-#include "session/UDataConvertModel.h"
 
 class TSourceOptions : public TDataConvertModel, public TConvertItemSource {
 public:

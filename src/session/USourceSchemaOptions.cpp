@@ -1,11 +1,12 @@
 #include "session/USourceSchemaOptions.h"
 
-#include "app/UDBConvertApp.h"
 #include "db/UDBDictionary.h"
+#include "db/UDBObjectFactory.h"
 #include "platform/UIniFile.h"
 
-TSourceSchemaOptions::TSourceSchemaOptions() : Factory(AppRefs::SourceDBObjectFactory) {
-    if (Factory) Schema = Factory->GetDictionary().CurrentSchema;
+void TSourceSchemaOptions::SetSourceDB(const TSourceDB& db) {
+    Factory = db.DBFactory;
+    if (Factory && Schema.empty()) Schema = Factory->GetDictionary().CurrentSchema;
 }
 
 void TSourceSchemaOptions::SaveToFile(TIniFile& file, const std::string& section) const {

@@ -3,15 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "session/UDataConvertModel.h"
-
-class TDBObjectFactory;
+#include "engine/UDataConvertModel.h"
+#include "session/USourceDB.h"
 
 // The chosen schema and its tables (and views when they are shown).
-class TSourceSchemaOptions : public TDataConvertModel {
+class TSourceSchemaOptions : public TDataConvertModel, public TSourceDBUser {
 public:
     // Starts with the catalogue's current schema of the source database.
-    TSourceSchemaOptions();
+    void SetSourceDB(const TSourceDB& db) override;
 
     std::string Schema;
     bool ShowViews = false;
@@ -24,5 +23,5 @@ public:
     void RefreshTables();
 
 private:
-    TDBObjectFactory* Factory;  // the source database's, not owned
+    TDBObjectFactory* Factory = nullptr;  // the source database's, not owned
 };

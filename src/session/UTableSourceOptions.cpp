@@ -1,14 +1,15 @@
 #include "session/UTableSourceOptions.h"
 
-#include "app/UDBConvertApp.h"
+#include "db/UDBConvertObjectFactory.h"
 #include "db/UDBDictionary.h"
 #include "db/UDBHelper.h"
 #include "db/UDBLogon.h"
+#include "db/UDBObjectFactory.h"
 #include "db/UDBReader.h"
 #include "db/UDBTableStruct.h"
-#include "db/URttiUtil.h"
 #include "platform/UExceptions.h"
 #include "platform/UIniFile.h"
+#include "platform/URttiUtil.h"
 #include "platform/UStrUtil.h"
 #include "session/UQuerySourceOptions.h"
 #include "session/USchemaChoiceOptions.h"
@@ -33,8 +34,12 @@ std::vector<std::string> ParseOldFieldList(const std::string& value) {
     return names;
 }
 
-TTableSourceOptions::TTableSourceOptions() : Factory(AppRefs::SourceDBObjectFactory) {
-    TableModel.Schema = SchemaModel.Schema;
+TTableSourceOptions::TTableSourceOptions() = default;
+
+void TTableSourceOptions::SetSourceDB(const TSourceDB& db) {
+    SourceDB = db;
+    SchemaModel.SetSourceDB(db);
+    if (TableModel.Schema.empty()) TableModel.Schema = SchemaModel.Schema;
 }
 
 TTableSourceOptions::~TTableSourceOptions() = default;
@@ -81,7 +86,7 @@ std::string TTableSourceOptions::Describe() {
 
 std::unique_ptr<TTableStruct> TTableSourceOptions::CreateTableStruct() {
     auto structure = std::make_unique<TDBTableStruct>();
-    structure->SetFactory(Factory);
+    structure->SetFactory(SourceDB.DBFactory);
     return structure;
 }
 
@@ -90,9 +95,9 @@ TDBTableStruct& TTableSourceOptions::DBTableStruct() {
 }
 
 std::unique_ptr<TDataReader> TTableSourceOptions::CreateReader() {
-    if (!AppRefs::SourceConvertObjectFactory)
+    if (!SourceDB.ConvertFactory)
         throw EVellmarError("TTableSourceOptions: there is no source database");
-    return AppRefs::SourceConvertObjectFactory->NewReader();
+    return SourceDB.ConvertFactory->NewReader();
 }
 
 TDBReader& TTableSourceOptions::TableReader() {
@@ -100,8 +105,9 @@ TDBReader& TTableSourceOptions::TableReader() {
 }
 
 std::string TTableSourceOptions::QualifiedTableName() {
-    return RequireFactory(Factory).GetDictionary().GetQualifiedName(SchemaModel.Schema,
-                                                                    TableModel.Table);
+    return RequireFactory(SourceDB.DBFactory)
+        .GetDictionary()
+        .GetQualifiedName(SchemaModel.Schema, TableModel.Table);
 }
 
 void TTableSourceOptions::ConfigTableReader(const std::string& sql) {
@@ -123,7 +129,7 @@ void TTableSourceOptions::ConfigReader() {
 }
 
 std::string TTableSourceOptions::BuildSelect() {
-    TDBDictionary& dictionary = RequireFactory(Factory).GetDictionary();
+    TDBDictionary& dictionary = RequireFactory(SourceDB.DBFactory).GetDictionary();
     return "select " + dictionary.Helper().QuoteNameList(SelectedColumnNames()) + " from " +
            dictionary.GetQualifiedName(SchemaModel.Schema, TableModel.Table);
 }
@@ -131,7 +137,7 @@ std::string TTableSourceOptions::BuildSelect() {
 void TTableSourceOptions::RefreshTableStruct() {
     TDBTableStruct& structure = DBTableStruct();
     structure.Clear();
-    structure.SetFactory(Factory);
+    structure.SetFactory(SourceDB.DBFactory);
     structure.Schema = SchemaModel.Schema;
     structure.TableName = TableModel.Table;
     structure.FillStruct();
@@ -144,7 +150,7 @@ std::vector<std::string> TTableSourceOptions::SelectedColumnNames() {
 
 std::string TTableSourceOptions::SourceDescription() {
     std::string schema = StrUtil::Trim(SchemaModel.Schema);
-    return "DB: " + RequireFactory(Factory).GetDBLogon().GetConnectionName() +
+    return "DB: " + RequireFactory(SourceDB.DBFactory).GetDBLogon().GetConnectionName() +
            ", Table: " + (schema.empty() ? std::string() : schema + ".") + TableModel.Table;
 }
 

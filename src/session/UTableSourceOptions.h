@@ -8,14 +8,16 @@
 #include "session/USourceOptions.h"
 #include "session/USourceSchemaOptions.h"
 
-class TDBObjectFactory;
 class TDBReader;
 class TDBTableStruct;
 
-class TTableSourceOptions : public TSourceOptions {
+class TTableSourceOptions : public TSourceOptions, public TSourceDBUser {
 public:
     TTableSourceOptions();
     ~TTableSourceOptions() override;
+
+    // Also starts the schema with the catalogue's current one.
+    void SetSourceDB(const TSourceDB& db) override;
 
     void SaveToFile(TIniFile& file, const std::string& section) const override;
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
@@ -51,7 +53,7 @@ private:
     void ConfigTableReader(const std::string& sql);
     std::string QualifiedTableName();
 
-    TDBObjectFactory* Factory;  // the source database's, not owned
+    TSourceDB SourceDB;
     TSourceSchemaOptions SchemaModel;
     TSourceTableOptions TableModel;
     // Sessions of earlier versions name their columns in SelectedFields or UnloadFields.

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "app/UErrorReport.h"
 #include "app/UVellmar.h"
-#include "mainui/UMainForm.h"
+#include "platform/UErrorReport.h"
+#include "ui/main/UMainForm.h"
 
 namespace {
 

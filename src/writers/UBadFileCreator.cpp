@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "app/ULog.h"
 #include "platform/UFileUtil.h"
+#include "platform/ULog.h"
 #include "platform/UUserFolders.h"
 
 TBadFileCreator::TBadFileCreator() : Writer(std::make_unique<TTxtWriter>()) {

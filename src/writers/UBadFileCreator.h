@@ -6,26 +6,24 @@
 #include <memory>
 #include <string>
 
+#include "engine/UBadRecordFile.h"
 #include "engine/UDataReader.h"
 #include "writers/UTxtWriter.h"
 
-class TBadFileCreator {
+class TBadFileCreator : public TBadRecordFile {
 public:
     TBadFileCreator();
 
-    // Takes the file name, header choice and column names of the opened reader.
-    void Init(TDataReader* reader);
-    void StartCreate() { WrittenFlag = false; }
+    void Init(TDataReader* reader) override;
+    void StartCreate() override { WrittenFlag = false; }
     void OpenBadFile();
-    // Copies the reader's current row into the file.
-    void WriteRecord();
+    void WriteRecord() override;
     void CloseBadFile();
-    // Closes the file, and deletes it when no bad row went into it.
-    void Finish();
+    void Finish() override;
 
-    bool Written() const { return WrittenFlag; }
+    bool Written() const override { return WrittenFlag; }
     bool IsOpen() const { return OpenFlag; }
-    const std::string& FileName() const { return Name; }
+    const std::string& FileName() const override { return Name; }
 
 private:
     std::string Name;

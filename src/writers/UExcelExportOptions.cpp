@@ -1,8 +1,8 @@
 #include "writers/UExcelExportOptions.h"
 
 #include "db/UDBUtil.h"
-#include "db/URttiUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/URttiUtil.h"
 
 void TExcelExportOptions::SaveToFile(TIniFile& file, const std::string& section) const {
     file.WriteString(section, "SheetName", SheetName);

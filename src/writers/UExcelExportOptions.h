@@ -7,11 +7,21 @@
 #include <string>
 
 #include "engine/UTableStruct.h"
-#include "session/UExcelFolderContainOptions.h"
-#include "session/UFileExportOptions.h"
 #include "writers/UDirectExcelWriter.h"
+#include "writers/UFileExportOptions.h"
 
 class TIniFile;
+
+// What a folder of workbooks sets on the Excel format options of each item; the Excel
+// format options implement it.
+class TExcelFolderItemOptions {
+public:
+    virtual ~TExcelFolderItemOptions() = default;
+    virtual void SetItemSheetName(const std::string& name) = 0;
+    // The existing-file switch on and the save mode "Replace".
+    virtual void SetReplaceWorkbook() = 0;
+    virtual void SetItemRecordLimit(int32_t limit) = 0;
+};
 
 class TExcelExportOptions : public TFileExportOptions, public TExcelFolderItemOptions {
 public:

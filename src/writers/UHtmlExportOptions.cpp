@@ -1,6 +1,6 @@
 #include "writers/UHtmlExportOptions.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 
 THtmlWriter* THtmlExportOptions::CreateWriter() {
     return KeepWriter(std::make_unique<THtmlWriter>());

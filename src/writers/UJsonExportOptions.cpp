@@ -1,7 +1,7 @@
 #include "writers/UJsonExportOptions.h"
 
-#include "db/URttiUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/URttiUtil.h"
 
 void TJsonExportOptions::SaveToFile(TIniFile& file, const std::string& section) const {
     file.WriteString(section, "JsonFormat", JsonFormat);

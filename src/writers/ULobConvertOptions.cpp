@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <limits>
 
-#include "db/URttiUtil.h"
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/URttiUtil.h"
 
 bool IsUnloadedLargeObjectType(TFieldType type) {
     return IsLargeObjectFieldType(type) && type != TFieldType::VarBytes;

@@ -1,7 +1,7 @@
 #include "writers/USqlExportOptions.h"
 
-#include "db/URttiUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/URttiUtil.h"
 #include "platform/UStrUtil.h"
 
 void TSqlExportOptions::SetDestDBType(const std::string& value) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/UTableStruct.h"
-#include "session/UFileExportOptions.h"
+#include "writers/UFileExportOptions.h"
 #include "writers/USqlWriter.h"
 
 class TIniFile;

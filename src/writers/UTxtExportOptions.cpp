@@ -1,7 +1,7 @@
 #include "writers/UTxtExportOptions.h"
 
-#include "db/URttiUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/URttiUtil.h"
 #include "platform/UStrUtil.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // delimiter, quote and flags kept in the session file, and the text writer they configure.
 #include <string>
 
-#include "session/UFileExportOptions.h"
+#include "writers/UFileExportOptions.h"
 #include "writers/UTxtWriter.h"
 
 class TTxtExportOptions : public TFileExportOptions {

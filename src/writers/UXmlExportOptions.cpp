@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "db/URttiUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/URttiUtil.h"
 #include "platform/UStrUtil.h"
 
 void TXmlExportOptions::SaveToFile(TIniFile& file, const std::string& section) const {

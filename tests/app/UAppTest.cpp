@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/UErrorReport.h"
 #include "app/UVellmar.h"
+#include "platform/UErrorReport.h"
 #include "platform/UExceptions.h"
 #include "support/UTestSupport.h"
 

@@ -8,10 +8,10 @@
 TEST(CmdLine, ParameterNamesIgnoreCaseFirstOccurrenceWinsValuesTrimmed) {
     std::vector<std::string> params = {"plain", "SESSION= /a b.uld ", "session=/second.uld",
                                        "Sql=x=y", "=nameless"};
-    EXPECT_EQ(TCmdLineProcessor::ParamValue(params, "session"), "/a b.uld");
-    EXPECT_EQ(TCmdLineProcessor::ParamValue(params, "sql"), "x=y");
-    EXPECT_EQ(TCmdLineProcessor::ParamValue(params, "plain"), "");
-    EXPECT_EQ(TCmdLineProcessor::ParamValue(params, "workspace"), "");
+    EXPECT_EQ(CmdLineParams::Value(params, "session"), "/a b.uld");
+    EXPECT_EQ(CmdLineParams::Value(params, "sql"), "x=y");
+    EXPECT_EQ(CmdLineParams::Value(params, "plain"), "");
+    EXPECT_EQ(CmdLineParams::Value(params, "workspace"), "");
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "support/UConvertFixtures.h"
 #include "support/UPgTestSupport.h"
 #include "support/UTestSupport.h"
+#include "writers/UBadFileCreator.h"
 #include "writers/UTxtWriter.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST_F(DBExportPg, ATableBecomesACsvFileByteForByte) {
     TFixtureDest dest(&writer);
     TFixtureRowsSelect rows;
     TFixtureMisc misc;
-    TConvertItem item;
+    TConvertItem item{std::make_unique<TBadFileCreator>()};
     item.SourceOptions = &source;
     item.DestOptions = &dest;
     item.RowsSelectOptions = &rows;

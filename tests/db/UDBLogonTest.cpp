@@ -3,14 +3,14 @@
 
 #include <cstdlib>
 
-#include "app/ULog.h"
 #include "db/UDBLogon.h"
 #include "db/UDBLogonForm.h"
 #include "db/UDBUtil.h"
 #include "db/UPostgresDBLogonOption.h"
-#include "db/URttiUtil.h"
 #include "db/UUniConnection.h"
 #include "platform/UIniFile.h"
+#include "platform/ULog.h"
+#include "platform/URttiUtil.h"
 #include "platform/USettingsStore.h"
 #include "support/UPgTestSupport.h"
 #include "support/UTestSupport.h"

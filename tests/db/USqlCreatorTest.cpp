@@ -3,12 +3,12 @@
 #include <cstring>
 #include <functional>
 
-#include "app/ULog.h"
 #include "db/UDBHelper.h"
 #include "db/UDBHelpers.h"
 #include "db/USqlCreator.h"
 #include "engine/UDateFormatParser.h"
 #include "engine/UTableStruct.h"
+#include "platform/ULog.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/ULog.h"
 #include "db/UUniConnection.h"
+#include "platform/ULog.h"
 #include "support/UPgTestSupport.h"
 
 TEST(UniConnection, PasswordLiteralsAreMaskedInLoggedStatements) {

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "app/UVellmar.h"
-#include "support/UTestSupport.h"
-
-#include "app/ULog.h"
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UPostgresDBLogonOption.h"
 #include "db/UUniConnection.h"
 #include "db/UUniSqlExecutor.h"
+#include "platform/ULog.h"
 #include "support/UPgTestSupport.h"
+#include "support/UTestSupport.h"
 
 namespace {
 

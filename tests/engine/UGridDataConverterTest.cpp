@@ -47,7 +47,7 @@ protected:
     TFixtureDest Dest{&Writer};
     TFixtureRowsSelect Rows;
     TFixtureMisc Misc;
-    TConvertItem Item;
+    TConvertItem Item{std::make_unique<TBadFileCreator>()};
     TGridDataConverter Converter;
 };
 

@@ -2,7 +2,6 @@
 
 #include <regex>
 
-#include "db/URttiUtil.h"
 #include "engine/UAccessDateFormatParser.h"
 #include "engine/UDB2DateFormatParser.h"
 #include "engine/UDBFDateFormatParser.h"
@@ -12,6 +11,7 @@
 #include "engine/UPostgresDateFormatParser.h"
 #include "engine/USqliteDateFormatParser.h"
 #include "platform/UExceptions.h"
+#include "platform/URttiUtil.h"
 #include "support/URegionalSettingsGuard.h"
 
 namespace {
@@ -183,10 +183,12 @@ TEST_F(KindDateFormatParsers, Db2) {
     TDB2DateFormatParser parser;
     ExpectSpellings(parser, {{"yyyy-mm-dd hh24:mi:ss.ffffff", "YYYY-MM-DD HH24:MI:SS.FF6"},
                              {"yyyy-mm-ddThh24:mi:ss.fffZ", "YYYY-MM-DDTHH24:MI:SS.FF3Z"}});
-    EXPECT_EQ(parser.ToFunctionFormat("ISODATE", TFieldType::DateTime), "YYYY-MM-DD HH24:MI:SS.FF3");
+    EXPECT_EQ(parser.ToFunctionFormat("ISODATE", TFieldType::DateTime),
+              "YYYY-MM-DD HH24:MI:SS.FF3");
     EXPECT_EQ(parser.ToFunctionFormat("YYYY-MM-DDTHH24:MI:SS.FF3Z", TFieldType::DateTime),
               "YYYY-MM-DD HH24:MI:SS.FF3");
-    EXPECT_EQ(parser.ToFunctionFormat("EXCEL DATETIME", TFieldType::DateTime), "YYYY-MM-DD HH24:MI:SS");
+    EXPECT_EQ(parser.ToFunctionFormat("EXCEL DATETIME", TFieldType::DateTime),
+              "YYYY-MM-DD HH24:MI:SS");
     ExpectValues(parser, {
                              {"2024-03-05T14:07:09.123Z", "YYYY-MM-DDTHH24:MI:SS.FF3Z",
                               "2024-03-05 14:07:09.123"},

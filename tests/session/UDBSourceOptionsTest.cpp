@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "app/UDBConvertApp.h"
+#include "app/UDravelonSessionObjectFactory.h"
 #include "app/UVellmar.h"
+#include "db/UDBConvertObjectFactory.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UUniConnection.h"
 #include "session/UConvertSession.h"
-#include "session/UDravelonSessionObjectFactory.h"
 #include "session/UFileDestOptions.h"
 #include "session/UItemMapOptions.h"
 #include "session/UQuerySourceOptions.h"
@@ -55,12 +55,7 @@ protected:
         PgTest::Configure(DB->GetConnection(), Database);
         DB->GetConnection().Connect();
         Convert = std::make_unique<TDBConvertObjectFactory>(&DB->GetConnection());
-        AppRefs::SourceDBObjectFactory = DB.get();
-        AppRefs::SourceConvertObjectFactory = Convert.get();
-    }
-    void TearDown() override {
-        AppRefs::SourceDBObjectFactory = nullptr;
-        AppRefs::SourceConvertObjectFactory = nullptr;
+        Factory.SetSourceDB({DB.get(), Convert.get()});
     }
 
     std::string Write(const std::string& name, const std::string& keys) {

@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "db/URttiUtil.h"
+#include "app/UDravelonSessionObjectFactory.h"
 #include "platform/UIniFile.h"
 #include "platform/URecentList.h"
+#include "platform/URttiUtil.h"
 #include "platform/UUserFolders.h"
 #include "session/UConvertSession.h"
-#include "session/UDravelonSessionObjectFactory.h"
 #include "session/UExcelFolderContainOptions.h"
 #include "session/UFileDestOptions.h"
 #include "session/UFolderContainOptions.h"

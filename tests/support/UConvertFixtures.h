@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/ULog.h"
 #include "engine/UConvertItem.h"
 #include "engine/UDataReader.h"
 #include "engine/UDataWriter.h"
 #include "engine/UTableStruct.h"
 #include "platform/UExceptions.h"
+#include "platform/ULog.h"
 
 using TRows = std::vector<std::vector<std::string>>;
 

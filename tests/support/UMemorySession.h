@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "db/URttiUtil.h"
-#include "session/UDravelonSessionObjectFactory.h"
+#include "app/UDravelonSessionObjectFactory.h"
+#include "platform/URttiUtil.h"
 #include "session/USourceOptions.h"
 #include "session/USourceSetOptions.h"
 #include "support/UConvertFixtures.h"
@@ -79,4 +79,3 @@ public:
             if (word == "Table") className = "MemoryChoiceOptions";
     }
 };
-

@@ -4,14 +4,15 @@
 
 #include <filesystem>
 
-#include "db/URttiUtil.h"
 #include "engine/UGridDataConverter.h"
 #include "platform/UExceptions.h"
 #include "platform/UIniFile.h"
+#include "platform/URttiUtil.h"
 #include "support/UConvertFixtures.h"
 #include "support/URegionalSettingsGuard.h"
 #include "support/UTestSupport.h"
 #include "support/UWorkbookDump.h"
+#include "writers/UBadFileCreator.h"
 #include "writers/UExcelExportOptions.h"
 #include "writers/UExcelObject.h"
 
@@ -68,7 +69,7 @@ TRunOutcome Export(TExcelDest& dest, const std::vector<TColumn>& columns, TRows 
     for (const auto& column : columns) source.Struct.FieldTypes[column.Name] = column.Type;
     TFixtureRowsSelect range;
     TFixtureMisc misc;
-    TConvertItem ownItem;
+    TConvertItem ownItem{std::make_unique<TBadFileCreator>()};
     TConvertItem& item = sessionItem ? *sessionItem : ownItem;
     item.SourceOptions = &source;
     item.DestOptions = &dest;
@@ -395,7 +396,7 @@ TEST(ExcelWriter, ASharedDestinationContinuesWhereTheLastItemStopped) {
     dest.Options.RecordLimit = 4;
     dest.Share = true;
     dest.Last = false;
-    TConvertItem session;
+    TConvertItem session{std::make_unique<TBadFileCreator>()};
     EXPECT_EQ(Export(dest, kIdName, Numbered(1, 2), &session).ErrorCount, 0);
     EXPECT_FALSE(std::filesystem::exists(dest.File));  // saved with the last item
     dest.First = false;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "db/URttiUtil.h"
 #include "platform/UFileUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/URttiUtil.h"
 #include "writers/UHtmlExportOptions.h"
 #include "writers/UWriterTestSupport.h"
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "db/URttiUtil.h"
 #include "platform/UFileUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/URttiUtil.h"
 #include "support/UTestSupport.h"
 #include "writers/ULobConvertOptions.h"
 

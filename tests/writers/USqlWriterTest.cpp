@@ -4,11 +4,11 @@
 #include <map>
 
 #include "db/UDBHelpers.h"
-#include "db/URttiUtil.h"
 #include "db/UUniConnection.h"
 #include "engine/UDateFormatParser.h"
 #include "platform/UFileUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/URttiUtil.h"
 #include "support/UPgTestSupport.h"
 #include "writers/USqlExportOptions.h"
 #include "writers/UWriterTestSupport.h"

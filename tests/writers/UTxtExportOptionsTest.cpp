@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "db/URttiUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/URttiUtil.h"
 #include "support/UTestSupport.h"
 #include "writers/UTxtExportOptions.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "db/URttiUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/URttiUtil.h"
 #include "writers/UWriterTestSupport.h"
 #include "writers/UXmlExportOptions.h"
 

@@ -1,4 +1,4 @@
-#include "session/UFileExportOptions.h"
+#include "writers/UFileExportOptions.h"
 
 void TFileExportOptions::SetColumnInfo(const std::vector<std::string>& names,
                                        const TNameValueList& dateFormats,

@@ -1,8 +1,8 @@
-#include "app/UErrorReport.h"
+#include "platform/UErrorReport.h"
 
 #include <cstdio>
 
-#include "app/ULog.h"
+#include "platform/ULog.h"
 
 void TErrorReporter::ShowExceptionReport(const std::string& message) {
     std::fprintf(stderr, "vellmar: %s\n", message.c_str());

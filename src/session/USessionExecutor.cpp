@@ -1,12 +1,11 @@
-#include "engine/USessionExecutor.h"
+#include "session/USessionExecutor.h"
 
 #include <fmt/format.h>
 
-#include "app/UApp.h"
-#include "app/UErrorReport.h"
-#include "app/ULog.h"
+#include "platform/UErrorReport.h"
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
+#include "platform/ULog.h"
 #include "platform/UStrUtil.h"
 #include "platform/UUserFolders.h"
 #include "session/UConvertSession.h"
@@ -25,13 +24,12 @@ void TConvertSessionExecutor::SetSession(TConvertSession* session) {
 void TConvertSessionExecutor::DumpSession() {
     std::string fileName;
     try {
-        fileName = UserFolders::AppDataSubfolder(TApp::Instance().ApplicationName()) +
-                   "recent." + Session->DefaultExt();
+        fileName = UserFolders::AppDataSubfolder(DumpSubfolder) + "recent." + Session->DefaultExt();
         // Created here so a folder or file that cannot be written is told apart.
         FileUtil::WriteAllBytesAtomic(fileName, "");
     } catch (const std::exception& e) {
-        TLog::Global().Debug("Cannot create template session file \"" + fileName + "\": " +
-                             e.what());
+        TLog::Global().Debug("Cannot create template session file \"" + fileName +
+                             "\": " + e.what());
         return;
     }
     try {
@@ -43,7 +41,7 @@ void TConvertSessionExecutor::DumpSession() {
 }
 
 bool TConvertSessionExecutor::Execute() {
-    if (TApp::IsWindowRun()) DumpSession();
+    if (!DumpSubfolder.empty()) DumpSession();
     bool result = true;
     try {
         ItemCountValue = Session->ItemCount();
@@ -135,7 +133,8 @@ void TConvertSessionExecutor::DoConvert() {
     Report("Total Convert Records: " + std::to_string(TotalRecordsValue));
     Report("End Convert");
     if (ItemCountValue > 1) {
-        std::string word = TConvertSessionObjectFactory::ItemWord(Session->ConvertType().SourceType);
+        std::string word =
+            TConvertSessionObjectFactory::ItemWord(Session->ConvertType().SourceType);
         auto failed = static_cast<int32_t>(Failed.size());
         Report("Total " + std::to_string(ItemCountValue) + " " + word);
         Report("Converted " + std::to_string(begun) + " " + word);
@@ -149,8 +148,7 @@ void TConvertSessionExecutor::DoConvert() {
     if (BatchOutputer) BatchOutputer->Finish(TotalRecordsValue);
 }
 
-void TConvertSessionExecutor::ReportFailure(const std::exception& error,
-                                            const std::string& where) {
+void TConvertSessionExecutor::ReportFailure(const std::exception& error, const std::string& where) {
     Outputer->Output("Convert Failed");
     Outputer->Output("ConvertSessionExecutor.Convert " + where + " Exception");
     Outputer->Output(error.what());

@@ -1,4 +1,4 @@
-#include "app/ULog.h"
+#include "platform/ULog.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>

@@ -1,6 +1,7 @@
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 
-#include "app/ULog.h"
+#include "platform/ULog.h"
+#include "platform/UStrUtil.h"
 
 std::map<std::string, TRttiUtil::TCreator>& TRttiUtil::Creators() {
     static std::map<std::string, TCreator> creators;
@@ -28,4 +29,21 @@ std::unique_ptr<TObject> TRttiUtil::CreateComponent(const std::string& qualified
 
 std::unique_ptr<TObject> TRttiUtil::CreateInstance(const std::string& qualifiedName) {
     return CreateComponent(qualifiedName, nullptr);
+}
+
+std::string NormalizeDBKind(const std::string& text) {
+    static const std::pair<const char*, const char*> kKinds[] = {{"postgres", "Postgres"},
+                                                                 {"sql server", "MsSql"},
+                                                                 {"mysql", "Mysql"},
+                                                                 {"sqlite", "Sqlite"},
+                                                                 {"dbf", "DBF"}};
+    std::string lower = StrUtil::ToLower(text);
+    for (const auto& [word, kind] : kKinds)
+        if (lower.find(word) != std::string::npos) return kind;
+    return text;
+}
+
+std::string QualifiedClassName(const std::string& kind, const std::string& role) {
+    std::string normalized = NormalizeDBKind(kind);
+    return "U" + normalized + role + ".T" + normalized + role;
 }

@@ -1,4 +1,4 @@
-#include "session/UDataConvertModel.h"
+#include "engine/UDataConvertModel.h"
 
 #include "platform/UIniFile.h"
 #include "platform/UStrUtil.h"

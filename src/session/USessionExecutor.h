@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/UGridDataConverter.h"
-#include "engine/UOutputer.h"
 #include "platform/UObject.h"
+#include "session/UOutputer.h"
 
 class TConvertSession;
 
@@ -31,6 +31,10 @@ public:
     ~TConvertSessionExecutor() override;
 
     TBatchOutputer* BatchOutputer = nullptr;  // optional, not owned
+
+    // The application-data subfolder where each run first saves the session it runs as
+    // "recent." + its extension and logs it, for error reports; empty: no such copy.
+    void SetSessionDumpSubfolder(std::string name) { DumpSubfolder = std::move(name); }
 
     // Also gives the converter the session's conversion item.
     void SetSession(TConvertSession* session) override;
@@ -58,6 +62,7 @@ private:
     void ReportFailure(const std::exception& error, const std::string& where);
     void ReportItemStatus(const std::string& status);
 
+    std::string DumpSubfolder;
     bool StoppedValue = false;
     int32_t ItemCountValue = 0;
     int64_t TotalRecordsValue = 0;

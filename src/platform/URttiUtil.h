@@ -11,6 +11,12 @@
 #include "platform/UExceptions.h"
 #include "platform/UObject.h"
 
+// "Postgres", "MsSql", "Mysql", "Sqlite" or "DBF" for a text naming one of them (any
+// letter case, any surrounding text); any other text comes back unchanged.
+std::string NormalizeDBKind(const std::string& text);
+// "U" + kind + role + "." + "T" + kind + role, with the kind normalised first.
+std::string QualifiedClassName(const std::string& kind, const std::string& role);
+
 class TRttiUtil {
 public:
     using TCreator = std::function<std::unique_ptr<TObject>(TObject* owner)>;

@@ -1,4 +1,4 @@
-#include "mainui/UMainForm.h"
+#include "ui/main/UMainForm.h"
 
 #include "app/UVellmar.h"
 

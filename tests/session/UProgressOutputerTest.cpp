@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/UConvertStatus.h"
-#include "engine/UOutputer.h"
+#include "session/UOutputer.h"
 
 namespace {
 

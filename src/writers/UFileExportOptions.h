@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/UDataConvertModel.h"
 #include "engine/UTableStruct.h"
 #include "platform/UExceptions.h"
-#include "session/UDataConvertModel.h"
 #include "writers/UFileWriter.h"
 
 class TFileExportOptions : public TDataConvertModel {

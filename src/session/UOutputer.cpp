@@ -1,11 +1,11 @@
-#include "engine/UOutputer.h"
+#include "session/UOutputer.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/ULog.h"
+#include "platform/ULog.h"
 #include "platform/UStrUtil.h"
 
 std::string FormatHms(double ms) {
@@ -139,7 +139,8 @@ void TProgressConvertOutputer::DoEnd() {
     if (!Status->SourceDesc.empty() && !Status->DestDesc.empty())
         text += ".    " + Status->SourceDesc + ",    " + Status->DestDesc;
     text += ".    ";
-    if (Status->ErrorCount > 0) text += std::to_string(Status->ErrorCount) + " rows can not convert.";
+    if (Status->ErrorCount > 0)
+        text += std::to_string(Status->ErrorCount) + " rows can not convert.";
     MonitorObject.ShowStatus(text);
     Output(text);
     std::string error = Status->LastError.empty() ? "" : "Error, please see log.    ";

@@ -1,10 +1,11 @@
-#include "session/UDravelonSessionObjectFactory.h"
+#include "app/UDravelonSessionObjectFactory.h"
 
-#include "db/URttiUtil.h"
-#include "engine/USessionExecutor.h"
+#include "app/UApp.h"
 #include "platform/UExceptions.h"
+#include "platform/URttiUtil.h"
 #include "session/UExcelFolderContainOptions.h"
 #include "session/UItemMapOptions.h"
+#include "session/USessionExecutor.h"
 #include "writers/UExcelExportOptions.h"
 #include "writers/UHtmlExportOptions.h"
 #include "writers/UJsonExportOptions.h"
@@ -78,7 +79,10 @@ TDravelonSessionObjectFactory::TDravelonSessionObjectFactory() {
 }
 
 std::unique_ptr<TSessionExecutor> TDravelonSessionObjectFactory::CreateExecutor() {
-    return std::make_unique<TConvertSessionExecutor>();
+    auto executor = std::make_unique<TConvertSessionExecutor>();
+    // A window run keeps a copy of the session it runs for the error report.
+    if (TApp::IsWindowRun()) executor->SetSessionDumpSubfolder(TApp::Instance().ApplicationName());
+    return executor;
 }
 
 std::unique_ptr<TOutputer> TDravelonSessionObjectFactory::CreateOutputer(

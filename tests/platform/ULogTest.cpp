@@ -2,8 +2,8 @@
 
 #include <regex>
 
-#include "app/ULog.h"
 #include "platform/UExceptions.h"
+#include "platform/ULog.h"
 #include "platform/UStrUtil.h"
 #include "support/UTestSupport.h"
 

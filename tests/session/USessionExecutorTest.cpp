@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "engine/USessionExecutor.h"
 #include "session/UConvertSession.h"
 #include "session/UFileDestOptions.h"
 #include "session/UFolderContainOptions.h"
 #include "session/UItemMapOptions.h"
+#include "session/USessionExecutor.h"
 #include "support/UMemorySession.h"
 #include "support/UTestSupport.h"
 #include "writers/UTxtExportOptions.h"
@@ -88,14 +88,15 @@ TEST_F(SessionExecutorTest, OneItemHasNoSummaryAndTheLogGetsEveryLine) {
     EXPECT_EQ(Outputer.Lines.front(), "Start Convert");
     EXPECT_EQ(LinesFrom("Total Convert Records: 3"),
               (std::vector<std::string>{"Total Convert Records: 3", "End Convert"}));
-    EXPECT_NE(std::find(Outputer.Lines.begin(), Outputer.Lines.end(),
-                        "3 records    Elapsed: 00:00:00"),
-              Outputer.Lines.end());
+    EXPECT_NE(
+        std::find(Outputer.Lines.begin(), Outputer.Lines.end(), "3 records    Elapsed: 00:00:00"),
+        Outputer.Lines.end());
     EXPECT_TRUE(Executor.AllSucceeded());
     std::string log = TestSupport::ReadFile(Outputer.LogFile);
     EXPECT_NE(log.find("] Start Convert\r\n"), std::string::npos);
     EXPECT_NE(log.find("] End Convert\r\n"), std::string::npos);
-    EXPECT_EQ(TestSupport::ReadFile(TestSupport::ScratchDir() + "one.csv"), "1,x\r\n2,y\r\n3,z\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(TestSupport::ScratchDir() + "one.csv"),
+              "1,x\r\n2,y\r\n3,z\r\n");
 }
 
 TEST_F(SessionExecutorTest, FailedMiddleItemIsReportedAndSummarised) {
@@ -112,13 +113,14 @@ TEST_F(SessionExecutorTest, FailedMiddleItemIsReportedAndSummarised) {
     EXPECT_EQ(LinesFrom("Total Convert Records: 6"),
               (std::vector<std::string>{"Total Convert Records: 6", "End Convert", "Total 3 tables",
                                         "Converted 3 tables", "Succeeded 2 tables",
-                                        "Failed (partly) 1 tables", "Failed (partly) tables:",
-                                        "memory t2"}));
+                                        "Failed (partly) 1 tables",
+                                        "Failed (partly) tables:", "memory t2"}));
     EXPECT_FALSE(Executor.AllSucceeded());
-    EXPECT_EQ(batch.Calls, (std::vector<std::string>{
-                               "start", "count 3", "begin t1", "status Success", "rows 3",
-                               "dest out.csv", "begin t2", "status Failed", "dest out.csv",
-                               "begin t3", "status Success", "rows 3", "dest out.csv", "finish 6"}));
+    EXPECT_EQ(batch.Calls,
+              (std::vector<std::string>{"start", "count 3", "begin t1", "status Success", "rows 3",
+                                        "dest out.csv", "begin t2", "status Failed", "dest out.csv",
+                                        "begin t3", "status Success", "rows 3", "dest out.csv",
+                                        "finish 6"}));
 }
 
 TEST_F(SessionExecutorTest, StopInsideTheRowHookEndsTheItemPartlyAndNoFurtherItemBegins) {
@@ -131,8 +133,8 @@ TEST_F(SessionExecutorTest, StopInsideTheRowHookEndsTheItemPartlyAndNoFurtherIte
     EXPECT_EQ(LinesFrom("Total Convert Records: 5"),
               (std::vector<std::string>{"Total Convert Records: 5", "End Convert", "Total 3 tables",
                                         "Converted 2 tables", "Succeeded 1 tables",
-                                        "Failed (partly) 1 tables", "Failed (partly) tables:",
-                                        "memory t2"}));
+                                        "Failed (partly) 1 tables",
+                                        "Failed (partly) tables:", "memory t2"}));
     EXPECT_NE(std::find(Outputer.Lines.begin(), Outputer.Lines.end(), "Stopped"),
               Outputer.Lines.end());
     EXPECT_FALSE(Executor.Stopped()) << "a stopped run can be started again";
@@ -168,7 +170,6 @@ TEST_F(SessionExecutorTest, ConfigureFailureIsReportedWithItsPlace) {
     std::vector<std::string> failure = LinesFrom("Convert Failed");
     ASSERT_GE(failure.size(), 2u);
     EXPECT_EQ(failure[1], "ConvertSessionExecutor.Convert ConvertSession.ConfigOne(0) Exception");
-
 }
 
 TEST_F(SessionExecutorTest, AnOutputerThatIsNoConvertOutputerEndsTheRun) {
