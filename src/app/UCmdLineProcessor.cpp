@@ -4,6 +4,7 @@
 
 #include "UVersion.h"
 #include "app/UApp.h"
+#include "platform/UExceptions.h"
 #include "platform/UStrUtil.h"
 
 // Counts the error-level lines of the run, which decide its exit code.
@@ -53,7 +54,7 @@ bool TCmdLineProcessor::Process(const std::vector<std::string>& params) {
     try {
         result = DoProcess();
     } catch (const std::exception& e) {
-        Logger().Error(e.what());
+        Logger().Error(ErrorLogText(e));
         result = false;
     }
     processed_ = result;

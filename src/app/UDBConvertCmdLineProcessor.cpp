@@ -95,7 +95,7 @@ void TDBConvertCmdLineProcessor::RunScript() {
         Logger().Info(script);
         factory->GetSqlExecutor().Execute(script);
     } catch (const std::exception& e) {
-        Logger().Error(std::string("exception: ") + e.what());
+        Logger().Error("exception: " + ErrorLogText(e));
         Fail(kExitScriptFailed);
     }
     Logger().Info("end execute sql.");
@@ -145,7 +145,7 @@ bool TDBConvertCmdLineProcessor::LogonDatabases() {
             LogLogon(*destFactory_);
         }
     } catch (const std::exception& e) {
-        Logger().Error(e.what());
+        Logger().Error(ErrorLogText(e));
         return false;
     }
     return true;

@@ -93,6 +93,13 @@ size_t SkipQuotedOrComment(const std::string& text, size_t i) {
 
 }  // namespace
 
+std::string EDatabaseError::Details() const {
+    std::string text;
+    if (!detail_.empty()) text = "DETAIL: " + detail_;
+    if (!hint_.empty()) text += (text.empty() ? "HINT: " : " HINT: ") + hint_;
+    return text;
+}
+
 std::string MaskSqlPasswords(const std::string& sql) {
     static const std::string kWord = "password";
     std::string result;
@@ -351,19 +358,23 @@ void TUniQuery::Drain() {
 }
 
 void TUniQuery::RaiseResultError(pg_result* result) {
-    std::string message;
-    std::string sqlState;
+    std::string message, sqlState, detail, hint;
     if (result) {
-        const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-        message = primary ? primary : StrUtil::Trim(PQresultErrorMessage(result));
-        sqlState = state ? state : "";
+        auto field = [result](int code) {
+            const char* text = PQresultErrorField(result, code);
+            return std::string(text ? text : "");
+        };
+        message = field(PG_DIAG_MESSAGE_PRIMARY);
+        if (message.empty()) message = StrUtil::Trim(PQresultErrorMessage(result));
+        sqlState = field(PG_DIAG_SQLSTATE);
+        detail = field(PG_DIAG_MESSAGE_DETAIL);
+        hint = field(PG_DIAG_MESSAGE_HINT);
         PQclear(result);
     }
     if (message.empty()) message = LibraryMessage(connection_.Handle());
     Drain();
     eof_ = true;
-    throw EDatabaseError(message, sqlState, runningSql_);
+    throw EDatabaseError(message, sqlState, runningSql_, detail, hint);
 }
 
 void TUniQuery::Close() {

@@ -24,16 +24,25 @@ struct pg_result;
 class EDatabaseError : public EVellmarError {
 public:
     EDatabaseError(const std::string& message, std::string sqlState = {},
-                   std::string statement = {})
+                   std::string statement = {}, std::string detail = {}, std::string hint = {})
         : EVellmarError(message),
           sqlState_(std::move(sqlState)),
-          statement_(std::move(statement)) {}
+          statement_(std::move(statement)),
+          detail_(std::move(detail)),
+          hint_(std::move(hint)) {}
     const std::string& SqlState() const { return sqlState_; }
     const std::string& Statement() const { return statement_; }
+    // The server's DETAIL and HINT fields (empty when it sent none).
+    const std::string& Detail() const { return detail_; }
+    const std::string& Hint() const { return hint_; }
+    // "DETAIL: ..." and "HINT: ..." as far as the server sent them.
+    std::string Details() const override;
 
 private:
     std::string sqlState_;
     std::string statement_;
+    std::string detail_;
+    std::string hint_;
 };
 
 // The statement with the text of every PASSWORD '...' literal replaced by "***".

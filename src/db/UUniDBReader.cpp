@@ -8,6 +8,7 @@
 #include "db/UDBObjectFactory.h"
 #include "db/UUniConnection.h"
 #include "engine/UFieldType.h"
+#include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
 #include "platform/ULog.h"
 
@@ -42,7 +43,7 @@ void TUniDBReader::SetFetchRows(int32_t rows) {
 
 void TUniDBReader::LogScriptError(const std::string& statement, const std::exception& error) {
     TLog::Global().Debug("Script Error: " + statement + "\r\n" + error.what());
-    TLog::GetLogger("cmdline").Error("Run sql error: " + statement + "\r\n" + error.what());
+    TLog::GetLogger("cmdline").Error("Run sql error: " + statement + "\r\n" + ErrorLogText(error));
 }
 
 void TUniDBReader::Open() {
@@ -84,12 +85,7 @@ void TUniDBReader::OpenFirst(int32_t rowCount) {
     HeldSql = Sql;
     CountRecords();
     try {
-        try {
-            ExecuteHeld(Sql);
-        } catch (const std::exception& error) {
-            if (StrUtil::Trim(error.what()) != "Invalid expression") throw;
-            ExecuteHeld(Sql);
-        }
+        ExecuteHeld(Sql);
     } catch (const std::exception&) {
         // A sample is only a preview: a bad statement gives an empty one.
         Query->Close();

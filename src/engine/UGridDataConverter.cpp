@@ -62,7 +62,7 @@ void TGridDataConverter::StartConvert() {
         log.Debug("TGridDataConverter.StartConvert Done");
     } catch (const std::exception& e) {
         RecordException(e.what());
-        throw EVellmarError(e.what());
+        throw;
     }
 }
 
@@ -177,7 +177,7 @@ void TGridDataConverter::RecordRowError(const std::string& text, const std::exce
     Status().LastError = text + "\r\n" + error.what();
     Status().FireError();
     if (LoggedErrors < kLoggedRowErrors) {
-        TLog::Global().Error(error.what());
+        TLog::Global().Error(ErrorLogText(error));
         ++LoggedErrors;
     }
 }

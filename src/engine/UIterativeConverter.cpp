@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/UExceptions.h"
 #include "platform/ULog.h"
 
 TIterativeConverter::TIterativeConverter() : StatusObject(std::make_unique<TConvertStatus>()) {}
@@ -17,7 +18,7 @@ bool TIterativeConverter::Execute() {
         try {
             Finish();
         } catch (const std::exception& e) {
-            TLog::Global().Error(e.what());
+            TLog::Global().Error(ErrorLogText(e));
         }
         throw;
     }

@@ -2,9 +2,21 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cstring>
 
 EInOutError::EInOutError(int errorCode, const std::string& path)
     : EVellmarError(
           fmt::format("I/O error {}: {}: \"{}\"", errorCode, std::strerror(errorCode), path)),
       errorCode_(errorCode) {}
+
+bool EInOutError::IsFileInUseOrDenied() const {
+    return errorCode_ == EACCES || errorCode_ == EPERM || errorCode_ == EBUSY ||
+           errorCode_ == ETXTBSY;
+}
+
+std::string ErrorLogText(const std::exception& error) {
+    const auto* own = dynamic_cast<const EVellmarError*>(&error);
+    std::string details = own ? own->Details() : std::string();
+    return details.empty() ? error.what() : error.what() + (" " + details);
+}

@@ -7,7 +7,13 @@
 class EVellmarError : public std::runtime_error {
 public:
     explicit EVellmarError(const std::string& message) : std::runtime_error(message) {}
+    // What the log records beside the message to explain it (a server's DETAIL and HINT);
+    // empty for most errors.
+    virtual std::string Details() const { return {}; }
 };
+
+// The message of an error, then its details when it has any: the text of its log line.
+std::string ErrorLogText(const std::exception& error);
 
 // A silent abort: unwinds without any message being shown or logged.
 class EAbort : public EVellmarError {
@@ -20,6 +26,9 @@ class EInOutError : public EVellmarError {
 public:
     EInOutError(int errorCode, const std::string& path);
     int ErrorCode() const { return errorCode_; }
+    // The file is held by another program or the user may not write it: the failures that
+    // closing the file elsewhere or fixing its rights can mend.
+    bool IsFileInUseOrDenied() const;
 
 private:
     int errorCode_;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/UExceptions.h"
+#include "platform/UFileHandle.h"
 
 namespace fs = std::filesystem;
 
@@ -63,24 +64,15 @@ std::string ReadAllBytes(const std::string& path) {
 void WriteAllBytesAtomic(const std::string& path, const std::string& bytes, unsigned mode) {
     std::string temp = path + ".tmp~";
     ::unlink(temp.c_str());  // a leftover would keep its own permission bits
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) throw EInOutError(errno, path);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            throw EInOutError(err, path);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-        int err = errno;
+    TFileHandle file(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode, path);
+    try {
+        file.WriteAll(bytes, path);
+        file.Close(path);
+        if (::rename(temp.c_str(), path.c_str()) != 0) throw EInOutError(errno, path);
+    } catch (...) {
+        file.Discard();
         ::unlink(temp.c_str());
-        throw EInOutError(err, path);
+        throw;
     }
 }
 

@@ -3,15 +3,13 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 #include <mutex>
 
 #include "platform/UCodePage.h"
-#include "platform/UExceptions.h"
+#include "platform/UFileHandle.h"
 
 const char* LogLevelTag(TLogLevel level) {
     switch (level) {
@@ -39,33 +37,27 @@ std::string LogTimeStamp() {
 }
 
 namespace {
-std::mutex& LogFileLock() {
-    static std::mutex lock;
+// The one lock of logging: the logger registry, every logger's appenders, the in-memory
+// logs and the appending to log files. Any thread may log. It is recursive because an
+// appender may log, or detach itself, while a line is sent.
+std::recursive_mutex& LogLock() {
+    static std::recursive_mutex lock;
     return lock;
 }
+using TLogGuard = std::lock_guard<std::recursive_mutex>;
 }  // namespace
 
 void AppendLogLine(const std::string& path, const std::string& text) {
     if (path.empty()) return;
     std::string line = CodePage::Utf8ToAnsi("[" + LogTimeStamp() + "] " + text) + "\r\n";
-    std::lock_guard<std::mutex> guard(LogFileLock());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) throw EInOutError(errno, path);
-    size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            throw EInOutError(err, path);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) throw EInOutError(errno, path);
+    TLogGuard guard(LogLock());
+    TFileHandle file(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
+    file.WriteAll(line, path);
+    file.Close(path);
 }
 
 void TMemoryLogAppender::Append(const std::string& line) {
+    TLogGuard guard(LogLock());
     lines_.push_back(LogTimeStamp() + "\t" + line);
     if (maximumLength_ == 0) return;
     if (appendCounter_ <= 999) {
@@ -81,6 +73,7 @@ void TMemoryLogAppender::Append(const std::string& line) {
 }
 
 std::string TMemoryLogAppender::GetText() const {
+    TLogGuard guard(LogLock());
     std::string text;
     for (const std::string& line : lines_) {
         text += line;
@@ -90,18 +83,22 @@ std::string TMemoryLogAppender::GetText() const {
 }
 
 void TMemoryLogAppender::Clear() {
+    TLogGuard guard(LogLock());
     lines_.clear();
 }
 
 void TLogger::AddAppender(TLogAppender* appender) {
+    TLogGuard guard(LogLock());
     appenders_.push_back(appender);
 }
 
 void TLogger::RemoveAppender(TLogAppender* appender) {
+    TLogGuard guard(LogLock());
     appenders_.erase(std::remove(appenders_.begin(), appenders_.end(), appender), appenders_.end());
 }
 
 void TLogger::Log(TLogLevel level, const std::string& text) {
+    TLogGuard guard(LogLock());
     // A copy, so an appender may detach itself while the line is sent.
     std::vector<TLogAppender*> appenders = appenders_;
     for (TLogAppender* appender : appenders) {
@@ -116,6 +113,7 @@ std::map<std::string, std::unique_ptr<TLogger>, StrUtil::LessText>& TLog::Regist
 }
 
 TLogger& TLog::GetLogger(const std::string& name) {
+    TLogGuard guard(LogLock());
     auto& registry = Registry();
     auto it = registry.find(name);
     if (it == registry.end()) it = registry.emplace(name, std::make_unique<TLogger>()).first;

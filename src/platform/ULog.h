@@ -1,6 +1,7 @@
 #pragma once
 // Named loggers that fan each line out to their appenders: files appended line by line
-// and bounded in-memory logs.
+// and bounded in-memory logs. Any thread may log: one program-wide lock covers the
+// loggers, their appenders, the in-memory logs and the log files.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,7 +16,7 @@ enum class TLogLevel : uint8_t { Debug = 0, Info = 1, Warn = 2, Error = 3, Fatal
 const char* LogLevelTag(TLogLevel level);
 
 // Appends one line to a log file: "[yyyy-mm-dd hh:mm:ss:zzz] " + text + CR LF, in the ANSI
-// code page, the file opened and closed under the program-wide log-file lock. An empty
+// code page, the file opened and closed under the program-wide log lock. An empty
 // path writes nothing; a file that cannot be opened or written raises EInOutError.
 void AppendLogLine(const std::string& path, const std::string& text);
 

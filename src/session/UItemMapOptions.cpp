@@ -134,7 +134,7 @@ void TNToNItemMapOptions::SelectItem(int32_t index) {
     try {
         destName = DestColumn->DestNameFor(destName);
     } catch (const std::exception& e) {
-        TLog::Global().Error(e.what());
+        TLog::Global().Error(ErrorLogText(e));
     }
     ItemList[position].DestName = destName;
     DestSet->ConfigItem({destName, sourceSet.SourceOptions().ItemCaption});

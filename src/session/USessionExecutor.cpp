@@ -57,11 +57,11 @@ bool TConvertSessionExecutor::Execute() {
     } catch (const std::exception& e) {
         result = false;
         try {
-            if (Outputer) Outputer->Output(e.what());
+            if (Outputer) Outputer->Output(ErrorLogText(e));
         } catch (const std::exception&) {
             // The outputer itself failed; the log line below still records the error.
         }
-        TLog::Global().Error(std::string("In TConvertSessionExecutor.Execute, ") + e.what());
+        TLog::Global().Error("In TConvertSessionExecutor.Execute, " + ErrorLogText(e));
     }
     TExceptionStat::ShowIfErrors("Convert Has Exception.");
     return result;
@@ -151,11 +151,11 @@ void TConvertSessionExecutor::DoConvert() {
 void TConvertSessionExecutor::ReportFailure(const std::exception& error, const std::string& where) {
     Outputer->Output("Convert Failed");
     Outputer->Output("ConvertSessionExecutor.Convert " + where + " Exception");
-    Outputer->Output(error.what());
-    if (StrUtil::Trim(error.what()) == "I/O error 32")
+    Outputer->Output(ErrorLogText(error));
+    if (const auto* io = dynamic_cast<const EInOutError*>(&error); io && io->IsFileInUseOrDenied())
         Outputer->Output("Please close data file if it is opened in other application.");
     ReportItemStatus("Failed");
-    TLog::Global().Error("In " + where + ", " + error.what());
+    TLog::Global().Error("In " + where + ", " + ErrorLogText(error));
 }
 
 void TConvertSessionExecutor::ReportItemStatus(const std::string& status) {

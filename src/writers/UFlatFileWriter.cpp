@@ -88,9 +88,7 @@ void TFlatFileWriter::OpenFile() {
         // the new one is in place; when it fails the previous file must not be overwritten.
         if (std::rename(path.c_str(), (path + ".bak").c_str()) != 0) throw EInOutError(errno, path);
     }
-    int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (handle < 0) throw EInOutError(errno, path);
-    Handle = handle;
+    File = TFileHandle(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
     Unfinished = true;
     TEncodingForm form = EncodingFormOf(Encoding);
     OpenEncoding = form.Encoding;
@@ -108,32 +106,21 @@ void TFlatFileWriter::WriteText(std::string_view text) {
 }
 
 void TFlatFileWriter::Flush() {
-    size_t done = 0;
-    while (done < Pending.size()) {
-        ssize_t n = ::write(Handle, Pending.data() + done, Pending.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            Pending.erase(0, done);
-            throw EInOutError(error, ExpandedFileName);
-        }
-        done += static_cast<size_t>(n);
-    }
-    Pending.clear();
+    size_t written = 0;
+    int error = File.WriteAll(Pending, written);
+    Pending.erase(0, written);
+    if (error) throw EInOutError(error, ExpandedFileName);
 }
 
 void TFlatFileWriter::CloseFile() {
-    int handle = Handle;
     try {
         Flush();
     } catch (...) {
-        Handle = -1;
         Pending.clear();
-        ::close(handle);
+        File.Discard();
         throw;
     }
-    Handle = -1;
-    if (::close(handle) != 0) throw EInOutError(errno, ExpandedFileName);
+    File.Close(ExpandedFileName);
 }
 
 void TFlatFileWriter::AfterWork() {
@@ -145,10 +132,7 @@ bool TFlatFileWriter::AbortWork() {
     if (!Unfinished) return false;
     Unfinished = false;
     Pending.clear();
-    if (IsFileOpen()) {
-        ::close(Handle);
-        Handle = -1;
-    }
+    File.Discard();
     ::unlink(ExpandedFileName.c_str());
     return true;
 }

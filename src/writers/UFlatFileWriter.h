@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/UFileHandle.h"
 #include "writers/UFileWriter.h"
 
 // The byte form of an encoding name.
@@ -38,7 +39,7 @@ public:
     void AfterWork() override;
     // Closes the file without writing what is pending and deletes it.
     bool AbortWork() override;
-    bool IsFileOpen() const { return Handle >= 0; }
+    bool IsFileOpen() const { return File.IsOpen(); }
 
 protected:
     std::string Line;  // the pending record
@@ -48,7 +49,7 @@ private:
     void Flush();
     void CloseFile();
 
-    int Handle = -1;
+    TFileHandle File;
     bool Unfinished = false;  // created by OpenFile and not yet closed by AfterWork
     TTextEncoding OpenEncoding = TTextEncoding::Utf8;
     std::string Pending;

@@ -78,6 +78,27 @@ TEST_F(SessionExportPg, AFailingItemGivesItsExitCodeAndTheOthersStillRun) {
     EXPECT_NE(log.find("does not exist"), std::string::npos) << log;
 }
 
+TEST_F(SessionExportPg, AServerErrorIsLoggedWithItsDetailAndHint) {
+    Psql("CREATE FUNCTION " + schema_ +
+         ".checked(i int) RETURNS int LANGUAGE plpgsql AS $$ BEGIN IF i = 2 THEN "
+         "RAISE EXCEPTION 'item % is broken', i USING DETAIL = 'price is missing', "
+         "HINT = 'fix the price'; END IF; RETURN i; END $$");
+    std::vector<std::string> query = {
+        "ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Csv",
+        "Sql=select " + schema_ + ".checked(id) from " + schema_ + ".items order by id",
+        "DataFile=" + dir_ + "checked.csv"};
+    std::vector<std::string> csv = CsvKeys();
+    query.insert(query.end(), csv.begin(), csv.end());
+    WriteSession(dir_ + "checked.ulq", query);
+    auto result = Run({"session=" + dir_ + "checked.ulq"});
+    std::string log = ReadFile(dir_ + "run.log");
+    EXPECT_EQ(result.exitCode, 5) << result.err << log;
+    // The message stays the server's own; its DETAIL and HINT follow it on the same line.
+    const std::string line = "item 2 is broken DETAIL: price is missing HINT: fix the price";
+    EXPECT_NE(result.err.find(line + "\n"), std::string::npos) << result.err;
+    EXPECT_NE(log.find(line + "\r\n"), std::string::npos) << log;
+}
+
 // The session's logon reaches the database through the test sshd; the server key is trusted
 // once in between, as a person answering the window run's question would.
 TEST_F(SessionExportPg, ASessionReachesTheDatabaseThroughTheSshTunnel) {

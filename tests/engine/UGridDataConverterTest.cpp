@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "engine/UFilterDataReader.h"
 #include "engine/UGridDataConverter.h"
 #include "platform/UFileUtil.h"
@@ -108,6 +110,19 @@ TEST_F(GridDataConverter, FewerDestinationColumnsFailBeforeTheFirstRow) {
     Writer.Names = {"id", "name", "note", "extra"};
     EXPECT_TRUE(Converter.Execute());
     EXPECT_EQ(Writer.Written.size(), 10u);
+}
+
+TEST_F(GridDataConverter, AFailureBeforeTheFirstRowKeepsItsTypeAndCode) {
+    // What the executor advises depends on the error's type and code, so the converter
+    // passes the writer's own error on.
+    Writer.FailBeforeWorkErrno = EACCES;
+    try {
+        Converter.Execute();
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), EACCES);
+    }
+    EXPECT_EQ(Reader->CloseCount, 1);
 }
 
 TEST_F(GridDataConverter, ErrorLimitEndsTheLoop) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <regex>
+#include <thread>
 
 #include "platform/UExceptions.h"
 #include "platform/ULog.h"
@@ -89,4 +92,52 @@ TEST(Log, DebugLogReceivesGlobalLinesWithTimeAndTab) {
     TLog::Global().Debug("Start test");
     std::regex entry(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\t\[debug\]\tStart test\r\n$)");
     EXPECT_TRUE(std::regex_match(TDebugHelper::GetLogText(), entry)) << TDebugHelper::GetLogText();
+}
+
+TEST(Log, ThreadsLogAtOnceWithoutLosingOrTearingLines) {
+    constexpr int kThreads = 4, kLines = 2000;
+    std::string file = TestSupport::ScratchDir() + "threads.log";
+    std::remove(file.c_str());
+    TLogger& logger = TLog::GetLogger("thread-test");
+    TMemoryLogAppender memory;
+    TFileLogAppender fileLog(file);
+    logger.AddAppender(&memory);
+    logger.AddAppender(&fileLog);
+    std::atomic<bool> done{false};
+    // Appenders come and go and loggers are made while lines are sent.
+    std::thread churn([&] {
+        for (int i = 0; !done; ++i) {
+            TCollectingAppender passing;
+            logger.AddAppender(&passing);
+            TLog::GetLogger("thread-test-" + std::to_string(i % 50)).Info("x");
+            logger.RemoveAppender(&passing);
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < kLines; ++i)
+                logger.Info("thread " + std::to_string(t) + " line " + std::to_string(i));
+        });
+    for (auto& w : writers) w.join();
+    done = true;
+    churn.join();
+    logger.RemoveAppender(&memory);
+    logger.RemoveAppender(&fileLog);
+
+    std::vector<std::string> memoryLines = StrUtil::SplitLines(memory.GetText());
+    std::vector<std::string> fileLines = StrUtil::SplitLines(TestSupport::ReadFile(file));
+    for (auto* lines : {&memoryLines, &fileLines}) {
+        if (!lines->empty() && lines->back().empty()) lines->pop_back();
+        ASSERT_EQ(lines->size(), size_t{kThreads * kLines});
+        std::vector<int> next(kThreads, 0);
+        std::regex shape(R"(.*\[info\]\tthread (\d) line (\d+))");
+        for (const std::string& line : *lines) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
+            int t = std::stoi(m[1]);
+            // Each thread's lines arrive whole and in its own order.
+            EXPECT_EQ(std::stoi(m[2]), next[t]++) << line;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "session/UConvertSession.h"
 #include "session/UFileDestOptions.h"
@@ -121,6 +122,27 @@ TEST_F(SessionExecutorTest, FailedMiddleItemIsReportedAndSummarised) {
                                         "dest out.csv", "begin t2", "status Failed", "dest out.csv",
                                         "begin t3", "status Success", "rows 3", "dest out.csv",
                                         "finish 6"}));
+}
+
+TEST_F(SessionExecutorTest, FileInUseOrDeniedErrorsAloneGetTheCloseFileAdvice) {
+    const std::string advice = "Please close data file if it is opened in other application.";
+    const struct {
+        int error;
+        bool advised;
+    } cases[] = {{EACCES, true}, {EPERM, true},   {EBUSY, true},   {ETXTBSY, true},
+                 {EPIPE, false}, {ENOSPC, false}, {ENOENT, false}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        auto session = TablesIntoOneFile({"t1"});
+        Source(*session).FailOpenItems = {"t1"};
+        Source(*session).FailOpenErrno = c.error;
+        Outputer.Lines.clear();
+        Run(*session);
+        ASSERT_FALSE(LinesFrom("Convert Failed").empty());
+        bool advised =
+            std::find(Outputer.Lines.begin(), Outputer.Lines.end(), advice) != Outputer.Lines.end();
+        EXPECT_EQ(advised, c.advised);
+    }
 }
 
 TEST_F(SessionExecutorTest, StopInsideTheRowHookEndsTheItemPartlyAndNoFurtherItemBegins) {

@@ -29,6 +29,7 @@ public:
     std::set<int32_t> FailingReads;                   // rows whose FilteredValue(0) fails
     std::set<std::pair<int32_t, int32_t>> NullCells;  // (row from 1, column) holding NULL
     bool FailOpen = false;
+    int FailOpenErrno = 0;   // with FailOpen: Open raises this I/O error
     int32_t FailNextAt = 0;  // Next from this row raises, as a lost connection does
     int OpenCount = 0;
     int CloseCount = 0;
@@ -38,6 +39,7 @@ public:
 
     void Open() override {
         ++OpenCount;
+        if (FailOpen && FailOpenErrno) throw EInOutError(FailOpenErrno, "memory table");
         if (FailOpen) throw EVellmarError("cannot open the memory table");
         RecordIndex = 1;
     }
@@ -74,6 +76,7 @@ public:
     std::set<std::string> FailingSetValues;  // first values whose SetValue(1) fails
     std::set<std::string> FailingWrites;     // first values whose Write fails
     bool FailAfterWork = false;
+    int FailBeforeWorkErrno = 0;  // BeforeWork raises this I/O error
     int BeforeWorkCount = 0;
     int AfterWorkCount = 0;
     int DroppedCount = 0;  // outputs begun and dropped unfinished
@@ -81,6 +84,7 @@ public:
     const std::vector<std::string>& GetFieldNames() override { return Names; }
     void BeforeWork() override {
         ++BeforeWorkCount;
+        if (FailBeforeWorkErrno) throw EInOutError(FailBeforeWorkErrno, "memory output");
         Unfinished = true;
     }
     void AfterWork() override {

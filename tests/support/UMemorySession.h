@@ -19,6 +19,7 @@ public:
     std::vector<std::string> Names = {"a", "b"};
     TRows Rows = {{"1", "x"}, {"2", "y"}, {"3", "z"}};
     std::set<std::string> FailOpenItems;  // items whose reader cannot open
+    int FailOpenErrno = 0;                // the I/O error they fail with (0: a plain error)
     std::set<int32_t> FailingReads;       // rows (from 1) that fail in every item
     std::unique_ptr<TDataReader> CreateReader() override {
         return std::make_unique<TMemoryDataReader>(Names, Rows);
@@ -28,6 +29,7 @@ public:
         reader.Names = Names;
         reader.Rows = Rows;
         reader.FailOpen = FailOpenItems.count(ItemNameValue) != 0;
+        reader.FailOpenErrno = FailOpenErrno;
         reader.FailingReads = FailingReads;
     }
     std::string SourceDescription() override { return "memory " + ItemNameValue; }
