@@ -96,11 +96,6 @@ int KeyBits(ssh_key key) {
     }
 }
 
-void CloseFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
 }  // namespace
 
 // The libssh session of an open tunnel; disconnected and freed with it.
@@ -116,14 +111,15 @@ struct TSSHConnection::TSession {
 TSSHConnection::TSSHConnection()
     : keyStorageFile_(UserFolders::AppDataSubfolder("Vellmar") + "known_hosts"),
       localPort_(gNextLocalPort.load()) {
-    if (::pipe2(wakeFds_, O_CLOEXEC | O_NONBLOCK) != 0)
+    int wake[2];
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
         throw ESSHError(fmt::format("Can not create the SSH tunnel: {}", std::strerror(errno)));
+    wakeReader_ = TFileHandle(wake[0]);
+    wakeWriter_ = TFileHandle(wake[1]);
 }
 
 TSSHConnection::~TSSHConnection() {
     Disconnect();
-    CloseFd(wakeFds_[0]);
-    CloseFd(wakeFds_[1]);
 }
 
 void TSSHConnection::SetHostKeyConfirmer(TSSHHostKeyConfirmer* confirmer) {
@@ -179,7 +175,7 @@ void TSSHConnection::Connect() {
         // The thread gets its own copies: the settings may change while it runs.
         thread_ = std::thread(&TSSHConnection::Pump, this, SSHHost, DestPort, localPort_);
     } catch (...) {
-        CloseFd(listener_);
+        listener_.Discard();
         session_.reset();
         throw;
     }
@@ -191,12 +187,12 @@ void TSSHConnection::Disconnect() {
     if (thread_.joinable()) {
         stop_ = true;
         char wake = 1;
-        [[maybe_unused]] ssize_t written = ::write(wakeFds_[1], &wake, 1);
+        [[maybe_unused]] ssize_t written = ::write(wakeWriter_.Fd(), &wake, 1);
         thread_.join();
         TLog::Global().Debug(fmt::format("SSH tunnel 127.0.0.1:{} closed.", localPort_));
     }
     active_ = false;
-    CloseFd(listener_);
+    listener_.Discard();
     session_.reset();
 }
 
@@ -276,8 +272,9 @@ void TSSHConnection::FindFreeLocalPort() {
     int port = localPort_;
     for (int i = 0; i < kPortsProbed; ++i, ++port) {
         if (port <= 0 || port > 65535) continue;
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) continue;
+        TFileHandle socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (!socket.IsOpen()) continue;
+        int fd = socket.Fd();
         int on = 1;
         // Lets the port be reused while old connections of an earlier tunnel linger.
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -287,12 +284,11 @@ void TSSHConnection::FindFreeLocalPort() {
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
             ::listen(fd, SOMAXCONN) == 0) {
-            listener_ = fd;
+            listener_ = std::move(socket);
             localPort_ = port;
             gNextLocalPort = port;
             return;
         }
-        ::close(fd);
     }
     throw ESSHError("Can not use SSH tunneling: bing listen port error.");
 }
@@ -301,7 +297,7 @@ namespace {
 
 // One local connection and the channel that carries it to the destination.
 struct TForward {
-    int fd = -1;
+    TFileHandle local;
     ssh_channel channel = nullptr;
     std::string toLocal;     // received from the server, not yet sent to the local client
     bool localEof = false;   // the local client finished sending; EOF passed on
@@ -336,14 +332,14 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
     short wakeEvents = 0, listenEvents = 0;
     ssh_event event = ssh_event_new();
     ssh_event_add_session(event, ssh);
-    ssh_event_add_fd(event, wakeFds_[0], POLLIN, RecordEvents, &wakeEvents);
-    ssh_event_add_fd(event, listener_, POLLIN, RecordEvents, &listenEvents);
+    ssh_event_add_fd(event, wakeReader_.Fd(), POLLIN, RecordEvents, &wakeEvents);
+    ssh_event_add_fd(event, listener_.Fd(), POLLIN, RecordEvents, &listenEvents);
     std::vector<char> buffer(kChunk);
     auto lastHeard = std::chrono::steady_clock::now();  // the server's last sign of life
 
     auto closeForward = [&](TForward& f) {
-        if (f.registered) ssh_event_remove_fd(event, f.fd);
-        CloseFd(f.fd);
+        if (f.registered) ssh_event_remove_fd(event, f.local.Fd());
+        f.local.Discard();
         if (!ssh_channel_is_closed(f.channel)) ssh_channel_close(f.channel);
         ssh_channel_free(f.channel);
     };
@@ -354,8 +350,8 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
             if (!f.localEof && ssh_channel_window_size(f.channel) > 0) wanted |= POLLIN;
             if (!f.toLocal.empty()) wanted |= POLLOUT;
             if (wanted != f.registered) {
-                if (f.registered) ssh_event_remove_fd(event, f.fd);
-                if (wanted) ssh_event_add_fd(event, f.fd, wanted, RecordEvents, &f.revents);
+                if (f.registered) ssh_event_remove_fd(event, f.local.Fd());
+                if (wanted) ssh_event_add_fd(event, f.local.Fd(), wanted, RecordEvents, &f.revents);
                 f.registered = wanted;
             }
         }
@@ -366,24 +362,24 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
         if (ssh_event_dopoll(event, kRecheckMilliseconds) == SSH_ERROR && errno != EINTR) break;
         if (stop_ || !ssh_is_connected(ssh)) break;
         if (wakeEvents) {
-            while (::read(wakeFds_[0], buffer.data(), buffer.size()) > 0) {
+            while (::read(wakeReader_.Fd(), buffer.data(), buffer.size()) > 0) {
             }
             wakeEvents = 0;
         }
         if (listenEvents) {
             listenEvents = 0;
             for (;;) {
-                int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0) break;
+                TFileHandle local(
+                    ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+                if (!local.IsOpen()) break;
                 ssh_channel channel = ssh_channel_new(ssh);
                 if (!channel || ssh_channel_open_forward(channel, destHost.c_str(), destPort,
                                                          "127.0.0.1", localPort) != SSH_OK) {
                     if (channel) ssh_channel_free(channel);
-                    ::close(fd);  // the client sees the refusal as a closed connection
-                    continue;
+                    continue;  // the client sees the refusal as a closed connection
                 }
                 TForward& f = forwards.emplace_back();
-                f.fd = fd;
+                f.local = std::move(local);
                 f.channel = channel;
                 lastHeard = std::chrono::steady_clock::now();
             }
@@ -393,7 +389,8 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
             if (f.revents & (POLLIN | POLLHUP | POLLERR)) {
                 uint32_t window = ssh_channel_window_size(f.channel);
                 if (!f.localEof && window > 0) {
-                    ssize_t n = ::recv(f.fd, buffer.data(), std::min<size_t>(window, kChunk), 0);
+                    ssize_t n =
+                        ::recv(f.local.Fd(), buffer.data(), std::min<size_t>(window, kChunk), 0);
                     if (n > 0) {
                         if (ssh_channel_write(f.channel, buffer.data(), uint32_t(n)) != n)
                             f.failed = true;
@@ -426,7 +423,8 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
                     break;
                 }
                 while (!f.failed && !f.toLocal.empty()) {
-                    ssize_t n = ::send(f.fd, f.toLocal.data(), f.toLocal.size(), MSG_NOSIGNAL);
+                    ssize_t n =
+                        ::send(f.local.Fd(), f.toLocal.data(), f.toLocal.size(), MSG_NOSIGNAL);
                     if (n > 0) {
                         f.toLocal.erase(0, size_t(n));
                     } else {
@@ -438,7 +436,7 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
                 if (!f.toLocal.empty()) break;
             }
             if (f.remoteEof && f.toLocal.empty() && !f.localShut) {
-                ::shutdown(f.fd, SHUT_WR);
+                ::shutdown(f.local.Fd(), SHUT_WR);
                 f.localShut = true;
             }
         }
@@ -466,11 +464,11 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
         }
     }
     for (TForward& f : forwards) closeForward(f);
-    ssh_event_remove_fd(event, wakeFds_[0]);
-    ssh_event_remove_fd(event, listener_);
+    ssh_event_remove_fd(event, wakeReader_.Fd());
+    ssh_event_remove_fd(event, listener_.Fd());
     ssh_event_remove_session(event, ssh);
     ssh_event_free(event);
     // A lost session stops forwarding at once: waiting clients see the listener go away.
-    CloseFd(listener_);
+    listener_.Discard();
     active_ = false;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/UExceptions.h"
+#include "platform/UFileHandle.h"
 
 class TIniFile;
 
@@ -85,8 +86,9 @@ private:
     std::string keyStorageFile_;
     int localPort_;
     std::unique_ptr<TSession> session_;
-    int listener_ = -1;
-    int wakeFds_[2] = {-1, -1};
+    TFileHandle listener_;
+    TFileHandle wakeReader_;  // the pipe that wakes the tunnel thread to stop
+    TFileHandle wakeWriter_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> active_{false};

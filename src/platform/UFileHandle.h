@@ -1,5 +1,5 @@
 #pragma once
-// An open file descriptor with one owner: it is closed exactly once, by Close (which reports
+// An open descriptor with one owner: it is closed exactly once, by Close (which reports
 // a failing close, where delayed write errors show up) or else by the destructor.
 #include <cstddef>
 #include <string>
@@ -8,6 +8,8 @@
 class TFileHandle {
 public:
     TFileHandle() = default;
+    // Takes over a descriptor made by another call (a socket, a pipe end); -1 holds none.
+    explicit TFileHandle(int fd) : fd_(fd) {}
     // open(2) with these flags and mode; raises EInOutError naming `path`, or `reportedPath`
     // when one is given (a temporary file that stands for another).
     TFileHandle(const std::string& path, int flags, unsigned mode = 0644,
@@ -19,6 +21,8 @@ public:
     ~TFileHandle() { Discard(); }
 
     bool IsOpen() const { return fd_ >= 0; }
+    // The descriptor, for calls that use it; the handle keeps it.
+    int Fd() const { return fd_; }
 
     // Writes every byte, going on after interruptions and short writes. Returns 0, or the
     // errno of the write that failed; `written` tells how many bytes went out either way.
