@@ -92,7 +92,7 @@ void TDBConvertCmdLineProcessor::RunScript() {
     Logger().Info("start execute sql.");
     try {
         std::string script = FileUtil::ReadAllBytes(scriptFile_);
-        Logger().Info(script);
+        Logger().Info(MaskSqlPasswords(script));
         factory->GetSqlExecutor().Execute(script);
     } catch (const std::exception& e) {
         Logger().Error("exception: " + ErrorLogText(e));

@@ -42,13 +42,14 @@ void TUniDBReader::SetFetchRows(int32_t rows) {
 }
 
 void TUniDBReader::LogScriptError(const std::string& statement, const std::exception& error) {
-    TLog::Global().Debug("Script Error: " + statement + "\r\n" + error.what());
-    TLog::GetLogger("cmdline").Error("Run sql error: " + statement + "\r\n" + ErrorLogText(error));
+    std::string masked = MaskSqlPasswords(statement);
+    TLog::Global().Debug("Script Error: " + masked + "\r\n" + error.what());
+    TLog::GetLogger("cmdline").Error("Run sql error: " + masked + "\r\n" + ErrorLogText(error));
 }
 
 void TUniDBReader::Open() {
     TLog::Global().Debug("TUniDBReader.Open");
-    TLog::Global().Debug(Sql);
+    LogStatement(Sql);
     RequireConnection();
     Query->Close();
     std::string lower = StrUtil::ToLower(Sql);
@@ -79,7 +80,7 @@ void TUniDBReader::OpenFirst(int32_t rowCount) {
     RequireConnection();
     Sql = Helper->LimitRows(Sql, rowCount);
     TLog::Global().Debug("TUniDBReader.OpenFirst");
-    TLog::Global().Debug(Sql);
+    LogStatement(Sql);
     Query->Close();
     UniDirectionalFlag = true;
     HeldSql = Sql;
@@ -117,7 +118,8 @@ void TUniDBReader::CountRecords() {
     try {
         RecordCount = CountRows(Sql);
     } catch (const std::exception& error) {
-        TLog::Global().Debug("count query error: " + CountStatement(Sql) + "\r\n" + error.what());
+        TLog::Global().Debug("count query error: " + MaskSqlPasswords(CountStatement(Sql)) +
+                             "\r\n" + error.what());
         RecordCount = -1;
     }
 }

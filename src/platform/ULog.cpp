@@ -51,7 +51,8 @@ void AppendLogLine(const std::string& path, const std::string& text) {
     if (path.empty()) return;
     std::string line = CodePage::Utf8ToAnsi("[" + LogTimeStamp() + "] " + text) + "\r\n";
     TLogGuard guard(LogLock());
-    TFileHandle file(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
+    // Log lines may quote sessions and statements: the file is the user's alone.
+    TFileHandle file(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     file.WriteAll(line, path);
     file.Close(path);
 }

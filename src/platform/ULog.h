@@ -16,7 +16,8 @@ enum class TLogLevel : uint8_t { Debug = 0, Info = 1, Warn = 2, Error = 3, Fatal
 const char* LogLevelTag(TLogLevel level);
 
 // Appends one line to a log file: "[yyyy-mm-dd hh:mm:ss:zzz] " + text + CR LF, in the ANSI
-// code page, the file opened and closed under the program-wide log lock. An empty
+// code page, the file opened and closed under the program-wide log lock and created readable
+// by its owner only. An empty
 // path writes nothing; a file that cannot be opened or written raises EInOutError.
 void AppendLogLine(const std::string& path, const std::string& text);
 

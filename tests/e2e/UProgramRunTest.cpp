@@ -1,5 +1,6 @@
 // Runs of the real program: run mode, information requests, start failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -94,7 +95,10 @@ TEST(ProgramRunPg, ScriptWithAFailingStatementExitsWithTheScriptCode) {
     if (!PgConfigured()) GTEST_SKIP() << "no PG* test server";
     std::string home = TestSupport::UseScratchHome();
     std::string dir = TestSupport::ScratchDir();
-    TestSupport::WriteFile(dir + "s.sql", "SELECT 1;\nSELECT * FROM no_such_table_h9;\n");
+    // The failing statement carries a password: no log shows it, neither the script at info
+    // level nor the error line.
+    TestSupport::WriteFile(dir + "s.sql",
+                           "SELECT 1;\nALTER ROLE no_such_role_h9 PASSWORD 'TopSecret1';\n");
     std::string log = dir + "sql.log";
     std::vector<std::string> args = LogonParams();
     args.push_back("sql=" + dir + "s.sql");
@@ -104,8 +108,14 @@ TEST(ProgramRunPg, ScriptWithAFailingStatementExitsWithTheScriptCode) {
     std::string text = TestSupport::ReadFile(log);
     EXPECT_NE(text.find("[info]\tstart execute sql.\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[error]\texception: "), std::string::npos) << text;
-    EXPECT_NE(text.find("no_such_table_h9"), std::string::npos) << text;
+    EXPECT_NE(text.find("no_such_role_h9"), std::string::npos) << text;
     EXPECT_NE(text.find("[info]\tend execute sql.\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("TopSecret1"), std::string::npos) << text;
+    EXPECT_EQ(result.err.find("TopSecret1"), std::string::npos) << result.err;
+    EXPECT_NE(text.find("ALTER ROLE no_such_role_h9 PASSWORD '***';"), std::string::npos) << text;
+    struct stat info {};
+    ASSERT_EQ(::stat(log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // dest_sql: this program has no destination database.
     args[args.size() - 2] = "dest_sql=" + dir + "s.sql";
