@@ -75,7 +75,8 @@ bool TCmdLineProcessor::HandleInformationRequest(const std::vector<std::string>&
         return true;
     }
     if (arg != "--help" && arg != "-h") return false;
-    out << "Usage: vellmar [name=value ...]\n"
+    out << kUsageLine
+        << "\n"
            "Without parameters Vellmar opens its main window. With parameters it runs unattended:\n"
            "  session=FILE         run one saved export session (.uld .ulq .uls .ula)\n"
            "  workspace=FILE       run every session listed in FILE, one path per line\n"

@@ -13,6 +13,9 @@ class TSessionObjectFactory;
 
 class TCmdLineProcessor {
 public:
+    // The first line of --help; also closes the message about parameters that cannot run.
+    static constexpr const char* kUsageLine = "Usage: vellmar [name=value ...]";
+
     TCmdLineProcessor();
     virtual ~TCmdLineProcessor();
 

@@ -1,5 +1,6 @@
 #include "app/UDBConvertCmdLineProcessor.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/UApp.h"
@@ -15,13 +16,60 @@
 #include "platform/UStrUtil.h"
 #include "session/USessionObjectFactory.h"
 
+namespace {
+// The parameters that name what the run does; each needs a value.
+const char* const kActionParams[] = {"session",  "workspace", "source_sql",
+                                     "dest_sql", "sql",       "logfile"};
+}  // namespace
+
+std::string TDBConvertCmdLineProcessor::ParamError() const {
+    std::vector<std::string> known(std::begin(kActionParams), std::end(kActionParams));
+    for (const TDBObjectFactory* factory : {sourceFactory_, destFactory_}) {
+        if (!factory) continue;
+        std::vector<std::string> logon = factory->GetDBLogon().GetLogonOption().ParamNames();
+        known.insert(known.end(), logon.begin(), logon.end());
+    }
+    for (const std::string& param : Params()) {
+        std::string name = CmdLineParams::Name(param);
+        if (name.empty()) return "Parameter \"" + param + "\" is not name=value.";
+        bool isKnown = std::any_of(known.begin(), known.end(), [&](const std::string& k) {
+            return StrUtil::SameText(k, name);
+        });
+        if (!isKnown) return "Unknown parameter \"" + name + "\".";
+    }
+    for (const char* name : kActionParams) {
+        bool given = std::any_of(Params().begin(), Params().end(), [&](const std::string& p) {
+            return StrUtil::SameText(CmdLineParams::Name(p), name);
+        });
+        if (given && ParamValue(name).empty())
+            return "Parameter \"" + std::string(name) + "\" has no value.";
+    }
+    return {};
+}
+
+bool TDBConvertCmdLineProcessor::MissingFile(const std::string& kind, const std::string& path) {
+    if (FileUtil::FileExists(path)) return false;
+    Logger().Error(kind + " file: " + path + " not exists.");
+    Fail(kExitSessionFileError);
+    return true;
+}
+
 bool TDBConvertCmdLineProcessor::DoProcess() {
+    if (std::string error = ParamError(); !error.empty()) {
+        Logger().Error(error + " " + kUsageLine + " (see vellmar --help)");
+        Fail(kExitStartFailed);
+        return false;
+    }
     session_ = ParamValue("session");
+    workspace_ = ParamValue("workspace");
+    // A file that is not there fails before the logon, which may need its section.
+    if (!workspace_.empty() ? MissingFile("workspace", workspace_)
+                            : !session_.empty() && MissingFile("session", session_))
+        return false;
     if (!LogonDatabases()) {
         Fail(kExitLogonFailed);
         return false;
     }
-    workspace_ = ParamValue("workspace");
     if (!workspace_.empty()) {
         RunWorkspace();
     } else if (!session_.empty()) {
@@ -41,24 +89,19 @@ bool TDBConvertCmdLineProcessor::DoProcess() {
 }
 
 void TDBConvertCmdLineProcessor::RunWorkspace() {
-    if (!FileUtil::FileExists(workspace_)) {
-        Logger().Error("workspace file: " + workspace_ + " not exists.");
-        Fail(kExitSessionFileError);
-        return;
-    }
+    if (MissingFile("workspace", workspace_)) return;
     Logger().Info(workspace_);
-    for (const std::string& line : StrUtil::SplitLines(FileUtil::ReadAllBytes(workspace_))) {
+    std::string text = FileUtil::ReadAllBytes(workspace_);
+    // Editors may start the file with a UTF-8 byte-order mark; it is no part of the first path.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    for (const std::string& line : StrUtil::SplitLines(text)) {
         session_ = line;
         RunSession();
     }
 }
 
 void TDBConvertCmdLineProcessor::RunSession() {
-    if (!FileUtil::FileExists(session_)) {
-        Logger().Error("session file: " + session_ + " not exists.");
-        Fail(kExitSessionFileError);
-        return;
-    }
+    if (MissingFile("session", session_)) return;
     Logger().Info(session_);
     TSessionObjectFactory* factory = SessionFactory();
     if (!factory) throw EVellmarError("No session object factory.");

@@ -32,6 +32,11 @@ protected:
     void RunScript();
 
 private:
+    // Why the parameters cannot run: the first one whose name the run does not know or
+    // whose file is not given; empty when they can.
+    std::string ParamError() const;
+    // The session or workspace file named is missing: logged, and the run's code set.
+    bool MissingFile(const std::string& kind, const std::string& path);
     bool SessionHasSection(const std::string& section) const;
     void LogLogon(const TDBObjectFactory& factory);
 

@@ -80,6 +80,15 @@ void TPostgresDBLogonOption::LoadFromParams(const std::vector<std::string>& para
     UseUnicode = StrUtil::ToLower(UseUnicode);
 }
 
+std::vector<std::string> TPostgresDBLogonOption::ParamNames() const {
+    std::vector<std::string> names;
+    for (const TParamKey& key : kParamKeys) {
+        names.emplace_back(key.longKey);
+        names.emplace_back(key.shortKey);
+    }
+    return names;
+}
+
 std::string TPostgresDBLogonOption::GetParamString() const {
     std::string text;
     for (const TParamKey& key : kParamKeys)

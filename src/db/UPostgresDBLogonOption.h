@@ -16,6 +16,7 @@ public:
     bool Validate() override;
     void LoadFromParams(const std::vector<std::string>& params) override;
     std::string GetParamString() const override;
+    std::vector<std::string> ParamNames() const override;
     void ReadConnection(const TUniConnection& connection) override;
     void ApplyToConnection(TUniConnection& connection) const override;
     std::string GetDBType() const override { return "PostgreSQL"; }

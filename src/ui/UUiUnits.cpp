@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "app/UVellmar.h"
 #include "platform/UErrorReport.h"
@@ -22,7 +25,27 @@ public:
 int g_argc = 0;
 char** g_argv = nullptr;
 
+// Qt ends the process when its platform finds no display, so a start without one is told
+// apart first. A platform that needs none (offscreen, vnc, ...) is chosen by name.
+bool HasDisplay() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    std::string platform = set("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    bool needsDisplay =
+        platform.empty() || platform.rfind("xcb", 0) == 0 || platform.rfind("wayland", 0) == 0;
+    return !needsDisplay || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
 int RunMainWindow(TDravelon& app) {
+    if (!HasDisplay()) {
+        std::fputs(
+            "Vellmar: the main window needs a display (DISPLAY or WAYLAND_DISPLAY is not set); "
+            "to export unattended, run it with parameters (see vellmar --help).\n",
+            stderr);
+        return kExitStartFailed;
+    }
     QApplication application(g_argc, g_argv);
     QApplication::setApplicationName(TVellmar::kTitle);
     TMainForm mainForm(app);

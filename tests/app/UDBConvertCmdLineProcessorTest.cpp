@@ -52,7 +52,7 @@ TEST(CmdLineLogon, WithoutLogonParametersOrSectionTheSourceCannotLogOn) {
     EXPECT_TRUE(Has(RunLogged(dir, {"session=" + session}), "Can not logon Source DB"));
 
     TDBConvertCmdLineProcessor withoutDatabase;  // a product without a source database
-    EXPECT_TRUE(withoutDatabase.Process({"plain"}));
+    EXPECT_TRUE(withoutDatabase.Process({"logfile=" + dir + "nodb.log"}));
 }
 
 TEST_F(CmdLineLogonPg, LogonParametersAloneLogOnAndSayWhere) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "support/UTestSupport.h"
@@ -22,13 +24,52 @@ std::vector<std::string> WithHome(const std::string& home) {
 TEST(ProgramRun, AnyParameterRunsUnattendedWithoutDisplayAndLogsToTheLogFile) {
     std::string home = TestSupport::UseScratchHome();
     std::string log = TestSupport::ScratchDir() + "run.log";
-    auto result = RunVellmar({"just-a-word", "LogFile=" + log}, WithHome(home));
+    auto result = RunVellmar({"LogFile=" + log}, WithHome(home));
     EXPECT_EQ(result.exitCode, 3) << result.err;  // nothing to log on to: a failed logon
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("Can not logon Source DB, no cmd params, no ini values.\n"),
               std::string::npos)
         << result.err;
     EXPECT_NE(TestSupport::ReadFile(log).find("] [error]\t"), std::string::npos);
+}
+
+TEST(ProgramRun, ParametersThatCannotRunFailBeforeTheLogon) {
+    std::string home = TestSupport::UseScratchHome();
+    std::string dir = TestSupport::ScratchDir();
+    const std::string usage = "Usage: vellmar [name=value ...]";
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {{"sesion=" + dir + "x.uld"}, 2, "Unknown parameter \"sesion\". " + usage},
+        {{"session="}, 2, "Parameter \"session\" has no value. " + usage},
+        {{"server=127.0.0.1", "session"}, 2, "Parameter \"session\" is not name=value. " + usage},
+        {{"server=127.0.0.1", "workspace=  "}, 2, "Parameter \"workspace\" has no value."},
+        {{"Session=" + dir + "gone.uld"}, 4, "session file: " + dir + "gone.uld not exists."},
+        {{"server=127.0.0.1", "workspace=" + dir + "gone.txt"},
+         4,
+         "workspace file: " + dir + "gone.txt not exists."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::string log = dir + "bad.log";
+        std::remove(log.c_str());
+        std::vector<std::string> args = c.args;
+        args.push_back("logfile=" + log);
+        auto result = RunVellmar(args, WithHome(home));
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("logon"), std::string::npos) << result.err;
+        EXPECT_NE(TestSupport::ReadFile(log).find("[error]\t" + c.message), std::string::npos);
+    }
+}
+
+TEST(ProgramRun, WithoutParametersOrDisplayItSaysHowToRunUnattended) {
+    auto result = RunVellmar({}, WithHome(TestSupport::UseScratchHome()));
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_NE(result.err.find("vellmar --help"), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }
 
 TEST(ProgramRun, VersionAndHelpGoToStandardOutput) {
@@ -71,7 +112,9 @@ TEST(ProgramRunPg, WorkspaceLogsMissingSessionsAndEmptyLinesAndExitsWithTheFileC
     std::string home = TestSupport::UseScratchHome();
     std::string dir = TestSupport::ScratchDir();
     std::string workspace = dir + "all.txt";
-    TestSupport::WriteFile(workspace, dir + "gone.uld\r\n\r\n" + dir + "wrong.ULD\r\n");
+    // Written by an editor that starts the file with a byte-order mark.
+    TestSupport::WriteFile(workspace,
+                           "\xEF\xBB\xBF" + dir + "gone.uld\r\n\r\n" + dir + "wrong.ULD\r\n");
     TestSupport::WriteFile(dir + "wrong.ULD", "[Unload]\r\n");
     std::string log = dir + "ws.log";
     std::vector<std::string> args = LogonParams();
