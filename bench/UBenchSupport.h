@@ -92,7 +92,7 @@ public:
     void PrepareConvert() override {}
     TDataReader* DataReader() override { return Reader; }
     const TTableStruct& SourceTableStruct() override { return Struct; }
-    const TSampleRows& SampleRows() override { return Samples; }
+    TSampleRows SelectedSampleRows() override { return Samples; }
     int32_t SelectedColumnCount() override { return kColumns; }
     int32_t OriginColumnCount() override { return kColumns; }
     std::string Describe() override { return "generated rows"; }

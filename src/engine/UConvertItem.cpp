@@ -39,7 +39,7 @@ void TConvertItem::Prepare() {
     }
     if (MultiItem && Writer->NeedReadSourceSample()) {
         log.Debug("FDataWriter.ReadSourceSample");
-        Writer->ReadSourceSample(SourceOptions->SampleRows());
+        Writer->ReadSourceSample(SourceOptions->SelectedSampleRows());
     }
 
     log.Debug(SourceOptions->Describe());
@@ -68,12 +68,13 @@ void TConvertItem::DoAfterDataReaderOpen() {
 void TConvertItem::CheckColumnCount() {
     int32_t readCount = Reader->GetColumnCount();
     auto writeCount = static_cast<int32_t>(Writer->GetFieldNames().size());
-    if (writeCount < readCount)
+    // Either way round, values would land in the wrong columns.
+    if (writeCount != readCount)
         throw EVellmarError(fmt::format(
-            "ReadColumnCount: {} > WriteColumnCount: {}, SourceOptions.SelectedColumnCount: {}, "
+            "ReadColumnCount: {} {} WriteColumnCount: {}, SourceOptions.SelectedColumnCount: {}, "
             "SourceOptions.OriginColumnCount: {}. ",
-            readCount, writeCount, SourceOptions->SelectedColumnCount(),
-            SourceOptions->OriginColumnCount()));
+            readCount, readCount > writeCount ? ">" : "<", writeCount,
+            SourceOptions->SelectedColumnCount(), SourceOptions->OriginColumnCount()));
 }
 
 int32_t TConvertItem::GetErrorsToAllow() {

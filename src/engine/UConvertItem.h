@@ -24,8 +24,9 @@ public:
     // The reader of the conversion: the source reader or a column filter over it.
     virtual TDataReader* DataReader() = 0;
     virtual const TTableStruct& SourceTableStruct() = 0;
-    // The sample rows read by PrepareConvert, in source column order.
-    virtual const TSampleRows& SampleRows() = 0;
+    // The sample rows read by PrepareConvert, holding the columns the reader gives in its
+    // order, so that sample column i is the writer's column i.
+    virtual TSampleRows SelectedSampleRows() = 0;
     virtual int32_t SelectedColumnCount() = 0;
     virtual int32_t OriginColumnCount() = 0;
     virtual std::string Describe() = 0;

@@ -62,6 +62,8 @@ void TQuerySourceOptions::RefreshTableStruct() {
     structure.Clear();
     structure.SetFactory(SourceDB.DBFactory);
     structure.FetchFieldNamesAndTypes(ReaderSql());
+    // The writer gets the chosen columns only, as the reader gives them.
+    if (!ColumnNamesValue.empty()) structure.FieldNames = SelectedColumnNames();
 }
 
 std::string TQuerySourceOptions::SourceDescription() {

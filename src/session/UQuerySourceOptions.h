@@ -30,6 +30,7 @@ public:
     void RefreshTableStruct() override;
     // The query, cut to 80 characters and " ..." from 85 characters on.
     std::string SourceDescription() override;
+    std::string ColumnOwner() override { return "the query's result"; }
 
     TSourceQueryOptions& QueryOptions() { return QueryModel; }
     // The statement the reader runs.

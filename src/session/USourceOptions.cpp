@@ -99,11 +99,6 @@ TDataReader& TSourceOptions::Reader() {
 
 TDataReader* TSourceOptions::DataReader() {
     if (AllColumnsChosen()) return &Reader();
-    // The names decide: the source's columns may have moved since they were chosen.
-    std::vector<std::string> indexes;
-    for (const std::string& name : SelectedNames)
-        indexes.push_back(std::to_string(IndexOfColumn(name)));
-    SelectedIndexes = indexes;
     return ColumnAdapter.NewReader(&Reader(), SelectedIndexes);
 }
 
@@ -130,15 +125,49 @@ std::vector<std::string> TSourceOptions::SelectedColumnNames() {
     return names;
 }
 
-void TSourceOptions::CheckSelection() {
+void TSourceOptions::ResolveSelection() {
+    if (!SelectedNames.empty()) {
+        // Names decide: columns may have been added, dropped or moved since they were chosen.
+        std::vector<std::string> indexes;
+        for (const std::string& name : SelectedNames) {
+            int32_t index = IndexOfColumn(name);
+            if (index < 0)
+                throw EVellmarError("Column \"" + name + "\" chosen in the session is not in " +
+                                    ColumnOwner() + ".");
+            indexes.push_back(std::to_string(index));
+        }
+        SelectedIndexes = std::move(indexes);
+        return;
+    }
     for (const std::string& index : SelectedIndexes) {
         long long value = 0;
         if (TIniFile::TryParseInteger(index, value) &&
             value > static_cast<long long>(ColumnNamesValue.size()) - 1) {
             SelectedIndexes.clear();
-            return;
+            break;
         }
     }
+    if (SelectedIndexes.empty())
+        for (size_t i = 0; i < ColumnNamesValue.size(); ++i)
+            SelectedIndexes.push_back(std::to_string(i));
+    SelectedNames = TSourceOptions::SelectedColumnNames();
+}
+
+TSampleRows TSourceOptions::SelectedSampleRows() {
+    std::vector<size_t> columns;
+    for (const std::string& index : SelectedIndexes) {
+        long long value = -1;
+        if (TIniFile::TryParseInteger(index, value) && value >= 0)
+            columns.push_back(static_cast<size_t>(value));
+    }
+    TSampleRows rows;
+    for (const auto& sample : Samples) {
+        std::vector<std::string> row;
+        for (size_t column : columns)
+            row.push_back(column < sample.size() ? sample[column] : std::string());
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 int32_t TSourceOptions::IndexOfColumn(const std::string& name) {
@@ -155,12 +184,7 @@ void TSourceOptions::SetItemName(const std::string& name) {
 void TSourceOptions::PrepareConvert() {
     BeforePrepare();
     Refresh();
-    CheckSelection();
-    if (SelectedIndexes.empty()) {
-        for (size_t i = 0; i < ColumnNamesValue.size(); ++i)
-            SelectedIndexes.push_back(std::to_string(i));
-        SelectedNames = ColumnNamesValue;
-    }
+    ResolveSelection();
     RefreshTableStruct();
     ConfigReader();
 }

@@ -43,24 +43,30 @@ public:
     virtual void ConfigSampleReader() { ConfigReader(); }
     virtual void RefreshTableStruct();
     virtual std::vector<std::string> SelectedColumnNames();
-    // Drops an index list that points beyond the columns (the names stay).
-    virtual void CheckSelection();
+    // Makes the chosen columns those of the current item: by name when the session names
+    // them (raising when a name is gone from the source), else by position (an index list
+    // that points beyond the columns is dropped); all columns when none is chosen.
+    void ResolveSelection();
     virtual bool AllowsColumnSubset() { return true; }
     virtual void BeforePrepare() {}
     // Position among the column names, or -1.
     virtual int32_t IndexOfColumn(const std::string& name);
     virtual void UpdateTableStruct() { RefreshTableStruct(); }
     virtual std::string SourceDescription() = 0;
+    // What a column of this source belongs to, for messages ("table \"s.t\"").
+    virtual std::string ColumnOwner() = 0;
     virtual std::string ItemName() { return ItemNameValue; }
     virtual void SetItemName(const std::string& name);
 
-    // Refresh, selection check (all columns when none is chosen), structure, reader.
+    // Refresh, ResolveSelection, structure, reader.
     void PrepareConvert() override;
     bool AllColumnsChosen();
     void SelectColumns(const std::vector<std::string>& indexes,
                        const std::vector<std::string>& names);
     void ClearSelection();
-    const TSampleRows& SampleRows() override { return Samples; }
+    // The sample of every source column, in source order.
+    const TSampleRows& SampleRows() const { return Samples; }
+    TSampleRows SelectedSampleRows() override;
     const std::vector<std::string>& ColumnNames() const { return ColumnNamesValue; }
     TTableStruct& TableStruct();
     const TTableStruct& SourceTableStruct() override { return TableStruct(); }

@@ -154,6 +154,11 @@ std::string TTableSourceOptions::SourceDescription() {
            ", Table: " + (schema.empty() ? std::string() : schema + ".") + TableModel.Table;
 }
 
+std::string TTableSourceOptions::ColumnOwner() {
+    std::string schema = StrUtil::Trim(SchemaModel.Schema);
+    return "table \"" + (schema.empty() ? std::string() : schema + ".") + TableModel.Table + "\"";
+}
+
 std::string TTableSourceOptions::ItemName() {
     return StrUtil::Trim(TableModel.Table);
 }

@@ -36,6 +36,8 @@ public:
     std::vector<std::string> SelectedColumnNames() override;
     // "DB: " + connection name + ", Table: " + [schema "."] table.
     std::string SourceDescription() override;
+    // "table \"schema.table\"".
+    std::string ColumnOwner() override;
     std::string ItemName() override;
     void SetItemName(const std::string& name) override { SetTable(name); }
     // "select " + the quoted chosen columns + " from " + the qualified table name.

@@ -37,7 +37,7 @@ public:
     }
     TDataReader* DataReader() override { return Reader.get(); }
     const TTableStruct& SourceTableStruct() override { return Struct; }
-    const TSampleRows& SampleRows() override { return Samples; }
+    TSampleRows SelectedSampleRows() override { return Samples; }
     int32_t SelectedColumnCount() override { return int32_t(Struct.FieldNames.size()); }
     int32_t OriginColumnCount() override { return int32_t(Struct.OriginFieldNames.size()); }
     std::string Describe() override { return "Source: " + Struct.TableName; }

@@ -92,6 +92,24 @@ protected:
     TestSupport::TRunResult Run(std::vector<std::string> args) {
         return TestSupport::WaitProgram(StartRun(std::move(args)));
     }
+    // What /usr/bin/python3 prints running `script` with the file's path as sys.argv[1]:
+    // files read back by a reader that is not ours.
+    std::string PythonReads(const std::string& script, const std::string& path) {
+        auto result = TestSupport::RunProgram("/usr/bin/python3", {"-c", script, path},
+                                              {"PYTHONIOENCODING=utf-8"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return result.out;
+    }
+    // Each CSV record as its fields joined by "|", one record a line.
+    static constexpr const char* kCsvRecords =
+        "import csv, sys\n"
+        "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')):\n"
+        "    print('|'.join(r))";
+    // Each JSON Lines object written again compactly, keys in the file's order.
+    static constexpr const char* kJsonLines =
+        "import json, sys\n"
+        "for line in open(sys.argv[1], encoding='utf-8-sig'):\n"
+        "    if line.strip(): print(json.dumps(json.loads(line), separators=(',', ':')))";
     std::vector<std::string> CsvKeys() const {
         return {"Encoding=UTF-8", "DestDelimiter=,", "DestQuotedBy=\"", "DestHeader=-1"};
     }

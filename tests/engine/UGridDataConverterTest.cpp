@@ -94,20 +94,32 @@ TEST_F(GridDataConverter, SkippingEveryRowFailsBeforeReading) {
     EXPECT_EQ(Writer.BeforeWorkCount, 0);
 }
 
-TEST_F(GridDataConverter, FewerDestinationColumnsFailBeforeTheFirstRow) {
-    Writer.Names = {"id", "name"};
-    try {
-        Converter.Execute();
-        FAIL() << "no error";
-    } catch (const EVellmarError& e) {
-        EXPECT_STREQ(e.what(),
-                     "ReadColumnCount: 3 > WriteColumnCount: 2, SourceOptions.SelectedColumnCount: "
-                     "3, SourceOptions.OriginColumnCount: 3. ");
+TEST_F(GridDataConverter, AColumnCountMismatchFailsBeforeTheFirstRow) {
+    // Either way round, values would shift into other columns.
+    const struct {
+        std::vector<std::string> writerNames;
+        std::string message;
+    } cases[] = {
+        {{"id", "name"},
+         "ReadColumnCount: 3 > WriteColumnCount: 2, SourceOptions.SelectedColumnCount: 3, "
+         "SourceOptions.OriginColumnCount: 3. "},
+        {{"id", "name", "note", "extra"},
+         "ReadColumnCount: 3 < WriteColumnCount: 4, SourceOptions.SelectedColumnCount: 3, "
+         "SourceOptions.OriginColumnCount: 3. "},
+    };
+    for (const auto& c : cases) {
+        Use(NumberedRows(10));
+        Writer.Names = c.writerNames;
+        try {
+            Converter.Execute();
+            ADD_FAILURE() << "no error";
+        } catch (const EVellmarError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+        EXPECT_EQ(Writer.BeforeWorkCount, 0);
+        EXPECT_EQ(Reader->CloseCount, 1);  // Finish runs after a failed Init
     }
-    EXPECT_EQ(Writer.BeforeWorkCount, 0);
-    EXPECT_EQ(Reader->CloseCount, 1);  // Finish runs after a failed Init
-
-    Writer.Names = {"id", "name", "note", "extra"};
+    Writer.Names = {"id", "name", "note"};
     EXPECT_TRUE(Converter.Execute());
     EXPECT_EQ(Writer.Written.size(), 10u);
 }

@@ -122,7 +122,7 @@ TEST_F(DBSourceTest, QuerySessionFromFileWithAColumnFilter) {
 
     session->ConfigOne(0);
     source.PrepareConvert();
-    EXPECT_EQ(source.TableStruct().FieldNames, (Names{"id", "name"}));
+    EXPECT_EQ(source.TableStruct().FieldNames, (Names{"name"}));
     EXPECT_FALSE(source.AllColumnsChosen());
     EXPECT_EQ(ReadAll(*source.DataReader()), (Rows{{"Müller, \"M\""}, {"bolt"}, {"nut"}}));
 

@@ -134,7 +134,7 @@ public:
     void PrepareConvert() override { ++PrepareCount; }
     TDataReader* DataReader() override { return Reader; }
     const TTableStruct& SourceTableStruct() override { return Struct; }
-    const TSampleRows& SampleRows() override { return Samples; }
+    TSampleRows SelectedSampleRows() override { return Samples; }
     int32_t SelectedColumnCount() override { return int32_t(Struct.FieldNames.size()); }
     int32_t OriginColumnCount() override { return int32_t(Reader->Names.size()); }
     std::string Describe() override { return "Source: memory"; }

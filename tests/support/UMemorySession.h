@@ -33,6 +33,7 @@ public:
         reader.FailingReads = FailingReads;
     }
     std::string SourceDescription() override { return "memory " + ItemNameValue; }
+    std::string ColumnOwner() override { return "memory table " + ItemNameValue; }
 };
 
 class TMemoryChoiceOptions : public TSourceSetChoiceOptions {
