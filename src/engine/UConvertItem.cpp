@@ -22,7 +22,7 @@ void TConvertItem::Prepare() {
     log.Debug("SourceOptions.DataReader");
     Reader = SourceOptions->DataReader();
 
-    if (!DestOptions->ShareDest() || DestOptions->FirstItem()) {
+    if (!DestOptions->ShareDest() || !SharedOpen) {
         log.Debug("DestOptions.PrepareConvert");
         Writer = nullptr;  // preparing the destination releases the writer it held
         DestOptions->PrepareConvert();

@@ -39,7 +39,8 @@ public:
     // Creates and configures the format's writer.
     virtual void PrepareConvert() = 0;
     virtual TDataWriter* DataWriter() = 0;
-    // Several items write into one output: it is built with the first, closed with the last.
+    // Several items write into one output: it is begun by the first item that gets that far
+    // and finished by the last item, or after the last item that ran.
     virtual bool ShareDest() = 0;
     virtual bool FirstItem() = 0;
     virtual bool LastItem() = 0;
@@ -89,6 +90,11 @@ public:
 
     TDataReader* DataReader() const { return Reader; }
     TDataWriter* DataWriter() const { return Writer; }
+    // Several items write into one output: it is open once an item has begun it and until
+    // an item finishes it. Until it is open, each item builds its writer afresh, so a writer
+    // that failed to begin is never reused.
+    bool SharedOutputOpen() const { return SharedOpen; }
+    void SetSharedOutputOpen(bool open) { SharedOpen = open; }
     TBadRecordFile& BadRecordFile() { return *BadFile; }
 
 private:
@@ -96,4 +102,5 @@ private:
     TDataWriter* Writer = nullptr;
     std::unique_ptr<TPartRowDataReader> RowRange;
     std::unique_ptr<TBadRecordFile> BadFile;
+    bool SharedOpen = false;
 };

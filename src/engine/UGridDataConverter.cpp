@@ -40,21 +40,37 @@ void TGridDataConverter::Init() {
     ColumnCount = DataReader->GetColumnCount();
 }
 
-bool TGridDataConverter::SharedNotFirst() {
-    return Item->DestOptions->ShareDest() && !Item->DestOptions->FirstItem();
+bool TGridDataConverter::JoinsSharedOutput() {
+    return Item->DestOptions->ShareDest() && Item->SharedOutputOpen();
 }
 
-bool TGridDataConverter::SharedNotLast() {
-    return Item->DestOptions->ShareDest() && !Item->DestOptions->LastItem();
+bool TGridDataConverter::LeavesSharedOutputOpen() {
+    return JoinsSharedOutput() && !Item->DestOptions->LastItem();
+}
+
+void TGridDataConverter::FinishSharedOutput() {
+    if (!Item || !Item->SharedOutputOpen()) return;
+    Item->SetSharedOutputOpen(false);
+    TDataWriter* writer = Item->DataWriter();
+    if (!writer) return;
+    TLog::Global().Debug("TGridDataConverter.FinishSharedOutput DataWriter.AfterWork");
+    try {
+        writer->AfterWork();
+    } catch (const std::exception&) {
+        if (writer->AbortWork())
+            TLog::GetLogger("cmdline").Info("Removed the unfinished output. " + writer->GetDesc());
+        throw;
+    }
 }
 
 void TGridDataConverter::StartConvert() {
     TIterativeConverter::StartConvert();
     TLogger& log = TLog::Global();
     try {
-        if (!SharedNotFirst()) {
+        if (!JoinsSharedOutput()) {
             log.Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
             DataWriter->BeforeWork();
+            Item->SetSharedOutputOpen(Item->DestOptions->ShareDest());
         }
         log.Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
         // The count taken by CalcTotalRows; asking the reader again would count again.
@@ -69,8 +85,9 @@ void TGridDataConverter::StartConvert() {
 void TGridDataConverter::EndConvert() {
     TLogger& log = TLog::Global();
     try {
-        if (!SharedNotLast()) {
+        if (!LeavesSharedOutputOpen()) {
             log.Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+            Item->SetSharedOutputOpen(false);
             DataWriter->AfterWork();
         }
         log.Debug("TGridDataConverter.EndConvert Done");
@@ -87,11 +104,15 @@ void TGridDataConverter::EndConvert() {
 void TGridDataConverter::Finish() {
     // The item that finishes the output and did not (a failure in or around the loop, or in
     // the writer's epilogue) leaves no file that could pass for a complete one; the previous
-    // file stays as its ".bak". A shared output is finished by its last item only. The item's
-    // writer is asked, as a failure in Init leaves the converter without one.
+    // file stays as its ".bak". A shared output is finished by its last item only, and one
+    // that failed to begin is dropped at once. The item's writer is asked, as a failure in
+    // Init leaves the converter without one.
     TDataWriter* writer = Item->DataWriter();
-    if (writer && !SharedNotLast() && writer->AbortWork())
-        TLog::GetLogger("cmdline").Info("Removed the unfinished output. " + writer->GetDesc());
+    if (writer && !LeavesSharedOutputOpen()) {
+        Item->SetSharedOutputOpen(false);
+        if (writer->AbortWork())
+            TLog::GetLogger("cmdline").Info("Removed the unfinished output. " + writer->GetDesc());
+    }
     if (BadFile) BadFile->Finish();
     if (DataReader) DataReader->Close();
 }

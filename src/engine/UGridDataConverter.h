@@ -12,6 +12,10 @@ public:
     // The error that kept the writer from finishing the item's output, empty when it finished;
     // Execute records it without raising, so the caller must not count the item a success.
     const std::string& EndError() const { return EndErrorText; }
+    // Finishes a shared output that is still open because the items meant to finish it did
+    // not run (they failed before converting, or the run was stopped). The output is removed
+    // again when its writer cannot finish it, and the error raised.
+    void FinishSharedOutput();
 
 protected:
     void Init() override;
@@ -26,8 +30,10 @@ protected:
     int32_t GetRecordIndex() override { return DataReader->GetRecordIndex(); }
 
 private:
-    bool SharedNotFirst();
-    bool SharedNotLast();
+    // The item writes into an output an earlier item began.
+    bool JoinsSharedOutput();
+    // The item leaves the output open for the next items.
+    bool LeavesSharedOutputOpen();
     void ReadError(const std::exception& error);
     void SetValueError(int32_t index, std::string_view value, const std::exception& error);
     void WriteError(const std::exception& error);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/UErrorReport.h"
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
@@ -78,6 +80,7 @@ void TConvertSessionExecutor::DoConvert() {
     Succeeded.clear();
     Report("Start Convert");
     int32_t begun = 0;
+    std::string lastConverted;  // the item that last wrote into the output
     for (int32_t i = 0; i < ItemCountValue && !StoppedValue; ++i) {
         begun = i + 1;
         std::string name;
@@ -99,6 +102,7 @@ void TConvertSessionExecutor::DoConvert() {
         }
         if (Session->PrepareItem()) {
             try {
+                lastConverted = name;
                 ConverterObject->Execute();
                 // An output its writer could not finish was dropped: the item failed.
                 if (!ConverterObject->EndError().empty())
@@ -128,6 +132,16 @@ void TConvertSessionExecutor::DoConvert() {
             Succeeded.push_back(name);
             ReportItemStatus("Success");
         }
+    }
+    // Items after the last one that ran did not finish the output they share with it.
+    try {
+        ConverterObject->FinishSharedOutput();
+    } catch (const std::exception& e) {
+        ReportFailure(e, "GridDataConverter.FinishSharedOutput");
+        Succeeded.erase(std::remove(Succeeded.begin(), Succeeded.end(), lastConverted),
+                        Succeeded.end());
+        if (std::find(Failed.begin(), Failed.end(), lastConverted) == Failed.end())
+            Failed.push_back(lastConverted);
     }
     StoppedValue = false;
     Report("Total Convert Records: " + std::to_string(TotalRecordsValue));

@@ -6,6 +6,7 @@
 
 #include "e2e/USessionExportFixture.h"
 #include "support/UTestSupport.h"
+#include "support/UWorkbookDump.h"
 
 using TestSupport::ReadFile;
 
@@ -87,7 +88,7 @@ TEST_F(SessionExportPg, ChosenColumnsReachTheFileByNameInTheirOrder) {
         WriteSession(session, keys);
         auto result = Run({"session=" + session});
         ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
-        EXPECT_EQ(PythonReads(c.reader, c.output), c.expected);
+        EXPECT_EQ(TestSupport::RunPython(c.reader, {c.output}), c.expected);
     }
 
     // The same subset as an SQL script, run by psql into tables of the same shape.

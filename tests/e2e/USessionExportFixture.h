@@ -92,15 +92,8 @@ protected:
     TestSupport::TRunResult Run(std::vector<std::string> args) {
         return TestSupport::WaitProgram(StartRun(std::move(args)));
     }
-    // What /usr/bin/python3 prints running `script` with the file's path as sys.argv[1]:
-    // files read back by a reader that is not ours.
-    std::string PythonReads(const std::string& script, const std::string& path) {
-        auto result = TestSupport::RunProgram("/usr/bin/python3", {"-c", script, path},
-                                              {"PYTHONIOENCODING=utf-8"});
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        return result.out;
-    }
-    // Each CSV record as its fields joined by "|", one record a line.
+    // Python scripts for TestSupport::RunPython that print a file given as sys.argv[1], read
+    // by a reader that is not ours. Each CSV record as its fields joined by "|", one a line.
     static constexpr const char* kCsvRecords =
         "import csv, sys\n"
         "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')):\n"
