@@ -10,6 +10,7 @@
 
 #include "platform/UCodePage.h"
 #include "platform/UFileUtil.h"
+#include "platform/UOutputFile.h"
 #include "platform/UStrUtil.h"
 #include "workbook/UWorkbookParts.h"
 
@@ -254,7 +255,9 @@ void TWorkbook::Write() {
             else
                 TXlsxWriter::Save(*this, temp);
         });
-        if (::rename(temp.c_str(), fileName_.c_str()) != 0)
+        if (keepBackup_)
+            OutputFile::ReplaceKeepingBackup(temp, fileName_);
+        else if (::rename(temp.c_str(), fileName_.c_str()) != 0)
             Fail(fmt::format("cannot be replaced: {}", std::strerror(errno)));
     } catch (...) {
         ::unlink(temp.c_str());

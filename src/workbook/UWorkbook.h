@@ -116,6 +116,8 @@ public:
     // previous file. A workbook needs at least one sheet. A name ending in ".xlsm" (any
     // case) gets the macro-enabled content type that such names require.
     void Write();
+    // With Write, the previous file becomes FileName + ".bak" once the new one is saved.
+    void SetKeepBackup(bool keep) { keepBackup_ = keep; }
 
     int SheetCount() const { return static_cast<int>(sheets_.size()); }
     TWorksheet& Sheet(int index);
@@ -144,6 +146,7 @@ private:
 
     TWorkbookFormat format_;
     std::string fileName_;
+    bool keepBackup_ = false;
     std::vector<std::unique_ptr<TWorksheet>> sheets_;
     std::unique_ptr<class TXlsSharedStrings> sharedStrings_;  // XLS only
 };

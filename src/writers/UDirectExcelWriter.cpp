@@ -19,7 +19,7 @@ void TDirectExcelWriter::OpenWorkbook() {
     Workbook->SetFileName(ExpandedFileName);
     Sheet = nullptr;
     NumberColumnsValid = false;
-    if (FileUtil::FileExists(ExpandedFileName)) Workbook->Read();
+    if (!IsNewFile) Workbook->Read();
     RefreshSheetNames();
 }
 
@@ -107,5 +107,11 @@ void TDirectExcelWriter::SaveWorkbook() {
     // Released whether or not the save succeeds: the run is over either way.
     std::unique_ptr<TWorkbook> workbook = std::move(Workbook);
     Sheet = nullptr;
+    workbook->SetKeepBackup(true);
     workbook->Write();
+}
+
+void TDirectExcelWriter::DropWorkbook() {
+    Workbook.reset();
+    Sheet = nullptr;
 }

@@ -29,6 +29,7 @@ protected:
     void NextRow() override {}
     void OpenWorkbook() override;
     void SaveWorkbook() override;
+    void DropWorkbook() override;
 
 private:
     void RefreshSheetNames();

@@ -44,7 +44,7 @@ void TExcelExportOptions::ConfigWriter() {
     writer.SetSheetName(SheetName);
     writer.SetRecordLimit(RecordLimit);
     writer.SetSaveType(SaveType);
-    writer.Backup(ReplaceExistFile);
+    writer.SetReplaceFile(ReplaceExistFile);
     writer.InitByDestTableStruct(&TableStruct());
 }
 

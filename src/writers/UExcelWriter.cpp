@@ -1,9 +1,5 @@
 #include "writers/UExcelWriter.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
 #include "platform/UStrUtil.h"
@@ -20,21 +16,6 @@ void TExcelWriter::SetSheetName(const std::string& name) {
     SheetCounter = 1;
 }
 
-void TExcelWriter::Backup(bool replace) {
-    const std::string& path = ExpandedFileName;
-    if (!FileUtil::FileExists(path)) return;
-    std::string backup = path + ".bak";
-    if (replace) {
-        // rename() replaces an older ".bak" in one step.
-        if (std::rename(path.c_str(), backup.c_str()) != 0) throw EInOutError(errno, path);
-        return;
-    }
-    std::error_code error;
-    std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    if (error) throw EInOutError(error.value(), backup);
-}
-
 void TExcelWriter::BeforeWork() {
     EnsureFolder();
     NeedNewSheet = true;
@@ -48,7 +29,8 @@ void TExcelWriter::BeforeWork() {
     int32_t maxRows = WorkbookLimits(ExcelFormatOf(ExpandedFileName)).MaxRows;
     if (RecordLimit <= 0 || RecordLimit > maxRows) RecordLimit = maxRows;
     HasFieldTypes = !FieldTypes.empty();
-    IsNewFile = !FileUtil::FileExists(ExpandedFileName);
+    OutputLock = TOutputLock(ExpandedFileName);
+    IsNewFile = ReplaceFile || !FileUtil::FileExists(ExpandedFileName);
     OpenWorkbook();
     if (IsNewFile) {
         ClearWorkbook();
@@ -85,5 +67,18 @@ void TExcelWriter::Write() {
 }
 
 void TExcelWriter::AfterWork() {
-    SaveWorkbook();
+    try {
+        SaveWorkbook();
+    } catch (...) {
+        OutputLock.Release();
+        throw;
+    }
+    OutputLock.Release();
+}
+
+bool TExcelWriter::AbortWork() {
+    // The workbook is only ever written whole, by AfterWork: nothing reached the disk.
+    DropWorkbook();
+    OutputLock.Release();
+    return false;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/UOutputFile.h"
 #include "workbook/UWorkbook.h"
 #include "writers/UFileWriter.h"
 
@@ -23,6 +24,7 @@ public:
     void SetValue(int32_t index, std::string_view value) override;
     void Write() override;
     void AfterWork() override;
+    bool AbortWork() override;
 
     // The name is cut to kBaseSheetNameLength UTF-16 code units and begins the count anew.
     void SetSheetName(const std::string& name);
@@ -30,9 +32,9 @@ public:
     void SetRecordLimit(int32_t count) { RecordLimit = count; }
     // "Replace" (any letter case) replaces the sheet; anything else appends to it.
     void SetSaveType(const std::string& text) { SaveType = text; }
-    // Keeps the existing file as ".bak": moved there when the workbook is to be rebuilt
-    // (Replace), copied there when it is to be extended.
-    void Backup(bool replace);
+    // Whether the workbook is rebuilt from nothing (true) or the existing file extended.
+    // Either way the previous file becomes the ".bak" once the new workbook is saved.
+    void SetReplaceFile(bool replace) { ReplaceFile = replace; }
 
     const std::string& GetSheetName() const { return SheetName; }
     const std::string& GetBaseSheetName() const { return BaseSheetName; }
@@ -53,6 +55,8 @@ protected:
     virtual void NextRow() = 0;
     virtual void OpenWorkbook() = 0;
     virtual void SaveWorkbook() = 0;
+    // Lets go of the workbook without saving it.
+    virtual void DropWorkbook() = 0;
 
     std::string BaseSheetName;
     int32_t SheetCounter = 1;
@@ -60,6 +64,8 @@ protected:
     int32_t RecordLimit = 0;
     std::string SaveType;
     bool IsNewFile = false;
+    bool ReplaceFile = false;
+    TOutputLock OutputLock;  // from BeforeWork until the workbook is saved or dropped
     bool NeedNewSheet = false;
     bool HasFieldTypes = false;
     int32_t RowIndex = 0;

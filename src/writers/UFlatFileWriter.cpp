@@ -1,8 +1,5 @@
 #include "writers/UFlatFileWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -70,25 +67,12 @@ void AppendEncoded(std::string& out, std::string_view utf8, TTextEncoding encodi
     }
 }
 
-TFlatFileWriter::~TFlatFileWriter() {
-    if (!IsFileOpen()) return;
-    try {
-        CloseFile();
-    } catch (const std::exception&) {
-        // A writer released while open has nobody left to tell.
-    }
-}
+TFlatFileWriter::~TFlatFileWriter() = default;  // an unfinished file is dropped
 
 void TFlatFileWriter::OpenFile() {
     if (IsFileOpen()) CloseFile();
     EnsureFolder();
-    const std::string& path = ExpandedFileName;
-    if (FileUtil::FileExists(path)) {
-        // rename() replaces an older ".bak" in one step, so a backup is never lost before
-        // the new one is in place; when it fails the previous file must not be overwritten.
-        if (std::rename(path.c_str(), (path + ".bak").c_str()) != 0) throw EInOutError(errno, path);
-    }
-    File = TFileHandle(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+    Output.Open(ExpandedFileName);
     Unfinished = true;
     TEncodingForm form = EncodingFormOf(Encoding);
     OpenEncoding = form.Encoding;
@@ -107,7 +91,7 @@ void TFlatFileWriter::WriteText(std::string_view text) {
 
 void TFlatFileWriter::Flush() {
     size_t written = 0;
-    int error = File.WriteAll(Pending, written);
+    int error = Output.WriteAll(Pending, written);
     Pending.erase(0, written);
     if (error) throw EInOutError(error, ExpandedFileName);
 }
@@ -117,10 +101,10 @@ void TFlatFileWriter::CloseFile() {
         Flush();
     } catch (...) {
         Pending.clear();
-        File.Discard();
+        Output.Abort();
         throw;
     }
-    File.Close(ExpandedFileName);
+    Output.Commit();
 }
 
 void TFlatFileWriter::AfterWork() {
@@ -132,7 +116,5 @@ bool TFlatFileWriter::AbortWork() {
     if (!Unfinished) return false;
     Unfinished = false;
     Pending.clear();
-    File.Discard();
-    ::unlink(ExpandedFileName.c_str());
-    return true;
+    return Output.Abort();
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/UFileHandle.h"
+#include "platform/UOutputFile.h"
 #include "writers/UFileWriter.h"
 
 // The byte form of an encoding name.
@@ -31,15 +31,16 @@ public:
 
     ~TFlatFileWriter() override;
 
-    // Creates the file (the previous one becomes its ".bak") and writes the byte-order mark.
+    // Begins the file (see TOutputFile: it replaces the previous one, which becomes its
+    // ".bak", once complete) and writes the byte-order mark.
     void OpenFile();
     // Appends the text in the bytes of the encoding, adding nothing.
     void WriteText(std::string_view text);
-    // Writes what is pending and closes the file.
+    // Writes what is pending and puts the complete file in place.
     void AfterWork() override;
-    // Closes the file without writing what is pending and deletes it.
+    // Drops the unfinished file; the previous output and its ".bak" stay as they were.
     bool AbortWork() override;
-    bool IsFileOpen() const { return File.IsOpen(); }
+    bool IsFileOpen() const { return Output.IsOpen(); }
 
 protected:
     std::string Line;  // the pending record
@@ -49,7 +50,7 @@ private:
     void Flush();
     void CloseFile();
 
-    TFileHandle File;
+    TOutputFile Output;
     bool Unfinished = false;  // created by OpenFile and not yet closed by AfterWork
     TTextEncoding OpenEncoding = TTextEncoding::Utf8;
     std::string Pending;

@@ -69,11 +69,28 @@ protected:
         WriteFile(out_, "previous\r\n");
         WriteFile(out_ + ".bak", "older\r\n");
     }
-    // The outcome every failed export must have: the previous file is the backup and no
-    // unfinished file is left under the output's name.
-    void ExpectPreviousKeptAndNoUnfinishedFile() {
-        EXPECT_EQ(ReadFile(out_ + ".bak"), "previous\r\n");
-        EXPECT_FALSE(fs::exists(fs::symlink_status(out_)));
+    // The outcome every failed export must have: the output and its backup are as they were
+    // and nothing of the run is left beside them.
+    void ExpectOutputAndBackupAsTheyWere() {
+        EXPECT_EQ(ReadFile(out_), "previous\r\n");
+        EXPECT_EQ(ReadFile(out_ + ".bak"), "older\r\n");
+        EXPECT_EQ(FilesBesideOutput(), (std::set<std::string>{"out.csv", "out.csv.bak"}));
+    }
+    // The names in the output's folder that start with its name (hidden ones included).
+    std::set<std::string> FilesBesideOutput() const {
+        std::set<std::string> names;
+        std::string name = fs::path(out_).filename().string();
+        for (const auto& entry : fs::directory_iterator(fs::path(out_).parent_path())) {
+            std::string found = entry.path().filename().string();
+            if (found.rfind(name, 0) == 0 || found.rfind("." + name, 0) == 0) names.insert(found);
+        }
+        return names;
+    }
+    // The writer has begun the new output: its temporary file is there.
+    bool OutputBegun() const {
+        for (const std::string& name : FilesBesideOutput())
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) return true;
+        return false;
     }
     std::string Log() const { return ReadFile(dir_ + "run.log"); }
 
@@ -90,7 +107,7 @@ protected:
         return connection;
     }
     // The backend that runs the export and waits at the gate once the writer has begun the
-    // new file (the previous one is the backup by then); 0 when the program ended before.
+    // new file (its temporary file exists by then); 0 when the program ended before.
     // Earlier the same statement may wait there while the source learns its columns.
     int WaitUntilExportAtGate(TUniConnection& connection, int programPid) {
         TUniQuery query(connection);
@@ -99,7 +116,7 @@ protected:
             "'%/* " +
             schema_ + " */%'";
         for (;;) {
-            if (ReadFile(out_ + ".bak") == "previous\r\n") {
+            if (OutputBegun()) {
                 query.Open();
                 if (!query.Eof()) return std::stoi(query.Fields(0).AsString());
                 query.Close();
@@ -118,7 +135,8 @@ protected:
 };
 
 // The rows the export got before the server ended its connection are in no file: the
-// unfinished file is removed, the previous one stays as ".bak", and the run says why.
+// unfinished file is removed, the output and its ".bak" stay as they were, and the run says
+// why.
 TEST_F(ExportFaultPg, ServerConnectionEndedMidExport) {
     WritePreviousOutput();
     std::string session = QuerySession(GatedQuery(5000, 3000));
@@ -136,7 +154,7 @@ TEST_F(ExportFaultPg, ServerConnectionEndedMidExport) {
         << log;
     EXPECT_NE(log.find("Removed the unfinished output. To File: " + out_), std::string::npos)
         << log;
-    ExpectPreviousKeptAndNoUnfinishedFile();
+    ExpectOutputAndBackupAsTheyWere();
 }
 
 // Writes beyond a size limit fail as on a full disk, both while rows stream and when the
@@ -152,7 +170,7 @@ TEST_F(ExportFaultPg, DiskFullWhileWritingOrClosing) {
         auto result = TestSupport::WaitProgram(StartRun({"session=" + session}, options));
         EXPECT_EQ(result.exitCode, 5) << result.err;
         EXPECT_NE(Log().find("File too large"), std::string::npos) << Log();
-        ExpectPreviousKeptAndNoUnfinishedFile();
+        ExpectOutputAndBackupAsTheyWere();
         fs::remove(dir_ + "run.log");
     }
 }
@@ -186,7 +204,8 @@ TEST_F(ExportFaultPg, OutputThatCannotBeCreated) {
 
 // Outputs the user may not replace (root ignores permission bits, so the program runs as
 // nobody): a read-only folder, and another user's file in a sticky folder, the nearest to a
-// locked file here. The previous file cannot become the backup, so nothing is written at all.
+// locked file here. The output cannot be begun, or its previous file cannot become the
+// backup: either way the output and its backup stay as they were.
 TEST_F(ExportFaultPg, OutputTheUserMayNotReplace) {
     if (getuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
     TestSupport::TRunOptions asNobody;
@@ -204,7 +223,7 @@ TEST_F(ExportFaultPg, OutputTheUserMayNotReplace) {
         const char* error;
     } cases[] = {
         {"read-only", fs::perms(0755), "Permission denied"},
-        {"sticky", fs::perms(01777), "Operation not permitted"},
+        {"sticky", fs::perms(01777), "Operation not permitted"},  // at the backup
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -219,7 +238,8 @@ TEST_F(ExportFaultPg, OutputTheUserMayNotReplace) {
         auto result = TestSupport::WaitProgram(StartRun({"session=" + session}, asNobody));
         EXPECT_EQ(result.exitCode, 5) << result.err;
         std::string log = Log();
-        EXPECT_NE(log.find(std::string(c.error) + ": \"" + out_ + "\""), std::string::npos) << log;
+        std::string named = c.mode == fs::perms(01777) ? out_ + ".bak" : out_;
+        EXPECT_NE(log.find(std::string(c.error) + ": \"" + named + "\""), std::string::npos) << log;
         EXPECT_EQ(ReadFile(out_), "previous\r\n");
         EXPECT_EQ(ReadFile(out_ + ".bak"), "older\r\n");
         std::set<std::string> names;
@@ -335,7 +355,7 @@ TEST_F(ExportFaultPg, SshServerGoneMidExport) {
     EXPECT_NE(log.find("Convert Failed"), std::string::npos) << log;
     EXPECT_NE(log.find("Removed the unfinished output. To File: " + out_), std::string::npos)
         << log;
-    ExpectPreviousKeptAndNoUnfinishedFile();
+    ExpectOutputAndBackupAsTheyWere();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "engine/UFilterDataReader.h"
 #include "engine/UGridDataConverter.h"
@@ -290,8 +291,8 @@ TEST_F(GridDataConverter, FailuresAroundTheLoop) {
 }
 
 // An item that fails after its writer began the output leaves no file that could pass for a
-// complete one: the unfinished file is removed and the previous one stays as ".bak". A shared
-// output stays open for the items after it; its last item finishes it.
+// complete one: the unfinished file is dropped and the previous output stays in place. A
+// shared output stays open for the items after it; its last item finishes it.
 TEST_F(GridDataConverter, AnOutputTheItemCannotFinishIsRemoved) {
     struct Case {
         const char* name;
@@ -305,15 +306,17 @@ TEST_F(GridDataConverter, AnOutputTheItemCannotFinishIsRemoved) {
         txt.SetFileName(Dir + "out.csv");
         txt.SetDelimiterName(",");
         TestSupport::WriteFile(Dir + "out.csv", "previous\r\n");
+        std::filesystem::remove(Dir + "out.csv.bak");
         Dest.Writer = &txt;
         Dest.Share = c.share;
         Dest.Last = c.last;
         Reader->FailNextAt = 4;
         EXPECT_EQ(TestSupport::MessageOf([&] { Converter.Execute(); }), "connection lost");
-        EXPECT_EQ(TestSupport::ReadFile(Dir + "out.csv.bak"), "previous\r\n");
-        EXPECT_EQ(FileUtil::FileExists(Dir + "out.csv"), !c.removed);
+        EXPECT_EQ(TestSupport::ReadFile(Dir + "out.csv"), "previous\r\n");
+        EXPECT_FALSE(FileUtil::FileExists(Dir + "out.csv.bak"));
         EXPECT_EQ(txt.IsFileOpen(), !c.removed);
         txt.AfterWork();
+        Item.SetSharedOutputOpen(false);
     }
 
     // Rows failing under the error limit leave a finished file: it is kept.

@@ -322,7 +322,7 @@ TEST(ExcelWriter, UnreadableWorkbooksFailNamingTheFileAndStayAsTheyWere) {
         EXPECT_TRUE(outcome.Thrown);
         EXPECT_NE(outcome.Error.find("\"" + dest.File + "\""), std::string::npos) << outcome.Error;
         EXPECT_EQ(ReadFile(dest.File), bytes);
-        EXPECT_EQ(ReadFile(dest.File + ".bak"), bytes);
+        EXPECT_FALSE(std::filesystem::exists(dest.File + ".bak"));
     }
 }
 

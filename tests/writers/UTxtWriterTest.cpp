@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/UTableStruct.h"
@@ -180,15 +181,24 @@ TEST(TxtWriter, PreviousFileSurvivesWhenItCannotBeBackedUp) {
     std::filesystem::create_directories(dir + "out.txt.bak/occupied");
     TTxtWriter writer;
     writer.SetFileName(dir + "out.txt");
+    writer.BeforeWork();
+    writer.NewRecord();
+    writer.Write();
     try {
-        writer.BeforeWork();
+        writer.AfterWork();
         FAIL() << "no error";
     } catch (const EInOutError& e) {
         EXPECT_NE(std::string(e.what()).find("I/O error"), std::string::npos);
-        EXPECT_NE(std::string(e.what()).find(dir + "out.txt"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find(dir + "out.txt.bak"), std::string::npos);
     }
     EXPECT_FALSE(writer.IsFileOpen());
     EXPECT_EQ(TestSupport::ReadFile(dir + "out.txt"), "previous");
+    // Nothing of the run is left beside the output.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"out.txt", "out.txt.bak"}));
 }
 
 TEST(TxtWriter, FoldersAreCreatedAndLargeOutputIsComplete) {

@@ -1,0 +1,146 @@
+#include "platform/UOutputFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+
+#include "platform/UExceptions.h"
+#include "platform/UFileUtil.h"
+
+namespace {
+
+// A hidden name beside the output: "dir/.name" + suffix.
+std::string HiddenSibling(const std::string& outputPath, const std::string& suffix) {
+    return FileUtil::ExtractFilePath(outputPath) + "." + FileUtil::ExtractFileName(outputPath) +
+           suffix;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+TOutputLock::TOutputLock(const std::string& outputPath)
+    : path_(HiddenSibling(outputPath, ".lock")) {
+    // The lock file is removed on release; a run that opened it just before must then find
+    // it gone and take a new one, so the file locked is checked to be the one at the path.
+    for (;;) {
+        TFileHandle file(path_, O_RDWR | O_CREAT | O_CLOEXEC, 0600, outputPath);
+        if (::flock(file.Fd(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                throw EVellmarError("The output \"" + outputPath +
+                                    "\" is being written by another run.");
+            throw EInOutError(errno, outputPath);
+        }
+        struct stat held {
+        }, named{};
+        if (::fstat(file.Fd(), &held) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+            SameFile(held, named)) {
+            file_ = std::move(file);
+            return;
+        }
+    }
+}
+
+TOutputLock::TOutputLock(TOutputLock&& other) noexcept
+    : path_(std::move(other.path_)), file_(std::move(other.file_)) {
+    other.path_.clear();
+}
+
+TOutputLock& TOutputLock::operator=(TOutputLock&& other) noexcept {
+    if (this != &other) {
+        Release();
+        path_ = std::move(other.path_);
+        file_ = std::move(other.file_);
+        other.path_.clear();
+    }
+    return *this;
+}
+
+void TOutputLock::Release() {
+    if (!file_.IsOpen()) return;
+    ::unlink(path_.c_str());  // while still held: no one else can own the file removed
+    file_.Discard();
+}
+
+namespace OutputFile {
+
+std::string TemporaryNameFor(const std::string& outputPath) {
+    return HiddenSibling(outputPath, "." + std::to_string(::getpid()) + ".tmp");
+}
+
+bool IsWrittenThrough(const std::string& outputPath) {
+    struct stat info {};
+    return ::stat(outputPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+void ReplaceKeepingBackup(const std::string& temporary, const std::string& outputPath) {
+    struct stat info {};
+    if (::stat(outputPath.c_str(), &info) == 0) {
+        // The backup is made beside the output while the output keeps its name; renaming it
+        // into place replaces an older ".bak" in one step.
+        std::string backup = outputPath + ".bak";
+        std::string pending = HiddenSibling(outputPath, ".bak.tmp");
+        ::unlink(pending.c_str());
+        if (::link(outputPath.c_str(), pending.c_str()) != 0) {
+            std::error_code error;
+            std::filesystem::copy_file(outputPath, pending,
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            if (error) throw EInOutError(error.value(), backup);
+        }
+        if (::rename(pending.c_str(), backup.c_str()) != 0) {
+            int error = errno;
+            ::unlink(pending.c_str());
+            throw EInOutError(error, backup);
+        }
+    }
+    if (::rename(temporary.c_str(), outputPath.c_str()) != 0) throw EInOutError(errno, outputPath);
+}
+
+}  // namespace OutputFile
+
+void TOutputFile::Open(const std::string& outputPath) {
+    Abort();
+    if (OutputFile::IsWrittenThrough(outputPath)) {
+        file_ = TFileHandle(outputPath, O_WRONLY | O_CLOEXEC);
+        outputPath_ = outputPath;
+        return;
+    }
+    TOutputLock lock(outputPath);
+    std::string temporary = OutputFile::TemporaryNameFor(outputPath);
+    ::unlink(temporary.c_str());  // left by a killed run of the same process number
+    file_ = TFileHandle(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644, outputPath);
+    lock_ = std::move(lock);
+    outputPath_ = outputPath;
+    temporaryPath_ = std::move(temporary);
+}
+
+void TOutputFile::Commit() {
+    if (!file_.IsOpen()) return;
+    try {
+        if (!temporaryPath_.empty() && ::fsync(file_.Fd()) != 0)
+            throw EInOutError(errno, outputPath_);
+        file_.Close(outputPath_);
+        if (!temporaryPath_.empty()) OutputFile::ReplaceKeepingBackup(temporaryPath_, outputPath_);
+    } catch (...) {
+        Abort();
+        throw;
+    }
+    temporaryPath_.clear();
+    lock_.Release();
+}
+
+bool TOutputFile::Abort() {
+    file_.Discard();
+    bool dropped = !temporaryPath_.empty();
+    if (dropped) ::unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+    lock_.Release();
+    return dropped;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// An output file that is replaced only when it is complete. The bytes go to a temporary file
+// beside the output; Commit syncs it, keeps the previous output as ".bak" and renames the new
+// one over the output, so a failed, interrupted or killed run leaves the output and its
+// ".bak" as they were. An output that is not a regular file (a FIFO, a device, standard
+// output) is written straight through. While open, a lock beside the output keeps other runs
+// from writing it at the same time.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/UFileHandle.h"
+
+// Holds the lock of one output path for other processes; released by the destructor.
+class TOutputLock {
+public:
+    TOutputLock() = default;
+    // Raises EVellmarError naming the output when another run holds its lock.
+    explicit TOutputLock(const std::string& outputPath);
+    TOutputLock(TOutputLock&& other) noexcept;
+    TOutputLock& operator=(TOutputLock&& other) noexcept;
+    ~TOutputLock() { Release(); }
+    void Release();
+
+private:
+    std::string path_;
+    TFileHandle file_;
+};
+
+namespace OutputFile {
+
+// The name of a new output's bytes until it is complete: hidden, beside the output, unique
+// to this process.
+std::string TemporaryNameFor(const std::string& outputPath);
+// True for a path that names something other than a regular file or nothing.
+bool IsWrittenThrough(const std::string& outputPath);
+// Puts the complete file `temporary` in the place of `outputPath`. A previous output becomes
+// outputPath + ".bak" (replacing an older one); the output's name never goes missing.
+void ReplaceKeepingBackup(const std::string& temporary, const std::string& outputPath);
+
+}  // namespace OutputFile
+
+class TOutputFile {
+public:
+    TOutputFile() = default;
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+    // Drops what is not committed.
+    ~TOutputFile() { Abort(); }
+
+    // Locks the output and opens where its bytes go. Raises EInOutError or EVellmarError.
+    void Open(const std::string& outputPath);
+    bool IsOpen() const { return file_.IsOpen(); }
+    // As TFileHandle::WriteAll.
+    int WriteAll(std::string_view bytes, size_t& written) { return file_.WriteAll(bytes, written); }
+    // Completes the output; raises EInOutError naming the output, and then has dropped it.
+    void Commit();
+    // Drops an unfinished output: its temporary file is removed; an output written straight
+    // through keeps what reached it. True when a temporary file was removed.
+    bool Abort();
+
+private:
+    std::string outputPath_;
+    std::string temporaryPath_;  // empty when written straight through
+    TFileHandle file_;
+    TOutputLock lock_;
+};
