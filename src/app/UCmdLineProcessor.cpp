@@ -5,6 +5,7 @@
 #include "UVersion.h"
 #include "app/UApp.h"
 #include "platform/UExceptions.h"
+#include "platform/UInterrupt.h"
 #include "platform/UStrUtil.h"
 
 // Counts the error-level lines of the run, which decide its exit code.
@@ -55,6 +56,10 @@ bool TCmdLineProcessor::Process(const std::vector<std::string>& params) {
         result = DoProcess();
     } catch (const std::exception& e) {
         Logger().Error(ErrorLogText(e));
+        result = false;
+    }
+    if (int signal = Interrupt::Requested()) {
+        Logger().Error(EInterrupted(signal).what());
         result = false;
     }
     processed_ = result;

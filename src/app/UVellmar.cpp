@@ -11,6 +11,7 @@
 #include "engine/UDateFormatParser.h"
 #include "platform/UErrorReport.h"
 #include "platform/UExceptions.h"
+#include "platform/UInterrupt.h"
 #include "session/UTableSourceOptions.h"
 #include "writers/ULobConvertOptions.h"
 
@@ -74,6 +75,8 @@ void InitializeCoreUnits() {
 int TVellmar::Main(int argc, char** argv) {
     std::vector<std::string> params(argv + 1, argv + argc);
     if (TCmdLineProcessor::HandleInformationRequest(params, std::cout)) return kExitSuccess;
+    // An unattended run ends cleanly when asked to: unfinished outputs dropped, the log told.
+    if (!params.empty()) Interrupt::InstallHandlers();
     try {
         if (params.empty() && UiUnitsInitializer()) UiUnitsInitializer()();
         InitializeCoreUnits();

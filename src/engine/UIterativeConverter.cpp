@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/UExceptions.h"
+#include "platform/UInterrupt.h"
 #include "platform/ULog.h"
 
 TIterativeConverter::TIterativeConverter() : StatusObject(std::make_unique<TConvertStatus>()) {}
@@ -46,6 +47,7 @@ void TIterativeConverter::DoConvert() {
     LoopCount = 0;
     Step = "HasNext";
     while (HasNext() && !ShouldStop()) {
+        Interrupt::ThrowIfRequested();
         Step = "ConvertOneRecord";
         ConvertOneRecord();
         Step = "DoAfterConvertOneRecord";

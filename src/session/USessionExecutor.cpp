@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 
 #include "platform/UErrorReport.h"
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
+#include "platform/UInterrupt.h"
 #include "platform/ULog.h"
 #include "platform/UStrUtil.h"
 #include "platform/UUserFolders.h"
@@ -80,8 +82,9 @@ void TConvertSessionExecutor::DoConvert() {
     Succeeded.clear();
     Report("Start Convert");
     int32_t begun = 0;
-    std::string lastConverted;  // the item that last wrote into the output
-    for (int32_t i = 0; i < ItemCountValue && !StoppedValue; ++i) {
+    std::string lastConverted;      // the item that last wrote into the output
+    std::set<std::string> outputs;  // each item of its own output must have an output of its own
+    for (int32_t i = 0; i < ItemCountValue && !StoppedValue && !Interrupt::Requested(); ++i) {
         begun = i + 1;
         std::string name;
         bool configured = true;
@@ -95,6 +98,18 @@ void TConvertSessionExecutor::DoConvert() {
             name = Session->SourceSet().SourceOptions().SourceDescription();
         } catch (const std::exception&) {
             // An item that could not be configured may not describe itself either.
+        }
+        if (configured && !Session->DestSet().DestOptions().ShareDest()) {
+            // Two names can make one file name ("a/b" and "a_b"): the second item would
+            // replace the first one's output.
+            std::string output = Session->DestItemName();
+            if (!output.empty() && !outputs.insert(output).second) {
+                configured = false;
+                ReportFailure(EVellmarError("The output \"" + output +
+                                            "\" was already written by an earlier item of this "
+                                            "session."),
+                              "ConvertSession.ConfigOne(" + std::to_string(i) + ")");
+            }
         }
         if (!configured) {
             Failed.push_back(name.empty() ? "Item on index: " + std::to_string(i) : name);

@@ -3,6 +3,7 @@
 // files. None may end in a crash, a hang, a lost previous file or an unfinished file that
 // passes for a complete one.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "app/UVellmar.h"
 #include "db/UDBLogon.h"
@@ -22,6 +24,7 @@
 #include "db/UUniConnection.h"
 #include "e2e/USessionExportFixture.h"
 #include "platform/UIniFile.h"
+#include "platform/UStrUtil.h"
 #include "support/UTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +39,10 @@ long long GateLock() {
     return 0x7e5a110000LL + getpid();
 }
 constexpr int kNobody = 65534;
+// A query that fails once the export has begun writing, after the sample and the columns
+// were read.
+constexpr const char* kFailsLate =
+    "select case when g = 3000 then 1 / 0 else g end as g from generate_series(1, 5000) g";
 
 class ExportFaultPg : public SessionExportPg {
 protected:
@@ -249,6 +256,149 @@ TEST_F(ExportFaultPg, OutputTheUserMayNotReplace) {
         fs::remove(dir_ + "run.log");
         WriteFile(dir_ + "run.log", "");
     }
+}
+
+// Termination signals end the run as a failure: the unfinished file is dropped, the output
+// and its backup stay as they were, and the log says why.
+TEST_F(ExportFaultPg, TerminationSignalsEndTheRunAndKeepTheOutput) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        WritePreviousOutput();
+        std::string session = QuerySession(GatedQuery(5000, 3000));
+        auto gate = HoldGate();
+        auto program = StartRun({"session=" + session});
+        ASSERT_NE(WaitUntilExportAtGate(*gate, program.pid), 0)
+            << TestSupport::WaitProgram(program).err << Log();
+        kill(program.pid, signal);
+        gate.reset();  // the rows come again, and the next one ends the run
+        auto result = TestSupport::WaitProgram(program);
+        EXPECT_NE(result.exitCode, 0);
+        const char* name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+        EXPECT_NE(Log().find(std::string("The run was interrupted by ") + name + "."),
+                  std::string::npos)
+            << Log();
+        ExpectOutputAndBackupAsTheyWere();
+        fs::remove(dir_ + "run.log");
+    }
+}
+
+// A complete run, a killed one, then a failing one: the last complete export is the output
+// and the one before it the backup.
+TEST_F(ExportFaultPg, KilledAndFailingRunsLeaveTheLastCompleteExport) {
+    WritePreviousOutput();
+    auto complete = Run({"session=" + QuerySession("select g from generate_series(1, 3) g")});
+    ASSERT_EQ(complete.exitCode, 0) << complete.err << Log();
+    const std::string exported = "\"g\"\r\n\"1\"\r\n\"2\"\r\n\"3\"\r\n";
+    ASSERT_EQ(ReadFile(out_), exported);
+    ASSERT_EQ(ReadFile(out_ + ".bak"), "previous\r\n");
+
+    std::string gated = QuerySession(GatedQuery(5000, 3000));
+    auto gate = HoldGate();
+    auto program = StartRun({"session=" + gated});
+    ASSERT_NE(WaitUntilExportAtGate(*gate, program.pid), 0)
+        << TestSupport::WaitProgram(program).err << Log();
+    kill(program.pid, SIGKILL);
+    TestSupport::WaitProgram(program);
+    gate.reset();
+    EXPECT_EQ(ReadFile(out_), exported);
+    EXPECT_EQ(ReadFile(out_ + ".bak"), "previous\r\n");
+
+    auto failing = Run({"session=" + QuerySession(kFailsLate)});
+    EXPECT_EQ(failing.exitCode, 5) << failing.err;
+    EXPECT_EQ(ReadFile(out_), exported);
+    EXPECT_EQ(ReadFile(out_ + ".bak"), "previous\r\n");
+}
+
+// Outputs that are no regular files are written straight through and never removed, even by
+// a run that fails.
+TEST_F(ExportFaultPg, OutputsThatAreNoRegularFilesAreWrittenThroughAndNeverRemoved) {
+    std::string fifo = dir_ + "pipe.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& output : {fifo, std::string("/dev/null")}) {
+        for (const char* sql : {"select g from generate_series(1, 3) g", kFailsLate}) {
+            SCOPED_TRACE(output + ": " + sql);
+            out_ = output;
+            std::string received;
+            std::thread reader;
+            if (output == fifo) reader = std::thread([&] { received = ReadFile(fifo); });
+            auto result = Run({"session=" + QuerySession(sql)});
+            if (reader.joinable()) {
+                // A run that failed before opening the pipe leaves the reader waiting for a
+                // writer: one that opens and closes it lets the reader go.
+                int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0) close(writer);
+                reader.join();
+            }
+            bool fails = sql == kFailsLate;
+            EXPECT_EQ(result.exitCode, fails ? 5 : 0) << result.err << Log();
+            if (output == fifo && !fails) {
+                EXPECT_EQ(received, "\"g\"\r\n\"1\"\r\n\"2\"\r\n\"3\"\r\n");
+            }
+            struct stat info {};
+            ASSERT_EQ(stat(output.c_str(), &info), 0);
+            EXPECT_EQ(output == fifo ? S_ISFIFO(info.st_mode) : S_ISCHR(info.st_mode), true);
+            EXPECT_FALSE(fs::exists(output + ".bak"));
+        }
+    }
+}
+
+// A second run on an output another run is writing fails and touches nothing; the first
+// one finishes its output.
+TEST_F(ExportFaultPg, ASecondRunOnTheSameOutputFailsWithoutTouchingIt) {
+    WritePreviousOutput();
+    std::string first = QuerySession(GatedQuery(5000, 3000));
+    auto gate = HoldGate();
+    auto program = StartRun({"session=" + first});
+    ASSERT_NE(WaitUntilExportAtGate(*gate, program.pid), 0)
+        << TestSupport::WaitProgram(program).err << Log();
+
+    std::vector<std::string> keys = {"ConvertType=QueryToSelectFile", "SourceType=Query",
+                                     "DestType=Csv", "Sql=select 2 as two", "DataFile=" + out_};
+    WriteSession(dir_ + "second.ulq", keys);
+    auto second = TestSupport::RunVellmar(
+        {"server=" + Env("PGHOST"), "port=" + Env("PGPORT"),
+         "database=" + Env("PGDATABASE", "postgres"), "username=" + Env("PGUSER", "postgres"),
+         "password=" + Env("PGPASSWORD"), "session=" + dir_ + "second.ulq",
+         "logfile=" + dir_ + "second.log"},
+        {"VELLMAR_HOME=" + home_});
+    EXPECT_EQ(second.exitCode, 5) << second.err;
+    EXPECT_NE(second.err.find("The output \"" + out_ + "\" is being written by another run."),
+              std::string::npos)
+        << second.err;
+    EXPECT_EQ(ReadFile(out_), "previous\r\n");
+
+    gate.reset();
+    auto result = TestSupport::WaitProgram(program);
+    EXPECT_EQ(result.exitCode, 0) << result.err << Log();
+    EXPECT_EQ(ReadFile(out_ + ".bak"), "previous\r\n");
+    EXPECT_EQ(StrUtil::SplitLines(ReadFile(out_)).size(), 5001u);  // the header and the rows
+    EXPECT_EQ(FilesBesideOutput(), (std::set<std::string>{"out.csv", "out.csv.bak"}));
+}
+
+// Two tables whose names make one file name: the second is refused instead of replacing the
+// first one's file.
+TEST_F(ExportFaultPg, TwoItemsNeverWriteTheSameFile) {
+    Psql("CREATE TABLE " + schema_ + ".\"a/b\" (v text); INSERT INTO " + schema_ +
+         ".\"a/b\" VALUES ('slash'); CREATE TABLE " + schema_ + ".a_b (v text); INSERT INTO " +
+         schema_ + ".a_b VALUES ('underscore')");
+    std::vector<std::string> keys = {"ConvertType=TableSetToSelectFileSet",
+                                     "SourceType=TableSet",
+                                     "DestType=CsvSet",
+                                     "SourceSchema=" + schema_,
+                                     "SelectedItems=\"a/b\",a_b",
+                                     "DataFolder=" + dir_ + "out",
+                                     "FileExt=csv"};
+    std::vector<std::string> csv = CsvKeys();
+    keys.insert(keys.end(), csv.begin(), csv.end());
+    WriteSession(dir_ + "two.ula", keys);
+    auto result = Run({"session=" + dir_ + "two.ula"});
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    EXPECT_NE(Log().find("The output \"a_b.csv\" was already written by an earlier item of this "
+                         "session."),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(ReadFile(dir_ + "out/a_b.csv"), "\"v\"\r\n\"slash\"\r\n");
+    EXPECT_FALSE(fs::exists(dir_ + "out/a_b.csv.bak"));
 }
 
 // Broken session files end in a clear error naming the file (exit code 4), or load what they
