@@ -46,7 +46,7 @@ TEST(FilterDataReader, RowRangeRenumbersAndCounts) {
     TPartRowDataReader range(&inner, 2, 3);  // skip two rows, load two
     range.Open();
     range.GotoIndex(1);
-    EXPECT_EQ(inner.GotoCalls, std::vector<int32_t>{3});
+    EXPECT_EQ(inner.GotoCalls, std::vector<int64_t>{3});
     EXPECT_EQ(range.GetRecordIndex(), 1);
     EXPECT_EQ(range.GetValue(0), "3");
     EXPECT_FALSE(range.IsTotalUnknown());

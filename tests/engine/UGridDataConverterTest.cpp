@@ -72,7 +72,7 @@ TEST_F(GridDataConverter, RowRangeChoosesTheRows) {
         Rows.Skip = c.skip;
         EXPECT_TRUE(Converter.Execute());
         EXPECT_EQ(FirstValues(Writer.Written), c.expected);
-        EXPECT_EQ(Converter.Status().Converted, int32_t(c.expected.size()));
+        EXPECT_EQ(Converter.Status().Converted, int64_t(c.expected.size()));
         EXPECT_EQ(Reader->CloseCount, 1);
     }
 }
@@ -187,7 +187,7 @@ TEST_F(GridDataConverter, TotalsFollowTheRowsActuallyRead) {
     Reader->ReportedTotal = 50;  // a wrong estimate is corrected when nothing failed
     Converter.Execute();
     EXPECT_EQ(Converter.Status().TotalRows, 3);
-    EXPECT_EQ(Reader->GotoCalls, std::vector<int32_t>{1});
+    EXPECT_EQ(Reader->GotoCalls, std::vector<int64_t>{1});
 
     Reader->ReportedTotal = -1;  // uncounted: read to the end, no positioning
     Reader->GotoCalls.clear();

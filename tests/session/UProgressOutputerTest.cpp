@@ -8,11 +8,11 @@ namespace {
 
 class TFakeProgressView : public TProgressView {
 public:
-    int32_t Max = 0, Position = 0;
+    int64_t Max = 0, Position = 0;
     std::string Status, Percent, Error;
-    int32_t BarMax() const override { return Max; }
-    void SetBarMax(int32_t max) override { Max = max; }
-    void SetBarPosition(int32_t position) override { Position = position; }
+    int64_t BarMax() const override { return Max; }
+    void SetBarMax(int64_t max) override { Max = max; }
+    void SetBarPosition(int64_t position) override { Position = position; }
     std::string StatusText() const override { return Status; }
     void SetStatusText(const std::string& text) override { Status = text; }
     void SetPercentText(const std::string& text) override { Percent = text; }

@@ -32,7 +32,7 @@ public:
     std::vector<std::string> Calls;
     void BeginItem(const std::string& name) override { Calls.push_back("begin " + name); }
     void SetItemStatus(const std::string& status) override { Calls.push_back("status " + status); }
-    void SetItemRows(int32_t count) override { Calls.push_back("rows " + std::to_string(count)); }
+    void SetItemRows(int64_t count) override { Calls.push_back("rows " + std::to_string(count)); }
     void SetItemDest(const std::string& text) override { Calls.push_back("dest " + text); }
     void Start() override { Calls.push_back("start"); }
     void SetItemCount(int32_t count) override { Calls.push_back("count " + std::to_string(count)); }

@@ -464,10 +464,10 @@ class TFakeExcelOptions : public TTxtExportOptions, public TExcelFolderItemOptio
 public:
     std::string Sheet;
     bool Replace = false;
-    int32_t Limit = 0;
+    int64_t Limit = 0;
     void SetItemSheetName(const std::string& name) override { Sheet = name; }
     void SetReplaceWorkbook() override { Replace = true; }
-    void SetItemRecordLimit(int32_t limit) override { Limit = limit; }
+    void SetItemRecordLimit(int64_t limit) override { Limit = limit; }
 };
 
 TEST(ExcelFolderContainOptions, FileTypeGivesTheExtension) {

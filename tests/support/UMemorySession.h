@@ -19,7 +19,7 @@ public:
     std::vector<std::string> Names = {"a", "b"};
     TRows Rows = {{"1", "x"}, {"2", "y"}, {"3", "z"}};
     std::set<std::string> FailOpenItems;  // items whose reader cannot open
-    std::set<int32_t> FailingReads;       // rows (from 1) that fail in every item
+    std::set<int64_t> FailingReads;       // rows (from 1) that fail in every item
     std::unique_ptr<TDataReader> CreateReader() override {
         return std::make_unique<TMemoryDataReader>(Names, Rows);
     }

@@ -54,8 +54,8 @@ struct TColumn {
 struct TRunOutcome {
     bool Thrown = false;
     std::string Error;  // the exception's text, or the status's last error
-    int32_t Converted = 0;
-    int32_t ErrorCount = 0;
+    int64_t Converted = 0;
+    int64_t ErrorCount = 0;
 };
 
 // Runs one item; the items of one session share `sessionItem`.
