@@ -157,6 +157,31 @@ TEST_F(SessionExecutorTest, FailingRowMakesThePartlyItemAndTheEndLineCountsIt) {
               Outputer.Lines.end());
 }
 
+TEST_F(SessionExecutorTest, RecordCountsBeyondInt32ReachEveryReport) {
+    auto session = Factory.NewSession(TConvertTypeOptions("QueryToSelectFile", "Query", "Csv"));
+    dynamic_cast<TFileDestOptions&>(session->DestSet().DestOptions())
+        .SetDestFile(TestSupport::ScratchDir() + "far.csv");
+    auto& source = Source(*session);
+    source.Rows.clear();
+    // Enough rows for the sample, which reads ten of the counted rows.
+    for (int i = 1; i <= 12; ++i) source.Rows.push_back({std::to_string(i), "v"});
+    source.Skipped = 3000000000;
+    TRecordingBatch batch;
+    Executor.BatchOutputer = &batch;
+    Run(*session);
+    EXPECT_EQ(Executor.TotalRecords(), 3000000012);
+    EXPECT_TRUE(Executor.AllSucceeded());
+    EXPECT_EQ(source.SampleRows().size(), 10u);
+    EXPECT_NE(std::find(Outputer.Lines.begin(), Outputer.Lines.end(),
+                        "3000000012 records    Elapsed: 00:00:00"),
+              Outputer.Lines.end());
+    EXPECT_EQ(LinesFrom("Total Convert Records: 3000000012"),
+              (std::vector<std::string>{"Total Convert Records: 3000000012", "End Convert"}));
+    for (const char* call : {"rows 3000000012", "finish 3000000012"})
+        EXPECT_NE(std::find(batch.Calls.begin(), batch.Calls.end(), call), batch.Calls.end())
+            << call;
+}
+
 TEST_F(SessionExecutorTest, ConfigureFailureIsReportedWithItsPlace) {
     // Many-to-many with an index beyond the chosen items fails in ConfigOne.
     auto session =

@@ -686,6 +686,30 @@ TEST_F(SessionFactoryTest, EverySessionTypeAndDestinationWordLoadsBackEqual) {
     }
 }
 
+TEST_F(SessionFactoryTest, RowCountsBeyondInt32LoadAndSaveBackUnchanged) {
+    auto session = Factory.NewSession(TConvertTypeOptions("TableToSelectFile", "Table", "Csv"));
+    session->RowsSelect().LoadRowsTypeValue = "Part";
+    session->RowsSelect().LoadRowsValue = 3000000000;
+    session->RowsSelect().SkipRowsValue = 4294967296;  // 2^32: nothing left in 32 bits
+    session->Misc().ErrorsToAllowValue = 5000000000;
+    // An empty encoding loads as "ANSI"; a set one keeps the file the same from the start.
+    dynamic_cast<TFileDestOptions&>(session->DestSet().DestOptions()).SetEncoding("UTF-8");
+    std::string path = TestSupport::ScratchDir() + "far.uld";
+    session->SaveToFile(path);
+    std::string text = TestSupport::ReadFile(path);
+    for (const char* line : {"\r\nLoadRows=3000000000\r\n", "\r\nSkipRows=4294967296\r\n",
+                             "\r\nErrorsToAllow=5000000000\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+
+    auto loaded = Factory.LoadSession(path);
+    EXPECT_EQ(loaded->RowsSelect().LoadRows(), 3000000000);
+    EXPECT_EQ(loaded->RowsSelect().SkipRows(), 4294967296);
+    EXPECT_EQ(loaded->Misc().ErrorsToAllow(), 5000000000);
+    std::string again = TestSupport::ScratchDir() + "far-again.uld";
+    loaded->SaveToFile(again);
+    EXPECT_EQ(TestSupport::ReadFile(again), text);
+}
+
 TEST_F(SessionFactoryTest, HandWrittenFilesOfEachTypeLoad) {
     // Keys written by hand, some in their older spellings; no ConvertType in the query file.
     std::string table = WriteSession(

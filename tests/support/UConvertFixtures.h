@@ -33,27 +33,36 @@ public:
     int OpenCount = 0;
     int CloseCount = 0;
     std::vector<int64_t> GotoCalls;
+    // Rows passed over at Open: the fixture rows stand for the last rows of a far larger
+    // table, numbered from Skipped + 1, without producing the rows before them.
+    int64_t Skipped = 0;
 
     void SetHeader(bool value) { HasHeader = value; }
+    void SkipAhead(int64_t rows) {
+        Skipped = rows;
+        ReportedTotal = rows + int64_t(Rows.size());
+    }
 
     void Open() override {
         ++OpenCount;
         if (FailOpen) throw EVellmarError("cannot open the memory table");
-        RecordIndex = 1;
+        RecordIndex = Skipped + 1;
     }
     void Close() override { ++CloseCount; }
     void GotoIndex(int64_t index) override {
         GotoCalls.push_back(index);
         while (RecordIndex < index && HasNext()) Next();
     }
-    bool HasNext() override { return RecordIndex >= 1 && RecordIndex <= int64_t(Rows.size()); }
+    bool HasNext() override {
+        return RecordIndex > Skipped && RecordIndex <= Skipped + int64_t(Rows.size());
+    }
     void Next() override {
         if (FailNextAt > 0 && RecordIndex == FailNextAt) throw EVellmarError("connection lost");
         ++RecordIndex;
     }
     std::string GetFieldName(int32_t index) override { return Names.at(size_t(index)); }
     std::string_view GetValue(int32_t index) override {
-        return Rows.at(size_t(RecordIndex - 1)).at(size_t(index));
+        return Rows.at(size_t(RecordIndex - Skipped - 1)).at(size_t(index));
     }
     std::string_view FilteredValue(int32_t index) override {
         if (index == 0 && FailingReads.count(RecordIndex)) throw EVellmarError("unreadable value");

@@ -20,6 +20,7 @@ public:
     TRows Rows = {{"1", "x"}, {"2", "y"}, {"3", "z"}};
     std::set<std::string> FailOpenItems;  // items whose reader cannot open
     std::set<int64_t> FailingReads;       // rows (from 1) that fail in every item
+    int64_t Skipped = 0;                  // rows before Rows in every item's table
     std::unique_ptr<TDataReader> CreateReader() override {
         return std::make_unique<TMemoryDataReader>(Names, Rows);
     }
@@ -29,6 +30,7 @@ public:
         reader.Rows = Rows;
         reader.FailOpen = FailOpenItems.count(ItemNameValue) != 0;
         reader.FailingReads = FailingReads;
+        reader.SkipAhead(Skipped);
     }
     std::string SourceDescription() override { return "memory " + ItemNameValue; }
 };

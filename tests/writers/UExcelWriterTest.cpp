@@ -422,6 +422,8 @@ TEST(ExcelExportOptions, SessionKeys) {
     EXPECT_EQ(none.SheetName, "");
     EXPECT_EQ(none.SaveType, "");
     EXPECT_EQ(none.RecordLimit, 65536);
+    // Kept whole beyond 32 bits, not wrapped to one row per sheet.
+    EXPECT_EQ(LoadFrom("RecordLimit=4294967297\r\n").RecordLimit, 4294967297);
     EXPECT_FALSE(none.ReplaceExistFile);
     for (const char* yes : {"-1", "1", "7", "True", "TRUE"})
         EXPECT_TRUE(LoadFrom(std::string("ReplaceExistFile=") + yes + "\r\n").ReplaceExistFile)
