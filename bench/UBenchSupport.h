@@ -24,7 +24,7 @@ constexpr int32_t kPoolRows = 4096;
 // Hands out views into rendered rows, the way a database reader hands out a fetched row.
 class TGeneratedReader : public TDataReader {
 public:
-    explicit TGeneratedReader(int32_t rows) : Rows(rows), Pool(kPoolRows) {
+    explicit TGeneratedReader(int64_t rows) : Rows(rows), Pool(kPoolRows) {
         for (int32_t i = 0; i < kPoolRows; ++i) Render(i + 1, Pool[size_t(i)]);
     }
 
@@ -33,7 +33,7 @@ public:
         Current = &Pool[0];
     }
     void Close() override {}
-    void GotoIndex(int32_t index) override {
+    void GotoIndex(int64_t index) override {
         while (RecordIndex < index && HasNext()) Next();
     }
     bool HasNext() override { return RecordIndex <= Rows; }
@@ -43,7 +43,7 @@ public:
     }
     std::string GetFieldName(int32_t index) override { return "col" + std::to_string(index); }
     std::string_view GetValue(int32_t index) override { return (*Current)[size_t(index)]; }
-    int32_t GetTotalRows() override { return Rows; }
+    int64_t GetTotalRows() override { return Rows; }
     int32_t GetColumnCount() override { return kColumns; }
     std::string GetDesc() override { return "From Table: generated"; }
     std::string GetBadFileName() override { return "/tmp/vellmar_bench_bad.csv"; }
@@ -71,7 +71,7 @@ private:
                              : "");
     }
 
-    int32_t Rows;
+    int64_t Rows;
     std::vector<TRow> Pool;
     const TRow* Current = nullptr;
 };
@@ -105,9 +105,9 @@ private:
 
 struct TBenchPolicy : TConvertItemRowsSelect, TConvertItemMisc {
     std::string LoadRowsType() override { return "All"; }
-    int32_t LoadRows() override { return 0; }
-    int32_t SkipRows() override { return 0; }
-    int32_t ErrorsToAllow() override { return 0; }
+    int64_t LoadRows() override { return 0; }
+    int64_t SkipRows() override { return 0; }
+    int64_t ErrorsToAllow() override { return 0; }
     std::string LogFile() override { return std::string(); }
 };
 

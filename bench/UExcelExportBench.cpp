@@ -15,7 +15,7 @@
 #include "writers/UExcelExportOptions.h"
 
 int main(int argc, char** argv) {
-    int32_t rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    int64_t rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
     std::string file = argc > 2 ? argv[2] : "/tmp/vellmar_bench.xlsx";
     Bench::TGeneratedReader reader(rows);
     bool ok = Bench::RunFormat<TExcelExportOptions>(reader, file, file, "", [](auto& o) {

@@ -10,7 +10,7 @@
 #include "writers/UTxtExportOptions.h"
 
 int main(int argc, char** argv) {
-    int32_t rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    int64_t rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
     std::string file = argc > 2 ? argv[2] : "/tmp/vellmar_bench.csv";
     std::string encoding = argc > 3 ? argv[3] : "UTF-8";
 

@@ -23,7 +23,7 @@
 namespace {
 
 // Seconds for COPY of `rows` generated rows to the client, or none without a server.
-std::optional<double> TimeCopy(int32_t rows) {
+std::optional<double> TimeCopy(int64_t rows) {
     if (!std::getenv("PGHOST") && !std::getenv("PGPORT")) return std::nullopt;
     PGconn* conn = PQconnectdb("");
     if (PQstatus(conn) != CONNECTION_OK) {
@@ -62,7 +62,7 @@ std::optional<double> TimeCopy(int32_t rows) {
 
 int main(int argc, char** argv) {
     std::string format = argc > 1 ? argv[1] : "xml";
-    int32_t rows = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    int64_t rows = argc > 2 ? std::atoll(argv[2]) : 1000000;
     std::string file = argc > 3 ? argv[3] : "/tmp/vellmar_bench." + format;
     std::string encoding = argc > 4 ? argv[4] : "UTF-8";
 

@@ -38,7 +38,7 @@ std::string TDBHelper::GetStringToDateFunction(TFieldType /*fieldType*/) const {
     return std::string();
 }
 
-std::string TDBHelper::LimitRows(const std::string& sql, int /*rows*/) const {
+std::string TDBHelper::LimitRows(const std::string& sql, int64_t /*rows*/) const {
     return sql;
 }
 

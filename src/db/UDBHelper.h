@@ -3,6 +3,7 @@
 // row limits, the string-to-date function, placeholder expressions and the upsert form.
 // One subclass per kind, created by QualifiedClassName(kind, "DBHelper") through the class
 // registry (TDBObjectFactory::CreateDBHelper).
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,7 @@ public:
     // A statement that proves a connection alive; empty when the kind has none.
     virtual std::string GetTestSql() const { return std::string(); }
     // The statement limited to its first n rows; the base leaves it unchanged.
-    virtual std::string LimitRows(const std::string& sql, int rows) const;
+    virtual std::string LimitRows(const std::string& sql, int64_t rows) const;
     virtual std::string GetBlobTypeNames() const { return "BLOB"; }
     virtual std::string GetClobTypeNames() const { return "CLOB"; }
     // Whether the connection can report the row count of the statement.

@@ -11,7 +11,7 @@
 namespace {
 
 // "select top n" in place of the statement's leading "select"; other statements unchanged.
-std::string SelectTop(const std::string& sql, int rows) {
+std::string SelectTop(const std::string& sql, int64_t rows) {
     std::string trimmed = StrUtil::Trim(sql);
     if (!StrUtil::StartsText(trimmed, "select") || trimmed.size() <= 6 ||
         !std::isspace(static_cast<unsigned char>(trimmed[6])))
@@ -52,7 +52,7 @@ std::string TAccessDBHelper::GetUpsertSql(const std::string&, const std::string&
     RaiseNoUpsert("TAccessDBHelper");
 }
 
-std::string TAccessDBHelper::LimitRows(const std::string& sql, int rows) const {
+std::string TAccessDBHelper::LimitRows(const std::string& sql, int64_t rows) const {
     return SelectTop(sql, rows);
 }
 
@@ -86,7 +86,7 @@ std::string TDB2DBHelper::GetStringToDateFunction(TFieldType /*fieldType*/) cons
     return "TIMESTAMP_FORMAT";
 }
 
-std::string TDB2DBHelper::LimitRows(const std::string& sql, int rows) const {
+std::string TDB2DBHelper::LimitRows(const std::string& sql, int64_t rows) const {
     return sql + " fetch first " + std::to_string(rows) + " rows only";
 }
 
@@ -134,7 +134,7 @@ std::string TMsSqlDBHelper::GetLobParamExpr(const std::string& paramName,
     return GetParamExpr(paramName, columnType);
 }
 
-std::string TMsSqlDBHelper::LimitRows(const std::string& sql, int rows) const {
+std::string TMsSqlDBHelper::LimitRows(const std::string& sql, int64_t rows) const {
     return SelectTop(sql, rows);
 }
 
@@ -166,7 +166,7 @@ std::string TMysqlDBHelper::GetStringToDateFunction(TFieldType /*fieldType*/) co
     return "str_to_date";
 }
 
-std::string TMysqlDBHelper::LimitRows(const std::string& sql, int rows) const {
+std::string TMysqlDBHelper::LimitRows(const std::string& sql, int64_t rows) const {
     return sql + " limit " + std::to_string(rows);
 }
 
@@ -194,7 +194,7 @@ std::string TOracleDBHelper::GetStringToDateFunction(TFieldType fieldType) const
     return "to_date";
 }
 
-std::string TOracleDBHelper::LimitRows(const std::string& sql, int rows) const {
+std::string TOracleDBHelper::LimitRows(const std::string& sql, int64_t rows) const {
     return "select * from (" + sql + ") where ROWNUM <= " + std::to_string(rows);
 }
 
@@ -216,7 +216,7 @@ std::string TSqliteDBHelper::GetUpsertSql(const std::string& schema, const std::
                   "VALUES (" + JoinList(placeholders) + ")"});
 }
 
-std::string TSqliteDBHelper::LimitRows(const std::string& sql, int rows) const {
+std::string TSqliteDBHelper::LimitRows(const std::string& sql, int64_t rows) const {
     return sql + " limit " + std::to_string(rows);
 }
 

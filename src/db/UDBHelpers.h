@@ -14,7 +14,7 @@ public:
                              const std::string& keyColumn) const override;
     bool HasStringToDateFunction() const override { return false; }
     // "select top n ..."
-    std::string LimitRows(const std::string& sql, int rows) const override;
+    std::string LimitRows(const std::string& sql, int64_t rows) const override;
     std::string GetBlobTypeNames() const override { return "OLE Object"; }
     std::string GetClobTypeNames() const override { return "Memo"; }
 };
@@ -32,7 +32,7 @@ public:
     std::string GetTestSql() const override {
         return "select current time from (values 1) as test";
     }
-    std::string LimitRows(const std::string& sql, int rows) const override;
+    std::string LimitRows(const std::string& sql, int64_t rows) const override;
 };
 
 // Names in square brackets; no string-to-date function, no upsert.
@@ -67,7 +67,7 @@ public:
     bool HasStringToDateFunction() const override { return false; }
     std::string GetTestSql() const override { return "select getdate()"; }
     // "select top n ..."
-    std::string LimitRows(const std::string& sql, int rows) const override;
+    std::string LimitRows(const std::string& sql, int64_t rows) const override;
     std::string GetBlobTypeNames() const override { return "IMAGE, VARBINARY(MAX)"; }
     std::string GetClobTypeNames() const override { return "[N]TEXT, [N]VARCHAR(MAX)"; }
 };
@@ -86,7 +86,7 @@ public:
     bool HasStringToDateFunction() const override { return true; }
     std::string GetStringToDateFunction(TFieldType fieldType) const override;
     std::string GetTestSql() const override { return "select now()"; }
-    std::string LimitRows(const std::string& sql, int rows) const override;
+    std::string LimitRows(const std::string& sql, int64_t rows) const override;
     std::string GetClobTypeNames() const override { return "TEXT"; }
 };
 
@@ -106,7 +106,7 @@ public:
     std::string GetStringToDateFunction(TFieldType fieldType) const override;
     std::string GetTestSql() const override { return "select sysdate from dual"; }
     // The statement wrapped in a select that keeps the rows with ROWNUM <= n.
-    std::string LimitRows(const std::string& sql, int rows) const override;
+    std::string LimitRows(const std::string& sql, int64_t rows) const override;
 };
 
 // Names in square brackets (double quotes for a name holding "]", which brackets cannot
@@ -121,7 +121,7 @@ public:
                              const std::string& keyColumn) const override;
     std::string GetBinaryLiteral(const std::string& hex) const override { return "X'" + hex + "'"; }
     bool HasStringToDateFunction() const override { return false; }
-    std::string LimitRows(const std::string& sql, int rows) const override;
+    std::string LimitRows(const std::string& sql, int64_t rows) const override;
 };
 
 // Registers the helper of every database kind under QualifiedClassName(kind, "DBHelper");

@@ -18,7 +18,7 @@ std::string FileNamePart(std::string name) {
 }
 }  // namespace
 
-std::string LobFileName(const std::string& root, int32_t filesPerFolder, int32_t recordIndex,
+std::string LobFileName(const std::string& root, int32_t filesPerFolder, int64_t recordIndex,
                         const std::string& fieldName) {
     if (filesPerFolder == 0) throw EVellmarError("Division by zero");
     return fmt::format("{}{:08d}/{:08d}.{}.blob", FileUtil::IncludeTrailingPathDelimiter(root),

@@ -24,7 +24,7 @@ public:
 // and N the row, both as eight digits. Path separators in the column name become "_", so
 // a column name never leads out of the folder. A files-per-folder count of 0 raises
 // "Division by zero".
-std::string LobFileName(const std::string& root, int32_t filesPerFolder, int32_t recordIndex,
+std::string LobFileName(const std::string& root, int32_t filesPerFolder, int64_t recordIndex,
                         const std::string& fieldName);
 
 class TDBReader : public TDataReader {
@@ -37,7 +37,7 @@ public:
     std::string Schema;
     std::string TableName;
 
-    int32_t GetTotalRows() override { return RecordCount; }
+    int64_t GetTotalRows() override { return RecordCount; }
     int32_t GetColumnCount() override { return static_cast<int32_t>(FieldNames.size()); }
     // "From Query: " + Sql, or "From Table: " + [Schema + "."] + TableName.
     std::string GetDesc() override;
@@ -51,6 +51,6 @@ public:
 
 protected:
     // Total rows; -1 when counting failed; 0 when closed.
-    int32_t RecordCount = 0;
+    int64_t RecordCount = 0;
     std::vector<std::string> FieldNames;
 };

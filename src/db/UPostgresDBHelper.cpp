@@ -21,6 +21,6 @@ std::string TPostgresDBHelper::GetStringToDateFunction(TFieldType /*fieldType*/)
     return "to_timestamp";
 }
 
-std::string TPostgresDBHelper::LimitRows(const std::string& sql, int rows) const {
+std::string TPostgresDBHelper::LimitRows(const std::string& sql, int64_t rows) const {
     return sql + " limit " + std::to_string(rows);
 }

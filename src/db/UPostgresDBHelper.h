@@ -20,7 +20,7 @@ public:
     bool HasStringToDateFunction() const override { return true; }
     std::string GetStringToDateFunction(TFieldType fieldType) const override;
     std::string GetTestSql() const override { return "select now()"; }
-    std::string LimitRows(const std::string& sql, int rows) const override;
+    std::string LimitRows(const std::string& sql, int64_t rows) const override;
     std::string GetBlobTypeNames() const override { return "BYTEA"; }
     std::string GetClobTypeNames() const override { return "TEXT"; }
 };

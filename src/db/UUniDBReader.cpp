@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <limits>
-
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UUniConnection.h"
@@ -72,7 +70,7 @@ void TUniDBReader::Open() {
     RecordIndex = 1;
 }
 
-void TUniDBReader::OpenFirst(int32_t rowCount) {
+void TUniDBReader::OpenFirst(int64_t rowCount) {
     if (SourceKind != "Query") {
         Open();
         return;
@@ -124,7 +122,7 @@ void TUniDBReader::CountRecords() {
     }
 }
 
-int32_t TUniDBReader::CountRows(const std::string& statement) {
+int64_t TUniDBReader::CountRows(const std::string& statement) {
     TUniConnection& connection = RequireConnection();
     bool savepoint = connection.InTransaction();
     if (savepoint) connection.ExecSQL("SAVEPOINT vellmar_count");
@@ -132,11 +130,10 @@ int32_t TUniDBReader::CountRows(const std::string& statement) {
         TUniQuery count(connection);
         count.SQL = CountStatement(statement);
         count.Open();
-        long long rows = std::stoll(count.Fields(0).AsString());
+        int64_t rows = std::stoll(count.Fields(0).AsString());
         count.Close();
         if (savepoint) connection.ExecSQL("RELEASE SAVEPOINT vellmar_count");
-        // A total beyond the counter's range is reported as unknown.
-        return rows > std::numeric_limits<int32_t>::max() ? -1 : static_cast<int32_t>(rows);
+        return rows;
     } catch (...) {
         if (savepoint) {
             connection.ExecSQL("ROLLBACK TO SAVEPOINT vellmar_count");
@@ -152,7 +149,7 @@ void TUniDBReader::Close() {
     RecordCount = 0;
 }
 
-void TUniDBReader::GotoIndex(int32_t index) {
+void TUniDBReader::GotoIndex(int64_t index) {
     TLog::Global().Debug(
         fmt::format("TUniDBReader.GotoIndex, param index: {}, self index: {}, RecNo: {}", index,
                     RecordIndex, Query ? Query->RecNo() : 0));

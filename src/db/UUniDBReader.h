@@ -25,8 +25,8 @@ public:
     void Close() override;
     // For a query source: the statement limited to `rowCount` rows, opened directly; a
     // statement error is swallowed and leaves the reader empty.
-    void OpenFirst(int32_t rowCount) override;
-    void GotoIndex(int32_t index) override;
+    void OpenFirst(int64_t rowCount) override;
+    void GotoIndex(int64_t index) override;
     bool HasNext() override;
     void Next() override;
     std::string GetFieldName(int32_t index) override;
@@ -54,7 +54,7 @@ private:
     TUniConnection& RequireConnection() const;
     // select count(1) over the statement; inside a transaction within a savepoint, so a
     // statement that cannot be counted leaves the transaction usable.
-    int32_t CountRows(const std::string& statement);
+    int64_t CountRows(const std::string& statement);
     // Runs the statement on the query, keeping its rows open.
     void ExecuteHeld(const std::string& statement);
     void FillFieldNames();

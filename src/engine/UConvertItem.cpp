@@ -50,8 +50,8 @@ void TConvertItem::Prepare() {
 
 void TConvertItem::ConfigDataReaderWithConvertRowsSelectOptions() {
     if (StrUtil::ToLower(RowsSelectOptions->LoadRowsType()) != "part") return;
-    int32_t total = Reader->GetTotalRows();
-    int32_t skipRows = RowsSelectOptions->SkipRows();
+    int64_t total = Reader->GetTotalRows();
+    int64_t skipRows = RowsSelectOptions->SkipRows();
     if (total > 0 && skipRows >= total)
         throw EVellmarError(
             fmt::format("Error: Skip rows ({}) >= Total rows ({})", skipRows, total));
@@ -77,7 +77,7 @@ void TConvertItem::CheckColumnCount() {
             SourceOptions->SelectedColumnCount(), SourceOptions->OriginColumnCount()));
 }
 
-int32_t TConvertItem::GetErrorsToAllow() {
+int64_t TConvertItem::GetErrorsToAllow() {
     return MiscOptions->ErrorsToAllow();
 }
 

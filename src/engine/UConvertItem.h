@@ -53,15 +53,15 @@ class TConvertItemRowsSelect {
 public:
     virtual ~TConvertItemRowsSelect() = default;
     virtual std::string LoadRowsType() = 0;
-    virtual int32_t LoadRows() = 0;
-    virtual int32_t SkipRows() = 0;
+    virtual int64_t LoadRows() = 0;
+    virtual int64_t SkipRows() = 0;
 };
 
 // The error policy: ErrorsToAllow failing rows are tolerated (0: any number).
 class TConvertItemMisc {
 public:
     virtual ~TConvertItemMisc() = default;
-    virtual int32_t ErrorsToAllow() = 0;
+    virtual int64_t ErrorsToAllow() = 0;
     virtual std::string LogFile() = 0;
 };
 
@@ -85,7 +85,7 @@ public:
     // Readies the bad file for the opened reader and checks the column counts.
     void DoAfterDataReaderOpen();
     void CheckColumnCount();
-    int32_t GetErrorsToAllow();
+    int64_t GetErrorsToAllow();
     bool CanConvert();
 
     TDataReader* DataReader() const { return Reader; }

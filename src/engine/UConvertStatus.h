@@ -14,9 +14,9 @@ public:
     TEvent OnMessage;
     TEvent OnProgress;
 
-    int32_t TotalRows = -1;  // -1: unknown
-    int32_t Converted = 0;
-    int32_t ErrorCount = 0;
+    int64_t TotalRows = -1;  // -1: unknown
+    int64_t Converted = 0;
+    int64_t ErrorCount = 0;
     double StartTick = 0;  // milliseconds of a monotonic clock
     double EndTick = 0;
     std::string Message;    // why the loop ended early

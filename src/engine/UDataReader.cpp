@@ -8,6 +8,6 @@ std::string TDataReader::GetInfo() {
     return "DataReader class " + ClassNameOf(typeid(*this)) + "\r\n Desc: " + GetDesc();
 }
 
-void TDataReader::OpenFirst(int32_t /*rowCount*/) {
+void TDataReader::OpenFirst(int64_t /*rowCount*/) {
     Open();
 }

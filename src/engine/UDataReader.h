@@ -16,7 +16,7 @@ using TSampleRows = std::vector<std::vector<std::string>>;
 
 class TDataReader : public TObject {
 public:
-    virtual int32_t GetRecordIndex() { return RecordIndex; }
+    virtual int64_t GetRecordIndex() { return RecordIndex; }
     // " Row " + RecordIndex.
     virtual std::string GetPositionText();
     virtual bool GetHasHeader() { return HasHeader; }
@@ -25,9 +25,9 @@ public:
     virtual void Close() = 0;
     virtual void Reopen() { Open(); }
     // A database reader limits its query to the first rowCount rows here.
-    virtual void OpenFirst(int32_t rowCount);
+    virtual void OpenFirst(int64_t rowCount);
     // Moves forward with Next until RecordIndex = index.
-    virtual void GotoIndex(int32_t index) = 0;
+    virtual void GotoIndex(int64_t index) = 0;
     // True while the current row exists.
     virtual bool HasNext() = 0;
     virtual void Next() = 0;
@@ -40,7 +40,7 @@ public:
     // writers that can tell NULL from an empty text (SQL, JSON) keep the difference.
     virtual bool IsNull(int32_t /*index*/) { return false; }
     // Row count of the source, -1 when it could not be counted.
-    virtual int32_t GetTotalRows() = 0;
+    virtual int64_t GetTotalRows() = 0;
     virtual int32_t GetColumnCount() = 0;
     virtual bool IsTotalUnknown() { return false; }
     virtual std::string GetDesc() = 0;
@@ -48,5 +48,5 @@ public:
 
 protected:
     bool HasHeader = false;
-    int32_t RecordIndex = 0;
+    int64_t RecordIndex = 0;
 };

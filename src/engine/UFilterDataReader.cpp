@@ -46,9 +46,9 @@ bool TPartColumnDataReader::IsNull(int32_t index) {
     return inner != -1 && Inner->IsNull(inner);
 }
 
-int32_t TPartRowDataReader::GetTotalRows() {
-    int32_t rows = std::min(Inner->GetTotalRows() + 1 - StartIndex, LoadRows);
-    return std::max(rows, 0);
+int64_t TPartRowDataReader::GetTotalRows() {
+    int64_t rows = std::min(Inner->GetTotalRows() + 1 - StartIndex, LoadRows);
+    return std::max<int64_t>(rows, 0);
 }
 
 TPartColumnDataReader* TPartColumnDataReaderAdapter::NewReader(

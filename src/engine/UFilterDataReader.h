@@ -11,22 +11,22 @@ public:
     explicit TFilterDataReader(TDataReader* inner) : Inner(inner) {}
     TDataReader* InnerReader() const { return Inner; }
 
-    int32_t GetRecordIndex() override { return Inner->GetRecordIndex(); }
+    int64_t GetRecordIndex() override { return Inner->GetRecordIndex(); }
     std::string GetPositionText() override { return Inner->GetPositionText(); }
     bool GetHasHeader() override { return Inner->GetHasHeader(); }
     std::string GetInfo() override;
     void Open() override { Inner->Open(); }
     void Close() override { Inner->Close(); }
     void Reopen() override { Open(); }
-    void OpenFirst(int32_t /*rowCount*/) override { Open(); }
-    void GotoIndex(int32_t index) override { Inner->GotoIndex(index); }
+    void OpenFirst(int64_t /*rowCount*/) override { Open(); }
+    void GotoIndex(int64_t index) override { Inner->GotoIndex(index); }
     bool HasNext() override { return Inner->HasNext(); }
     void Next() override { Inner->Next(); }
     std::string GetFieldName(int32_t index) override { return Inner->GetFieldName(index); }
     std::string_view GetValue(int32_t index) override { return Inner->GetValue(index); }
     std::string_view FilteredValue(int32_t index) override { return Inner->FilteredValue(index); }
     bool IsNull(int32_t index) override { return Inner->IsNull(index); }
-    int32_t GetTotalRows() override { return Inner->GetTotalRows(); }
+    int64_t GetTotalRows() override { return Inner->GetTotalRows(); }
     int32_t GetColumnCount() override { return Inner->GetColumnCount(); }
     std::string GetDesc() override { return Inner->GetDesc(); }
     std::string GetBadFileName() override { return Inner->GetBadFileName(); }
@@ -56,16 +56,16 @@ private:
 // Skips StartIndex - 1 rows and then serves at most LoadRows rows, renumbered from 1.
 class TPartRowDataReader : public TFilterDataReader {
 public:
-    TPartRowDataReader(TDataReader* inner, int32_t loadRows, int32_t startIndex)
+    TPartRowDataReader(TDataReader* inner, int64_t loadRows, int64_t startIndex)
         : TFilterDataReader(inner), LoadRows(loadRows), StartIndex(startIndex) {}
 
-    int32_t GetRecordIndex() override { return Inner->GetRecordIndex() - StartIndex + 1; }
-    void GotoIndex(int32_t index) override { Inner->GotoIndex(index + StartIndex - 1); }
-    int32_t GetTotalRows() override;
+    int64_t GetRecordIndex() override { return Inner->GetRecordIndex() - StartIndex + 1; }
+    void GotoIndex(int64_t index) override { Inner->GotoIndex(index + StartIndex - 1); }
+    int64_t GetTotalRows() override;
 
 private:
-    int32_t LoadRows;
-    int32_t StartIndex;
+    int64_t LoadRows;
+    int64_t StartIndex;
 };
 
 // Holds the current column filter; each request replaces (and releases) the previous one.

@@ -155,7 +155,7 @@ void TGridDataConverter::ConvertOneRecord() {
     try {
         DataWriter->Write();
     } catch (const std::exception& e) {
-        int32_t errors = Status().ErrorCount;
+        int64_t errors = Status().ErrorCount;
         if (errors < kLoggedWriteErrors)
             TLog::Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " +
                                  DataReader->GetPositionText() + ": " + e.what());

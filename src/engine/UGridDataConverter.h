@@ -27,7 +27,7 @@ protected:
     void ConvertOneRecord() override;
     bool IsTotalUnknown() override;
     void CalcTotalRows() override;
-    int32_t GetRecordIndex() override { return DataReader->GetRecordIndex(); }
+    int64_t GetRecordIndex() override { return DataReader->GetRecordIndex(); }
 
 private:
     // The item writes into an output an earlier item began.

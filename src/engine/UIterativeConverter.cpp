@@ -60,7 +60,7 @@ void TIterativeConverter::DoConvert() {
 
 void TIterativeConverter::DoAfterConvertOneRecord() {
     TConvertStatus& status = *StatusObject;
-    status.Converted = std::max(GetRecordIndex() - status.ErrorCount, 0);
+    status.Converted = std::max<int64_t>(GetRecordIndex() - status.ErrorCount, 0);
     status.FireProgress();
     if (ProcessMessages) ProcessMessages();
 }

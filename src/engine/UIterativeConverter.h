@@ -25,7 +25,7 @@ public:
     // the command-line run leaves it empty.
     void SetProcessMessages(std::function<void()> hook) { ProcessMessages = std::move(hook); }
 
-    int32_t GetLoopCount() const { return LoopCount; }
+    int64_t GetLoopCount() const { return LoopCount; }
     std::string_view GetStep() const { return Step; }
 
 protected:
@@ -38,7 +38,7 @@ protected:
     virtual void ConvertOneRecord() = 0;
     virtual bool IsTotalUnknown();
     virtual void CalcTotalRows() = 0;
-    virtual int32_t GetRecordIndex() = 0;
+    virtual int64_t GetRecordIndex() = 0;
 
     void DoConvert();
     void DoAfterConvertOneRecord();
@@ -47,10 +47,10 @@ protected:
     void RecordException(const std::string& text);
 
     bool Stopped = false;
-    int32_t ErrorsToAllow = 0;
+    int64_t ErrorsToAllow = 0;
     std::unique_ptr<TConvertStatus> StatusObject;
     int32_t LoggedErrors = 0;
-    int32_t LoopCount = 0;
+    int64_t LoopCount = 0;
     std::string_view Step;
 
 private:

@@ -1,16 +1,6 @@
 #include "session/UConvertOptions.h"
 
-#include <limits>
-
 #include "platform/UIniFile.h"
-
-int32_t ReadInt32(const TIniFile& file, const std::string& section, const std::string& key,
-                  int32_t defaultValue) {
-    long long value = file.ReadInteger(section, key, defaultValue);
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        return defaultValue;
-    return static_cast<int32_t>(value);
-}
 
 void TConvertRowsSelectOptions::SaveToFile(TIniFile& file, const std::string& section) const {
     file.WriteString(section, "LoadRowsType", LoadRowsTypeValue);
@@ -20,8 +10,8 @@ void TConvertRowsSelectOptions::SaveToFile(TIniFile& file, const std::string& se
 
 void TConvertRowsSelectOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     LoadRowsTypeValue = file.ReadString(section, "LoadRowsType", "");
-    LoadRowsValue = ReadInt32(file, section, "LoadRows", 0);
-    SkipRowsValue = ReadInt32(file, section, "SkipRows", 0);
+    LoadRowsValue = file.ReadInteger(section, "LoadRows", 0);
+    SkipRowsValue = file.ReadInteger(section, "SkipRows", 0);
 }
 
 bool TConvertRowsSelectOptions::Equals(const TDataConvertModel& other) const {
@@ -36,7 +26,7 @@ void TConvertMiscOptions::SaveToFile(TIniFile& file, const std::string& section)
 }
 
 void TConvertMiscOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
-    ErrorsToAllowValue = ReadInt32(file, section, "ErrorsToAllow", kReadErrorsToAllow);
+    ErrorsToAllowValue = file.ReadInteger(section, "ErrorsToAllow", kReadErrorsToAllow);
     LogFileValue = file.ReadString(section, "LogFile", "");
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/UExceptions.h"
 #include "platform/UIniFile.h"
-#include "session/UConvertOptions.h"
 #include "session/UFileDestOptions.h"
 #include "writers/UExcelExportOptions.h"
 
@@ -16,7 +15,7 @@ void TExcelFolderContainOptions::LoadFromFile(const TIniFile& file, const std::s
     DestFolder = file.ReadString(section, "DestFolder", "");
     if (DestFolder.empty()) DestFolder = file.ReadString(section, "DataFolder", "");
     FileType = file.ReadString(section, "FileType", "");
-    RecordLimit = ReadInt32(file, section, "RecordLimit", kDefaultRecordLimit);
+    RecordLimit = file.ReadInteger(section, "RecordLimit", kDefaultRecordLimit);
 }
 
 bool TExcelFolderContainOptions::Equals(const TDataConvertModel& other) const {

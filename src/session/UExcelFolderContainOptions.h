@@ -10,11 +10,11 @@ class TExcelFolderContainOptions : public TDestSetContainOptions {
 public:
     static constexpr const char* kXls = "Xls (Excel)";
     static constexpr const char* kXlsx = "Xlsx (Excel 2007)";
-    static constexpr int32_t kDefaultRecordLimit = 65536;
+    static constexpr int64_t kDefaultRecordLimit = 65536;
 
     std::string DestFolder;
     std::string FileType;
-    int32_t RecordLimit = kDefaultRecordLimit;
+    int64_t RecordLimit = kDefaultRecordLimit;
 
     void SaveToFile(TIniFile& file, const std::string& section) const override;
     void LoadFromFile(const TIniFile& file, const std::string& section) override;

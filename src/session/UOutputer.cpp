@@ -49,23 +49,23 @@ void TGUIProgressMonitor::Setup(TProgressView* view) {
     Reset();
 }
 
-void TGUIProgressMonitor::SetTotal(int32_t total) {
+void TGUIProgressMonitor::SetTotal(int64_t total) {
     Indeterminate = total == -1;
     if (View) View->SetBarMax(Indeterminate ? 0 : total);
     Total = total;
 }
 
-void TGUIProgressMonitor::SetPosition(int32_t position) {
+void TGUIProgressMonitor::SetPosition(int64_t position) {
     if (!View) return;
     if (Indeterminate) View->SetBarMax(position + 1);
-    View->SetBarPosition(std::clamp(position, 0, std::max(0, View->BarMax())));
+    View->SetBarPosition(std::clamp<int64_t>(position, 0, std::max<int64_t>(0, View->BarMax())));
 }
 
-void TGUIProgressMonitor::ShowPercent(int32_t done) {
+void TGUIProgressMonitor::ShowPercent(int64_t done) {
     if (View && Total > 0) View->SetPercentText(fmt::format("{:.0f} %", done * 100.0 / Total));
 }
 
-void TGUIProgressMonitor::Progress(int32_t done) {
+void TGUIProgressMonitor::Progress(int64_t done) {
     if (done % UpdateStep() != 0) return;
     SetPosition(done);
     std::string totalText;
@@ -82,7 +82,7 @@ void TGUIProgressMonitor::Progress(int32_t done) {
                "    Elapsed: " + FormatHms(elapsed) + "    Remaining: " + FormatHms(remaining));
 }
 
-void TGUIProgressMonitor::SetFinalPosition(int32_t done) {
+void TGUIProgressMonitor::SetFinalPosition(int64_t done) {
     SetPosition(done);
     if (View && Indeterminate) View->SetBarMax(done);
     ShowPercent(done);
@@ -125,7 +125,7 @@ void TProgressConvertOutputer::Output(const std::string& text) {
 
 void TProgressConvertOutputer::DoStart() {
     MonitorObject.StartTick = TConvertStatus::NowMs();
-    int32_t total = Status->TotalRows;
+    int64_t total = Status->TotalRows;
     MonitorObject.SetTotal(total);
     MonitorObject.SetUpdateStep(total < 100 ? 1 : total <= 10000 ? (total + 99) / 100 : 100);
     MonitorObject.Progress(0);
@@ -179,7 +179,7 @@ void TProgressBatchOutputer::SetItemStatus(const std::string& status) {
     Refresh();
 }
 
-void TProgressBatchOutputer::SetItemRows(int32_t count) {
+void TProgressBatchOutputer::SetItemRows(int64_t count) {
     ItemRows = count;
     Refresh();
 }
@@ -230,7 +230,7 @@ void TGridBatchOutputer::SetItemStatus(const std::string& status) {
     Grid.SetCellColor(StatusColumn, Row, color);
 }
 
-void TGridBatchOutputer::SetItemRows(int32_t count) {
+void TGridBatchOutputer::SetItemRows(int64_t count) {
     if (Row >= 0) Grid.SetCell(RowsColumn, Row, std::to_string(count));
 }
 

@@ -49,25 +49,25 @@ protected:
 class TProgressMonitor {
 public:
     virtual ~TProgressMonitor() = default;
-    int32_t UpdateStep() const { return UpdateStepValue; }
-    void SetUpdateStep(int32_t step) { UpdateStepValue = step < 1 ? 1 : step; }
+    int64_t UpdateStep() const { return UpdateStepValue; }
+    void SetUpdateStep(int64_t step) { UpdateStepValue = step < 1 ? 1 : step; }
 
-    virtual void SetTotal(int32_t total) = 0;
-    virtual void Progress(int32_t done) = 0;
-    virtual void SetFinalPosition(int32_t done) = 0;
+    virtual void SetTotal(int64_t total) = 0;
+    virtual void Progress(int64_t done) = 0;
+    virtual void SetFinalPosition(int64_t done) = 0;
     virtual void Reset() = 0;
     virtual void ShowError(const std::string& text) = 0;
     virtual void ShowStatus(const std::string& text) = 0;
 
 private:
-    int32_t UpdateStepValue = 1;
+    int64_t UpdateStepValue = 1;
 };
 
 class TMockProgressMonitor : public TProgressMonitor {
 public:
-    void SetTotal(int32_t) override {}
-    void Progress(int32_t) override {}
-    void SetFinalPosition(int32_t) override {}
+    void SetTotal(int64_t) override {}
+    void Progress(int64_t) override {}
+    void SetFinalPosition(int64_t) override {}
     void Reset() override {}
     void ShowError(const std::string&) override {}
     void ShowStatus(const std::string&) override {}
@@ -78,9 +78,9 @@ public:
 class TProgressView {
 public:
     virtual ~TProgressView() = default;
-    virtual int32_t BarMax() const = 0;
-    virtual void SetBarMax(int32_t max) = 0;
-    virtual void SetBarPosition(int32_t position) = 0;  // repaints
+    virtual int64_t BarMax() const = 0;
+    virtual void SetBarMax(int64_t max) = 0;
+    virtual void SetBarPosition(int64_t position) = 0;  // repaints
     virtual std::string StatusText() const = 0;
     virtual void SetStatusText(const std::string& text) = 0;
     virtual void SetPercentText(const std::string& text) = 0;
@@ -92,21 +92,21 @@ class TGUIProgressMonitor : public TProgressMonitor {
 public:
     double StartTick = 0;  // milliseconds of TConvertStatus::NowMs
     std::string UnitName;
-    int32_t Total = 0;
+    int64_t Total = 0;
     bool Indeterminate = false;
 
     void Setup(TProgressView* view);
-    void SetTotal(int32_t total) override;
-    void Progress(int32_t done) override;
-    void SetFinalPosition(int32_t done) override;
+    void SetTotal(int64_t total) override;
+    void Progress(int64_t done) override;
+    void SetFinalPosition(int64_t done) override;
     void Reset() override;
     void ShowError(const std::string& text) override;
     void ShowStatus(const std::string& text) override;
     void AppendStatus(const std::string& text);
 
 private:
-    void SetPosition(int32_t position);
-    void ShowPercent(int32_t done);
+    void SetPosition(int64_t position);
+    void ShowPercent(int64_t done);
 
     TProgressView* View = nullptr;  // not owned
 };
@@ -145,7 +145,7 @@ public:
     virtual ~TBatchOutputer() = default;
     virtual void BeginItem(const std::string& name) = 0;
     virtual void SetItemStatus(const std::string& status) = 0;
-    virtual void SetItemRows(int32_t count) = 0;
+    virtual void SetItemRows(int64_t count) = 0;
     virtual void SetItemDest(const std::string& text) = 0;
     virtual void Start() = 0;
     virtual void SetItemCount(int32_t count) = 0;
@@ -157,7 +157,7 @@ class TProgressBatchOutputer : public TBatchOutputer {
 public:
     std::string ItemName;
     std::string ItemDest;
-    int32_t ItemRows = 0;
+    int64_t ItemRows = 0;
     int32_t DoneCount = 0;
     int32_t ItemCount = 0;
 
@@ -167,7 +167,7 @@ public:
 
     void BeginItem(const std::string& name) override;
     void SetItemStatus(const std::string& status) override;
-    void SetItemRows(int32_t count) override;
+    void SetItemRows(int64_t count) override;
     void SetItemDest(const std::string& text) override;
     void Start() override;
     void SetItemCount(int32_t count) override;
@@ -205,7 +205,7 @@ public:
 
     void BeginItem(const std::string& name) override;
     void SetItemStatus(const std::string& status) override;
-    void SetItemRows(int32_t count) override;
+    void SetItemRows(int64_t count) override;
     void SetItemDest(const std::string& text) override;
     void Start() override;
     void SetItemCount(int32_t) override {}

@@ -66,11 +66,11 @@ void TSourceOptions::Refresh() {
     ConfigSampleReader();
     TDataReader& reader = Reader();
     reader.OpenFirst(kSampleRowCount);
-    int32_t total = reader.GetTotalRows();
+    int64_t total = reader.GetTotalRows();
     int32_t columns = reader.GetColumnCount();
     for (int32_t c = 0; c < columns; ++c) ColumnNamesValue.push_back(reader.GetFieldName(c));
-    int32_t rows = std::min(total, kSampleRowCount);
-    for (int32_t r = 0; r < rows; ++r) {
+    int64_t rows = std::min(total, kSampleRowCount);
+    for (int64_t r = 0; r < rows; ++r) {
         std::vector<std::string> row;
         for (int32_t c = 0; c < columns; ++c) row.emplace_back(reader.GetValue(c));
         Samples.push_back(std::move(row));

@@ -14,7 +14,7 @@
 
 class TSourceOptions : public TDataConvertModel, public TConvertItemSource {
 public:
-    static constexpr int32_t kSampleRowCount = 10;
+    static constexpr int64_t kSampleRowCount = 10;
 
     TSourceOptions();
     ~TSourceOptions() override;

@@ -14,8 +14,7 @@ void TExcelExportOptions::SaveToFile(TIniFile& file, const std::string& section)
 void TExcelExportOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     SheetName = file.ReadString(section, "SheetName", "");
     SaveType = file.ReadString(section, "SaveType", "");
-    RecordLimit =
-        static_cast<int32_t>(file.ReadInteger(section, "RecordLimit", kDefaultRecordLimit));
+    RecordLimit = file.ReadInteger(section, "RecordLimit", kDefaultRecordLimit);
     ReplaceExistFile = StrToBool(file.ReadString(section, "ReplaceExistFile", "0"));
 }
 

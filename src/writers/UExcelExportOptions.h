@@ -20,16 +20,16 @@ public:
     virtual void SetItemSheetName(const std::string& name) = 0;
     // The existing-file switch on and the save mode "Replace".
     virtual void SetReplaceWorkbook() = 0;
-    virtual void SetItemRecordLimit(int32_t limit) = 0;
+    virtual void SetItemRecordLimit(int64_t limit) = 0;
 };
 
 class TExcelExportOptions : public TFileExportOptions, public TExcelFolderItemOptions {
 public:
-    static constexpr int32_t kDefaultRecordLimit = 65536;
+    static constexpr int64_t kDefaultRecordLimit = 65536;
 
     std::string SheetName;
     std::string SaveType;  // "Replace", or anything else for appending
-    int32_t RecordLimit = kDefaultRecordLimit;
+    int64_t RecordLimit = kDefaultRecordLimit;
     bool ReplaceExistFile = false;
 
     void SaveToFile(TIniFile& file, const std::string& section) const override;
@@ -52,7 +52,7 @@ public:
     // One workbook per table of a folder destination: the sheet, a replaced file, the limit.
     void SetItemSheetName(const std::string& name) override { SheetName = name; }
     void SetReplaceWorkbook() override;
-    void SetItemRecordLimit(int32_t limit) override { RecordLimit = limit; }
+    void SetItemRecordLimit(int64_t limit) override { RecordLimit = limit; }
 };
 
 // Makes "UExcelExportOptions.TExcelExportOptions" creatable by name (idempotent).

@@ -26,7 +26,7 @@ void TExcelWriter::BeforeWork() {
             "2007) format.");
     // A limit beyond the format's rows would make every later row fail: the sheet is full
     // at the format's last row instead.
-    int32_t maxRows = WorkbookLimits(ExcelFormatOf(ExpandedFileName)).MaxRows;
+    int64_t maxRows = WorkbookLimits(ExcelFormatOf(ExpandedFileName)).MaxRows;
     if (RecordLimit <= 0 || RecordLimit > maxRows) RecordLimit = maxRows;
     HasFieldTypes = !FieldTypes.empty();
     OutputLock = TOutputLock(ExpandedFileName);

@@ -29,7 +29,7 @@ public:
     // The name is cut to kBaseSheetNameLength UTF-16 code units and begins the count anew.
     void SetSheetName(const std::string& name);
     // Rows per sheet, the header row included; 0 or less gives the default of the format.
-    void SetRecordLimit(int32_t count) { RecordLimit = count; }
+    void SetRecordLimit(int64_t count) { RecordLimit = count; }
     // "Replace" (any letter case) replaces the sheet; anything else appends to it.
     void SetSaveType(const std::string& text) { SaveType = text; }
     // Whether the workbook is rebuilt from nothing (true) or the existing file extended.
@@ -39,7 +39,7 @@ public:
     const std::string& GetSheetName() const { return SheetName; }
     const std::string& GetBaseSheetName() const { return BaseSheetName; }
     int32_t GetSheetCounter() const { return SheetCounter; }
-    int32_t GetRecordLimit() const { return RecordLimit; }
+    int64_t GetRecordLimit() const { return RecordLimit; }
     const std::string& GetSaveType() const { return SaveType; }
     int32_t GetRowIndex() const { return RowIndex; }
     bool GetIsNewFile() const { return IsNewFile; }
@@ -61,7 +61,7 @@ protected:
     std::string BaseSheetName;
     int32_t SheetCounter = 1;
     std::string SheetName;
-    int32_t RecordLimit = 0;
+    int64_t RecordLimit = 0;
     std::string SaveType;
     bool IsNewFile = false;
     bool ReplaceFile = false;

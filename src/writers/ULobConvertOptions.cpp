@@ -56,7 +56,7 @@ void TBlobUnloadOptions::Assign(const TBlobUnloadOptions& other) {
     FolderFileCount = other.FolderFileCount;
 }
 
-std::string TBlobUnloadOptions::UnloadFileName(int32_t recordIndex,
+std::string TBlobUnloadOptions::UnloadFileName(int64_t recordIndex,
                                                const std::string& columnName) const {
     if (FolderFileCount == 0) throw EVellmarError("Division by zero");
     std::string column = columnName;
@@ -66,7 +66,7 @@ std::string TBlobUnloadOptions::UnloadFileName(int32_t recordIndex,
                        recordIndex / FolderFileCount, recordIndex, column);
 }
 
-std::string TBlobUnloadOptions::UnloadValue(int32_t recordIndex, const std::string& columnName,
+std::string TBlobUnloadOptions::UnloadValue(int64_t recordIndex, const std::string& columnName,
                                             std::string_view content) const {
     std::string file = UnloadFileName(recordIndex, columnName);
     std::error_code ignored;

@@ -40,11 +40,11 @@ public:
     // divided by FolderFileCount, also as eight digits. Path separators and control characters
     // of the column name become "_", so a column name never leads out of the folder. Raises
     // "Division by zero" when FolderFileCount is 0.
-    std::string UnloadFileName(int32_t recordIndex, const std::string& columnName) const;
+    std::string UnloadFileName(int64_t recordIndex, const std::string& columnName) const;
     // Creates the missing folders (silently; the write then fails), writes the content to
     // UnloadFileName, replacing an existing file, and answers the file's path: the value the
     // reader hands on. A failure raises, which the row loop reports as a read error.
-    std::string UnloadValue(int32_t recordIndex, const std::string& columnName,
+    std::string UnloadValue(int64_t recordIndex, const std::string& columnName,
                             std::string_view content) const;
 };
 

@@ -93,6 +93,7 @@ TEST(DBHelper, QualifiedNamesListsEscapesAndLimits) {
     EXPECT_EQ(Helper("MySQL")->EscapeString("O'Neil\\"), "O\\'Neil\\\\");
 
     EXPECT_EQ(pg->LimitRows("select * from t", 5), "select * from t limit 5");
+    EXPECT_EQ(pg->LimitRows("select * from t", 3000000000), "select * from t limit 3000000000");
     EXPECT_EQ(Helper("SQL Server")->LimitRows("select a from t", 5), "select top 5 a from t");
     EXPECT_EQ(Helper("Access")->LimitRows("SELECT a from t", 5), "select top 5 a from t");
     EXPECT_EQ(Helper("DB2")->LimitRows("select a from t", 5),

@@ -29,10 +29,20 @@ TEST(FilterDataReader, ColumnFilterSelectsReordersAndBlanks) {
 
 TEST(FilterDataReader, RowRangeRenumbersAndCounts) {
     struct Case {
-        int32_t innerTotal, load, start, expectedTotal;
+        int64_t innerTotal, load, start, expectedTotal;
     };
     const Case cases[] = {
-        {10, 3, 1, 3}, {10, 20, 5, 6}, {5, 10, 5, 1}, {5, 10, 7, 0}, {-1, 10, 1, 0}, {10, 0, 1, 0},
+        {10, 3, 1, 3},
+        {10, 20, 5, 6},
+        {5, 10, 5, 1},
+        {5, 10, 7, 0},
+        {-1, 10, 1, 0},
+        {10, 0, 1, 0},
+        // Beyond 32 bits: totals, row counts and start rows.
+        {5000000000, 3000000000, 1, 3000000000},
+        {5000000000, 10, 4999999996, 5},
+        {5000000000, 3000000000, 4000000001, 1000000000},
+        {3000000000, 10, 3000000001, 0},
     };
     for (const Case& c : cases) {
         TMemoryDataReader inner({"a"}, {});
@@ -42,14 +52,26 @@ TEST(FilterDataReader, RowRangeRenumbersAndCounts) {
             << c.innerTotal << " " << c.load << " " << c.start;
     }
 
-    TMemoryDataReader inner({"a"}, {{"1"}, {"2"}, {"3"}, {"4"}});
-    TPartRowDataReader range(&inner, 2, 3);  // skip two rows, load two
-    range.Open();
-    range.GotoIndex(1);
-    EXPECT_EQ(inner.GotoCalls, std::vector<int32_t>{3});
-    EXPECT_EQ(range.GetRecordIndex(), 1);
-    EXPECT_EQ(range.GetValue(0), "3");
-    EXPECT_FALSE(range.IsTotalUnknown());
+    // Skip two rows, load two; once with the inner rows numbered beyond 32 bits.
+    struct Renumbered {
+        int64_t skipped, start;
+    };
+    for (const Renumbered& c : {Renumbered{0, 3}, Renumbered{3000000000, 3000000003}}) {
+        SCOPED_TRACE(c.skipped);
+        TMemoryDataReader inner({"a"}, {{"1"}, {"2"}, {"3"}, {"4"}});
+        inner.SkipAhead(c.skipped);
+        TPartRowDataReader range(&inner, 2, c.start);
+        range.Open();
+        range.GotoIndex(1);
+        EXPECT_EQ(inner.GotoCalls, std::vector<int64_t>{c.start});
+        EXPECT_EQ(range.GetRecordIndex(), 1);
+        EXPECT_EQ(range.GetValue(0), "3");
+        EXPECT_EQ(range.GetTotalRows(), 2);
+        EXPECT_EQ(range.GetPositionText(), " Row " + std::to_string(c.start));
+        range.Next();
+        EXPECT_EQ(range.GetRecordIndex(), 2);
+        EXPECT_FALSE(range.IsTotalUnknown());
+    }
 }
 
 }  // namespace

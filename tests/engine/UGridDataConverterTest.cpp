@@ -75,7 +75,7 @@ TEST_F(GridDataConverter, RowRangeChoosesTheRows) {
         Rows.Skip = c.skip;
         EXPECT_TRUE(Converter.Execute());
         EXPECT_EQ(FirstValues(Writer.Written), c.expected);
-        EXPECT_EQ(Converter.Status().Converted, int32_t(c.expected.size()));
+        EXPECT_EQ(Converter.Status().Converted, int64_t(c.expected.size()));
         EXPECT_EQ(Reader->CloseCount, 1);
     }
 }
@@ -93,6 +93,57 @@ TEST_F(GridDataConverter, SkippingEveryRowFailsBeforeReading) {
     }
     EXPECT_EQ(Reader->OpenCount, 0);
     EXPECT_EQ(Writer.BeforeWorkCount, 0);
+}
+
+TEST_F(GridDataConverter, RowNumbersBeyondInt32) {
+    constexpr int64_t kFar = 3000000000;  // rows before the four fixture rows
+    struct Case {
+        std::string type;
+        int64_t load, skip;
+        std::vector<std::string> expected;
+        int64_t converted;
+    };
+    const Case cases[] = {
+        {"All", 0, 0, {"r1", "r2", "r3", "r4"}, kFar + 4},  // counted by the row numbers
+        {"Part", 2, kFar + 1, {"r2", "r3"}, 2},
+        {"Part", kFar, kFar, {"r1", "r2", "r3", "r4"}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + " skip " + std::to_string(c.skip));
+        Use(NumberedRows(4));
+        Reader->SkipAhead(kFar);
+        Writer.Written.clear();
+        Rows.Type = c.type;
+        Rows.Load = c.load;
+        Rows.Skip = c.skip;
+        EXPECT_TRUE(Converter.Execute());
+        EXPECT_EQ(FirstValues(Writer.Written), c.expected);
+        EXPECT_EQ(Converter.Status().Converted, c.converted);
+        EXPECT_EQ(Converter.Status().TotalRows, c.converted);
+        EXPECT_EQ(Converter.GetLoopCount(), int64_t(c.expected.size()));
+    }
+
+    // An error limit beyond 32 bits tolerates the failing rows.
+    Use(NumberedRows(4));
+    Reader->SkipAhead(kFar);
+    Writer.Written.clear();
+    Rows.Type = "All";
+    Reader->FailingReads = {kFar + 1, kFar + 3};
+    Misc.Errors = (int64_t(1) << 32) + 1;
+    Converter.Execute();
+    EXPECT_EQ(Converter.Status().ErrorCount, 2);
+    EXPECT_EQ(Converter.Status().Converted, kFar + 2);
+    EXPECT_EQ(Converter.Status().Message, "");
+    EXPECT_EQ(FirstValues(Writer.Written), (std::vector<std::string>{"r2", "r4"}));
+
+    Rows.Type = "Part";
+    Rows.Skip = kFar + 4;
+    try {
+        Converter.Execute();
+        FAIL() << "no error";
+    } catch (const EVellmarError& e) {
+        EXPECT_STREQ(e.what(), "Error: Skip rows (3000000004) >= Total rows (3000000004)");
+    }
 }
 
 TEST_F(GridDataConverter, AColumnCountMismatchFailsBeforeTheFirstRow) {
@@ -215,7 +266,7 @@ TEST_F(GridDataConverter, TotalsFollowTheRowsActuallyRead) {
     Reader->ReportedTotal = 50;  // a wrong estimate is corrected when nothing failed
     Converter.Execute();
     EXPECT_EQ(Converter.Status().TotalRows, 3);
-    EXPECT_EQ(Reader->GotoCalls, std::vector<int32_t>{1});
+    EXPECT_EQ(Reader->GotoCalls, std::vector<int64_t>{1});
 
     Reader->ReportedTotal = -1;  // uncounted: read to the end, no positioning
     Reader->GotoCalls.clear();

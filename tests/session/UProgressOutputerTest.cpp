@@ -8,11 +8,11 @@ namespace {
 
 class TFakeProgressView : public TProgressView {
 public:
-    int32_t Max = 0, Position = 0;
+    int64_t Max = 0, Position = 0;
     std::string Status, Percent, Error;
-    int32_t BarMax() const override { return Max; }
-    void SetBarMax(int32_t max) override { Max = max; }
-    void SetBarPosition(int32_t position) override { Position = position; }
+    int64_t BarMax() const override { return Max; }
+    void SetBarMax(int64_t max) override { Max = max; }
+    void SetBarPosition(int64_t position) override { Position = position; }
     std::string StatusText() const override { return Status; }
     void SetStatusText(const std::string& text) override { Status = text; }
     void SetPercentText(const std::string& text) override { Percent = text; }
@@ -33,9 +33,9 @@ protected:
 
 TEST_F(ProgressOutputer, UpdateStepFollowsTheTotalRows) {
     struct Case {
-        int32_t total, step;
-    } cases[] = {{-1, 1},  {0, 1},       {99, 1},      {100, 1},
-                 {250, 3}, {10000, 100}, {10001, 100}, {2000000, 100}};
+        int64_t total, step;
+    } cases[] = {{-1, 1},      {0, 1},       {99, 1},        {100, 1},         {250, 3},
+                 {10000, 100}, {10001, 100}, {2000000, 100}, {4294967396, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.total);
         TConvertStatus status;
@@ -76,6 +76,30 @@ TEST_F(ProgressOutputer, ProgressShowsPercentElapsedAndRemainingOnlyOnTheStep) {
 
     monitor.SetUpdateStep(0);  // stored as 1
     EXPECT_EQ(monitor.UpdateStep(), 1);
+}
+
+TEST_F(ProgressOutputer, CountsBeyondInt32ReachTheBarAndTheTexts) {
+    TConvertStatus status;
+    TProgressConvertOutputer outputer;
+    outputer.Setup(nullptr, &View);
+    outputer.Status = &status;
+    outputer.Bind();
+    status.TotalRows = 6000000000;
+    status.Start();
+    EXPECT_EQ(View.Max, 6000000000);
+    Now += 10000;
+    status.Converted = 3000000000;
+    status.FireProgress();
+    EXPECT_EQ(View.Position, 3000000000);
+    EXPECT_EQ(View.Percent, "50 %");
+    EXPECT_EQ(
+        View.Status,
+        "3000000000 records / 6000000000 records    Elapsed: 00:00:10    Remaining: 00:00:10");
+    status.Converted = 6000000000;
+    status.Done();
+    EXPECT_EQ(View.Position, 6000000000);
+    EXPECT_EQ(View.Percent, "100 %");
+    EXPECT_EQ(View.Status, "6000000000 records,    Elapsed: 00:00:10.    ");
 }
 
 TEST_F(ProgressOutputer, BatchOutputerCountsFinishedItemsInItsUnit) {

@@ -33,7 +33,7 @@ public:
     std::vector<std::string> Calls;
     void BeginItem(const std::string& name) override { Calls.push_back("begin " + name); }
     void SetItemStatus(const std::string& status) override { Calls.push_back("status " + status); }
-    void SetItemRows(int32_t count) override { Calls.push_back("rows " + std::to_string(count)); }
+    void SetItemRows(int64_t count) override { Calls.push_back("rows " + std::to_string(count)); }
     void SetItemDest(const std::string& text) override { Calls.push_back("dest " + text); }
     void Start() override { Calls.push_back("start"); }
     void SetItemCount(int32_t count) override { Calls.push_back("count " + std::to_string(count)); }
@@ -177,6 +177,31 @@ TEST_F(SessionExecutorTest, FailingRowMakesThePartlyItemAndTheEndLineCountsIt) {
     EXPECT_NE(std::find(Outputer.Lines.begin(), Outputer.Lines.end(),
                         "9 records    Elapsed: 00:00:00.  1 rows can not convert."),
               Outputer.Lines.end());
+}
+
+TEST_F(SessionExecutorTest, RecordCountsBeyondInt32ReachEveryReport) {
+    auto session = Factory.NewSession(TConvertTypeOptions("QueryToSelectFile", "Query", "Csv"));
+    dynamic_cast<TFileDestOptions&>(session->DestSet().DestOptions())
+        .SetDestFile(TestSupport::ScratchDir() + "far.csv");
+    auto& source = Source(*session);
+    source.Rows.clear();
+    // Enough rows for the sample, which reads ten of the counted rows.
+    for (int i = 1; i <= 12; ++i) source.Rows.push_back({std::to_string(i), "v"});
+    source.Skipped = 3000000000;
+    TRecordingBatch batch;
+    Executor.BatchOutputer = &batch;
+    Run(*session);
+    EXPECT_EQ(Executor.TotalRecords(), 3000000012);
+    EXPECT_TRUE(Executor.AllSucceeded());
+    EXPECT_EQ(source.SampleRows().size(), 10u);
+    EXPECT_NE(std::find(Outputer.Lines.begin(), Outputer.Lines.end(),
+                        "3000000012 records    Elapsed: 00:00:00"),
+              Outputer.Lines.end());
+    EXPECT_EQ(LinesFrom("Total Convert Records: 3000000012"),
+              (std::vector<std::string>{"Total Convert Records: 3000000012", "End Convert"}));
+    for (const char* call : {"rows 3000000012", "finish 3000000012"})
+        EXPECT_NE(std::find(batch.Calls.begin(), batch.Calls.end(), call), batch.Calls.end())
+            << call;
 }
 
 TEST_F(SessionExecutorTest, ConfigureFailureIsReportedWithItsPlace) {

@@ -464,10 +464,10 @@ class TFakeExcelOptions : public TTxtExportOptions, public TExcelFolderItemOptio
 public:
     std::string Sheet;
     bool Replace = false;
-    int32_t Limit = 0;
+    int64_t Limit = 0;
     void SetItemSheetName(const std::string& name) override { Sheet = name; }
     void SetReplaceWorkbook() override { Replace = true; }
-    void SetItemRecordLimit(int32_t limit) override { Limit = limit; }
+    void SetItemRecordLimit(int64_t limit) override { Limit = limit; }
 };
 
 TEST(ExcelFolderContainOptions, FileTypeGivesTheExtension) {
@@ -684,6 +684,30 @@ TEST_F(SessionFactoryTest, EverySessionTypeAndDestinationWordLoadsBackEqual) {
             EXPECT_TRUE(TSessionManager::IsChanged(*session));
         }
     }
+}
+
+TEST_F(SessionFactoryTest, RowCountsBeyondInt32LoadAndSaveBackUnchanged) {
+    auto session = Factory.NewSession(TConvertTypeOptions("TableToSelectFile", "Table", "Csv"));
+    session->RowsSelect().LoadRowsTypeValue = "Part";
+    session->RowsSelect().LoadRowsValue = 3000000000;
+    session->RowsSelect().SkipRowsValue = 4294967296;  // 2^32: nothing left in 32 bits
+    session->Misc().ErrorsToAllowValue = 5000000000;
+    // An empty encoding loads as "ANSI"; a set one keeps the file the same from the start.
+    dynamic_cast<TFileDestOptions&>(session->DestSet().DestOptions()).SetEncoding("UTF-8");
+    std::string path = TestSupport::ScratchDir() + "far.uld";
+    session->SaveToFile(path);
+    std::string text = TestSupport::ReadFile(path);
+    for (const char* line : {"\r\nLoadRows=3000000000\r\n", "\r\nSkipRows=4294967296\r\n",
+                             "\r\nErrorsToAllow=5000000000\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+
+    auto loaded = Factory.LoadSession(path);
+    EXPECT_EQ(loaded->RowsSelect().LoadRows(), 3000000000);
+    EXPECT_EQ(loaded->RowsSelect().SkipRows(), 4294967296);
+    EXPECT_EQ(loaded->Misc().ErrorsToAllow(), 5000000000);
+    std::string again = TestSupport::ScratchDir() + "far-again.uld";
+    loaded->SaveToFile(again);
+    EXPECT_EQ(TestSupport::ReadFile(again), text);
 }
 
 TEST_F(SessionFactoryTest, HandWrittenFilesOfEachTypeLoad) {

@@ -20,49 +20,58 @@ using TRows = std::vector<std::vector<std::string>>;
 class TMemoryDataReader : public TDataReader {
 public:
     TMemoryDataReader(std::vector<std::string> names, TRows rows)
-        : Names(std::move(names)), Rows(std::move(rows)), ReportedTotal(int32_t(Rows.size())) {}
+        : Names(std::move(names)), Rows(std::move(rows)), ReportedTotal(int64_t(Rows.size())) {}
 
     std::vector<std::string> Names;
     TRows Rows;
-    int32_t ReportedTotal;                            // what GetTotalRows answers
+    int64_t ReportedTotal;                            // what GetTotalRows answers
     std::string BadFileName;                          // what GetBadFileName answers
-    std::set<int32_t> FailingReads;                   // rows whose FilteredValue(0) fails
-    std::set<std::pair<int32_t, int32_t>> NullCells;  // (row from 1, column) holding NULL
+    std::set<int64_t> FailingReads;                   // rows whose FilteredValue(0) fails
+    std::set<std::pair<int64_t, int32_t>> NullCells;  // (row from 1, column) holding NULL
     bool FailOpen = false;
     int FailOpenErrno = 0;   // with FailOpen: Open raises this I/O error
-    int32_t FailNextAt = 0;  // Next from this row raises, as a lost connection does
+    int64_t FailNextAt = 0;  // Next from this row raises, as a lost connection does
     int OpenCount = 0;
     int CloseCount = 0;
-    std::vector<int32_t> GotoCalls;
+    std::vector<int64_t> GotoCalls;
+    // Rows passed over at Open: the fixture rows stand for the last rows of a far larger
+    // table, numbered from Skipped + 1, without producing the rows before them.
+    int64_t Skipped = 0;
 
     void SetHeader(bool value) { HasHeader = value; }
+    void SkipAhead(int64_t rows) {
+        Skipped = rows;
+        ReportedTotal = rows + int64_t(Rows.size());
+    }
 
     void Open() override {
         ++OpenCount;
         if (FailOpen && FailOpenErrno) throw EInOutError(FailOpenErrno, "memory table");
         if (FailOpen) throw EVellmarError("cannot open the memory table");
-        RecordIndex = 1;
+        RecordIndex = Skipped + 1;
     }
     void Close() override { ++CloseCount; }
-    void GotoIndex(int32_t index) override {
+    void GotoIndex(int64_t index) override {
         GotoCalls.push_back(index);
         while (RecordIndex < index && HasNext()) Next();
     }
-    bool HasNext() override { return RecordIndex >= 1 && RecordIndex <= int32_t(Rows.size()); }
+    bool HasNext() override {
+        return RecordIndex > Skipped && RecordIndex <= Skipped + int64_t(Rows.size());
+    }
     void Next() override {
         if (FailNextAt > 0 && RecordIndex == FailNextAt) throw EVellmarError("connection lost");
         ++RecordIndex;
     }
     std::string GetFieldName(int32_t index) override { return Names.at(size_t(index)); }
     std::string_view GetValue(int32_t index) override {
-        return Rows.at(size_t(RecordIndex - 1)).at(size_t(index));
+        return Rows.at(size_t(RecordIndex - Skipped - 1)).at(size_t(index));
     }
     std::string_view FilteredValue(int32_t index) override {
         if (index == 0 && FailingReads.count(RecordIndex)) throw EVellmarError("unreadable value");
         return GetValue(index);
     }
     bool IsNull(int32_t index) override { return NullCells.count({RecordIndex, index}) != 0; }
-    int32_t GetTotalRows() override { return ReportedTotal; }
+    int64_t GetTotalRows() override { return ReportedTotal; }
     int32_t GetColumnCount() override { return int32_t(Names.size()); }
     std::string GetDesc() override { return "From Table: memory"; }
     std::string GetBadFileName() override { return BadFileName; }
@@ -163,16 +172,16 @@ public:
 
 struct TFixtureRowsSelect : TConvertItemRowsSelect {
     std::string Type = "All";
-    int32_t Load = 0;
-    int32_t Skip = 0;
+    int64_t Load = 0;
+    int64_t Skip = 0;
     std::string LoadRowsType() override { return Type; }
-    int32_t LoadRows() override { return Load; }
-    int32_t SkipRows() override { return Skip; }
+    int64_t LoadRows() override { return Load; }
+    int64_t SkipRows() override { return Skip; }
 };
 
 struct TFixtureMisc : TConvertItemMisc {
-    int32_t Errors = 0;
-    int32_t ErrorsToAllow() override { return Errors; }
+    int64_t Errors = 0;
+    int64_t ErrorsToAllow() override { return Errors; }
     std::string LogFile() override { return std::string(); }
 };
 

@@ -20,7 +20,8 @@ public:
     TRows Rows = {{"1", "x"}, {"2", "y"}, {"3", "z"}};
     std::set<std::string> FailOpenItems;  // items whose reader cannot open
     int FailOpenErrno = 0;                // the I/O error they fail with (0: a plain error)
-    std::set<int32_t> FailingReads;       // rows (from 1) that fail in every item
+    std::set<int64_t> FailingReads;       // rows (from 1) that fail in every item
+    int64_t Skipped = 0;                  // rows before Rows in every item's table
     std::unique_ptr<TDataReader> CreateReader() override {
         return std::make_unique<TMemoryDataReader>(Names, Rows);
     }
@@ -31,6 +32,7 @@ public:
         reader.FailOpen = FailOpenItems.count(ItemNameValue) != 0;
         reader.FailOpenErrno = FailOpenErrno;
         reader.FailingReads = FailingReads;
+        reader.SkipAhead(Skipped);
     }
     std::string SourceDescription() override { return "memory " + ItemNameValue; }
     std::string ColumnOwner() override { return "memory table " + ItemNameValue; }

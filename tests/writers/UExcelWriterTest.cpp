@@ -54,8 +54,8 @@ struct TColumn {
 struct TRunOutcome {
     bool Thrown = false;
     std::string Error;  // the exception's text, or the status's last error
-    int32_t Converted = 0;
-    int32_t ErrorCount = 0;
+    int64_t Converted = 0;
+    int64_t ErrorCount = 0;
 };
 
 // Runs one item; the items of one session share `sessionItem`.
@@ -422,6 +422,8 @@ TEST(ExcelExportOptions, SessionKeys) {
     EXPECT_EQ(none.SheetName, "");
     EXPECT_EQ(none.SaveType, "");
     EXPECT_EQ(none.RecordLimit, 65536);
+    // Kept whole beyond 32 bits, not wrapped to one row per sheet.
+    EXPECT_EQ(LoadFrom("RecordLimit=4294967297\r\n").RecordLimit, 4294967297);
     EXPECT_FALSE(none.ReplaceExistFile);
     for (const char* yes : {"-1", "1", "7", "True", "TRUE"})
         EXPECT_TRUE(LoadFrom(std::string("ReplaceExistFile=") + yes + "\r\n").ReplaceExistFile)
