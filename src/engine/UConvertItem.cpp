@@ -50,17 +50,23 @@ void TConvertItem::Prepare() {
 
 void TConvertItem::ConfigDataReaderWithConvertRowsSelectOptions() {
     if (StrUtil::ToLower(RowsSelectOptions->LoadRowsType()) != "part") return;
-    int64_t total = Reader->GetTotalRows();
+    RowRange = std::make_unique<TPartRowDataReader>(Reader, RowsSelectOptions->LoadRows(),
+                                                    RowsSelectOptions->SkipRows() + 1);
+    Reader = RowRange.get();
+}
+
+void TConvertItem::CheckSkipRows() {
+    if (!RowRange) return;
+    // Only an open reader knows its total.
+    int64_t total = RowRange->InnerReader()->GetTotalRows();
     int64_t skipRows = RowsSelectOptions->SkipRows();
     if (total > 0 && skipRows >= total)
         throw EVellmarError(
             fmt::format("Error: Skip rows ({}) >= Total rows ({})", skipRows, total));
-    RowRange =
-        std::make_unique<TPartRowDataReader>(Reader, RowsSelectOptions->LoadRows(), skipRows + 1);
-    Reader = RowRange.get();
 }
 
 void TConvertItem::DoAfterDataReaderOpen() {
+    CheckSkipRows();
     BadFile->Init(Reader);
     CheckColumnCount();
 }

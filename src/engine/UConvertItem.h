@@ -82,7 +82,10 @@ public:
     void Prepare();
     // Wraps the reader in a row range when the session asks for part of the rows.
     void ConfigDataReaderWithConvertRowsSelectOptions();
-    // Readies the bad file for the opened reader and checks the column counts.
+    // With a row range over the opened reader: fails when it skips every row.
+    void CheckSkipRows();
+    // Checks the row range and the column counts and readies the bad file for the opened
+    // reader.
     void DoAfterDataReaderOpen();
     void CheckColumnCount();
     int64_t GetErrorsToAllow();

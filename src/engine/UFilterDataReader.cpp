@@ -46,8 +46,25 @@ bool TPartColumnDataReader::IsNull(int32_t index) {
     return inner != -1 && Inner->IsNull(inner);
 }
 
+void TPartRowDataReader::Open() {
+    Positioned = false;
+    Inner->Open();
+}
+
+void TPartRowDataReader::GotoIndex(int64_t index) {
+    Positioned = true;
+    Inner->GotoIndex(index + StartIndex - 1);
+}
+
+bool TPartRowDataReader::HasNext() {
+    if (!Positioned) GotoIndex(1);
+    return Inner->HasNext() && GetRecordIndex() <= LoadRows;
+}
+
 int64_t TPartRowDataReader::GetTotalRows() {
-    int64_t rows = std::min(Inner->GetTotalRows() + 1 - StartIndex, LoadRows);
+    int64_t inner = Inner->GetTotalRows();
+    if (inner < 0) return -1;
+    int64_t rows = std::min(inner + 1 - StartIndex, LoadRows);
     return std::max<int64_t>(rows, 0);
 }
 

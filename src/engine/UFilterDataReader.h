@@ -60,12 +60,18 @@ public:
         : TFilterDataReader(inner), LoadRows(loadRows), StartIndex(startIndex) {}
 
     int64_t GetRecordIndex() override { return Inner->GetRecordIndex() - StartIndex + 1; }
-    void GotoIndex(int64_t index) override { Inner->GotoIndex(index + StartIndex - 1); }
+    void Open() override;
+    void GotoIndex(int64_t index) override;
+    // Goes to the range's first row before the first look; ends after LoadRows rows or with
+    // the inner reader, whatever a count said.
+    bool HasNext() override;
+    // -1 (unknown) while the inner total is unknown.
     int64_t GetTotalRows() override;
 
 private:
     int64_t LoadRows;
     int64_t StartIndex;
+    bool Positioned = false;
 };
 
 // Holds the current column filter; each request replaces (and releases) the previous one.

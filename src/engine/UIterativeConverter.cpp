@@ -74,7 +74,8 @@ bool TIterativeConverter::ShouldStop() {
         status.FireMessage();
         return true;
     }
-    return !IsTotalUnknown() && GetRecordIndex() > status.TotalRows;
+    // The rows end when the reader has none left: a count taken earlier may be wrong.
+    return false;
 }
 
 void TIterativeConverter::RecordException(const std::string& text) {

@@ -36,7 +36,7 @@ TEST(FilterDataReader, RowRangeRenumbersAndCounts) {
         {10, 20, 5, 6},
         {5, 10, 5, 1},
         {5, 10, 7, 0},
-        {-1, 10, 1, 0},
+        {-1, 10, 1, -1},  // uncounted: the range cannot say either
         {10, 0, 1, 0},
         // Beyond 32 bits: totals, row counts and start rows.
         {5000000000, 3000000000, 1, 3000000000},

@@ -91,7 +91,9 @@ TEST_F(GridDataConverter, SkippingEveryRowFailsBeforeReading) {
     } catch (const EVellmarError& e) {
         EXPECT_STREQ(e.what(), "Error: Skip rows (5) >= Total rows (5)");
     }
-    EXPECT_EQ(Reader->OpenCount, 0);
+    // Only the opened reader knows the total; no row is read and no output begun.
+    EXPECT_EQ(Reader->OpenCount, 1);
+    EXPECT_EQ(Reader->CloseCount, 1);
     EXPECT_EQ(Writer.BeforeWorkCount, 0);
 }
 
