@@ -1,5 +1,6 @@
 #include "engine/UDataConvertModel.h"
 
+#include "platform/UExceptions.h"
 #include "platform/UIniFile.h"
 #include "platform/UStrUtil.h"
 
@@ -86,6 +87,17 @@ bool IsTrueText(const std::string& text) {
     long long number = 0;
     if (TIniFile::TryParseInteger(text, number)) return number != 0;
     return StrUtil::SameText(StrUtil::Trim(text), "true");
+}
+
+long long ReadCount(const TIniFile& file, const std::string& section, const std::string& key,
+                    long long defaultValue) {
+    std::string text = StrUtil::Trim(file.ReadString(section, key, ""));
+    if (text.empty()) return defaultValue;
+    long long value = 0;
+    if (!TIniFile::TryParseInteger(text, value) || value < 0)
+        throw EVellmarError("Invalid value \"" + text + "\" in key " + key +
+                            ": a whole number of 0 or more is expected");
+    return value;
 }
 
 }  // namespace SessionValues

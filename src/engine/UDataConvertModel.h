@@ -40,5 +40,10 @@ std::string ToDelimitedText(const std::vector<std::string>& names);
 std::vector<std::string> FromDelimitedText(const std::string& text);
 // A text read as a flag: a non-zero whole number, or "true" in any letter case.
 bool IsTrueText(const std::string& text);
+// A key holding a count of rows or errors: absent or empty gives the default; any other text
+// than a whole number of 0 or more raises, naming the key (a wrong count would silently
+// export other rows than asked for).
+long long ReadCount(const TIniFile& file, const std::string& section, const std::string& key,
+                    long long defaultValue);
 
 }  // namespace SessionValues

@@ -10,8 +10,8 @@ void TConvertRowsSelectOptions::SaveToFile(TIniFile& file, const std::string& se
 
 void TConvertRowsSelectOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     LoadRowsTypeValue = file.ReadString(section, "LoadRowsType", "");
-    LoadRowsValue = file.ReadInteger(section, "LoadRows", 0);
-    SkipRowsValue = file.ReadInteger(section, "SkipRows", 0);
+    LoadRowsValue = SessionValues::ReadCount(file, section, "LoadRows", 0);
+    SkipRowsValue = SessionValues::ReadCount(file, section, "SkipRows", 0);
 }
 
 bool TConvertRowsSelectOptions::Equals(const TDataConvertModel& other) const {
@@ -26,7 +26,8 @@ void TConvertMiscOptions::SaveToFile(TIniFile& file, const std::string& section)
 }
 
 void TConvertMiscOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
-    ErrorsToAllowValue = file.ReadInteger(section, "ErrorsToAllow", kReadErrorsToAllow);
+    ErrorsToAllowValue =
+        SessionValues::ReadCount(file, section, "ErrorsToAllow", kReadErrorsToAllow);
     LogFileValue = file.ReadString(section, "LogFile", "");
 }
 

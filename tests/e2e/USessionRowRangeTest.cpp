@@ -53,3 +53,31 @@ TEST_F(SessionExportPg, TheRowRangeExportsTheRowsItNames) {
         }
     }
 }
+
+TEST_F(SessionExportPg, CountsThatAreNoWholeNumbersAreRefusedNamingKeyAndFile) {
+    const struct {
+        const char* key;
+        const char* value;
+    } cases[] = {{"LoadRows", "abc"},
+                 {"SkipRows", "-1"},
+                 {"ErrorsToAllow", "99999999999999999999"},
+                 {"LoadRows", "1.5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        std::string session = dir_ + "counts.ulq";
+        std::vector<std::string> keys = {"ConvertType=QueryToSelectFile",
+                                         "SourceType=Query",
+                                         "DestType=Csv",
+                                         "Sql=select 1 as one",
+                                         "LoadRowsType=Part",
+                                         "DataFile=" + dir_ + "counts.csv",
+                                         std::string(c.key) + "=" + c.value};
+        WriteSession(session, keys);
+        auto result = Run({"session=" + session});
+        EXPECT_EQ(result.exitCode, 4) << result.err;
+        std::string message = "Session file \"" + session + "\": Invalid value \"" + c.value +
+                              "\" in key " + c.key + ": a whole number of 0 or more is expected";
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+        EXPECT_NE(ReadFile(dir_ + "run.log").find(message), std::string::npos);
+    }
+}
