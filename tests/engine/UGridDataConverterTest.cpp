@@ -43,6 +43,16 @@ protected:
         Converter.SetItem(&Item);
     }
 
+    // Runs the item with this row range; the first values of the rows written.
+    std::vector<std::string> RunRange(const std::string& type, int64_t load, int64_t skip) {
+        Writer.Written.clear();
+        Rows.Type = type;
+        Rows.Load = load;
+        Rows.Skip = skip;
+        EXPECT_TRUE(Converter.Execute());
+        return FirstValues(Writer.Written);
+    }
+
     std::string Dir = TestSupport::ScratchDir();
     std::unique_ptr<TMemoryDataReader> Reader;
     std::unique_ptr<TFixtureSource> Source;
@@ -69,12 +79,7 @@ TEST_F(GridDataConverter, RowRangeChoosesTheRows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type + " skip " + std::to_string(c.skip));
         Use(NumberedRows(c.table));
-        Writer.Written.clear();
-        Rows.Type = c.type;
-        Rows.Load = c.load;
-        Rows.Skip = c.skip;
-        EXPECT_TRUE(Converter.Execute());
-        EXPECT_EQ(FirstValues(Writer.Written), c.expected);
+        EXPECT_EQ(RunRange(c.type, c.load, c.skip), c.expected);
         EXPECT_EQ(Converter.Status().Converted, int64_t(c.expected.size()));
         EXPECT_EQ(Reader->CloseCount, 1);
     }
@@ -114,12 +119,7 @@ TEST_F(GridDataConverter, RowNumbersBeyondInt32) {
         SCOPED_TRACE(c.type + " skip " + std::to_string(c.skip));
         Use(NumberedRows(4));
         Reader->SkipAhead(kFar);
-        Writer.Written.clear();
-        Rows.Type = c.type;
-        Rows.Load = c.load;
-        Rows.Skip = c.skip;
-        EXPECT_TRUE(Converter.Execute());
-        EXPECT_EQ(FirstValues(Writer.Written), c.expected);
+        EXPECT_EQ(RunRange(c.type, c.load, c.skip), c.expected);
         EXPECT_EQ(Converter.Status().Converted, c.converted);
         EXPECT_EQ(Converter.Status().TotalRows, c.converted);
         EXPECT_EQ(Converter.GetLoopCount(), int64_t(c.expected.size()));
