@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -105,8 +106,18 @@ void ReplaceKeepingBackup(const std::string& temporary, const std::string& outpu
 
 }  // namespace OutputFile
 
-void TOutputFile::Open(const std::string& outputPath) {
+void TOutputFile::Open(const std::string& path) {
     Abort();
+    // Through a link (/dev/stdout, a user's shortcut) the file it names is the output: the
+    // link itself is never replaced, nor a file made in its folder.
+    std::string outputPath = path;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            outputPath = resolved;
+            std::free(resolved);
+        }
+    }
     if (OutputFile::IsWrittenThrough(outputPath)) {
         file_ = TFileHandle(outputPath, O_WRONLY | O_CLOEXEC);
         outputPath_ = outputPath;

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/UExceptions.h"
+#include "platform/UOutputFile.h"
+#include "support/UTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::set<std::string> Names(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+}
+void Write(TOutputFile& file, const std::string& text) {
+    size_t written = 0;
+    ASSERT_EQ(file.WriteAll(text, written), 0);
+}
+}  // namespace
+
+TEST(OutputFile, ReplacedOnlyWhenCommittedWithThePreviousOneAsBackup) {
+    std::string dir = TestSupport::ScratchDir() + "outputs/";
+    fs::create_directories(dir);
+    std::string out = dir + "out.csv";
+    {
+        TOutputFile file;
+        file.Open(out);
+        Write(file, "first");
+        EXPECT_EQ(Names(dir).count("out.csv"), 0u);  // nothing under the name until complete
+        file.Commit();
+    }
+    EXPECT_EQ(TestSupport::ReadFile(out), "first");
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"out.csv"}));
+    {
+        TOutputFile file;
+        file.Open(out);
+        Write(file, "dropped");
+        EXPECT_TRUE(file.Abort());
+    }
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"out.csv"}));
+    {
+        TOutputFile file;
+        file.Open(out);
+        Write(file, "second");
+        // Another writer of the same output is refused while this one is open.
+        TOutputFile other;
+        try {
+            other.Open(out);
+            ADD_FAILURE() << "opened twice";
+        } catch (const EVellmarError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The output \"" + out + "\" is being written by another run.");
+        }
+        file.Commit();
+    }
+    EXPECT_EQ(TestSupport::ReadFile(out), "second");
+    EXPECT_EQ(TestSupport::ReadFile(out + ".bak"), "first");
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"out.csv", "out.csv.bak"}));
+
+    // Through a link the file it names is replaced; the link stays a link.
+    fs::create_symlink(out, dir + "link.csv");
+    {
+        TOutputFile file;
+        file.Open(dir + "link.csv");
+        Write(file, "third");
+        file.Commit();
+    }
+    EXPECT_TRUE(fs::is_symlink(dir + "link.csv"));
+    EXPECT_EQ(TestSupport::ReadFile(out), "third");
+    EXPECT_EQ(TestSupport::ReadFile(out + ".bak"), "second");
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"link.csv", "out.csv", "out.csv.bak"}));
+}
