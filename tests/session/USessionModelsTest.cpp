@@ -108,7 +108,7 @@ TEST(ReadConvertType, OldDestinationWords) {
 }
 
 TEST(ConvertOptions, ReadDefaultsAndRoundTrip) {
-    std::string path = WriteSession("misc.uld", "[Unload]\r\nLoadRows=abc\r\n");
+    std::string path = WriteSession("misc.uld", "[Unload]\r\nLoadRows=\r\n");
     TIniFile file(path);
     TConvertMiscOptions misc;
     misc.LoadFromFile(file, "Unload");
@@ -116,6 +116,9 @@ TEST(ConvertOptions, ReadDefaultsAndRoundTrip) {
     TConvertRowsSelectOptions rows;
     rows.LoadFromFile(file, "Unload");
     EXPECT_EQ(rows.LoadRows(), 0);
+    // A count that is no whole number is refused, not read as the default.
+    TIniFile wrong(WriteSession("wrong.uld", "[Unload]\r\nLoadRows=abc\r\n"));
+    EXPECT_THROW(rows.LoadFromFile(wrong, "Unload"), EVellmarError);
 
     rows.LoadRowsTypeValue = "Part";
     rows.LoadRowsValue = 7;
