@@ -21,6 +21,26 @@ std::string HiddenSibling(const std::string& outputPath, const std::string& suff
            suffix;
 }
 
+// Removes what killed runs left beside the output: their temporary files and an unfinished
+// backup. Called under the output's lock, so no live run owns any of them.
+void RemoveLeftovers(const std::string& outputPath) {
+    std::string folder = FileUtil::ExtractFilePath(outputPath);
+    std::string prefix = "." + FileUtil::ExtractFileName(outputPath) + ".";
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        bool temporary =
+            name.ends_with(".tmp") &&
+            (middle == "bak" ||
+             (!middle.empty() && middle.find_first_not_of("0123456789") == std::string::npos));
+        if (temporary) ::unlink(entry.path().c_str());
+    }
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -124,8 +144,8 @@ void TOutputFile::Open(const std::string& path) {
         return;
     }
     TOutputLock lock(outputPath);
+    RemoveLeftovers(outputPath);
     std::string temporary = OutputFile::TemporaryNameFor(outputPath);
-    ::unlink(temporary.c_str());  // left by a killed run of the same process number
     file_ = TFileHandle(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644, outputPath);
     lock_ = std::move(lock);
     outputPath_ = outputPath;

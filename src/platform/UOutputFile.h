@@ -4,7 +4,7 @@
 // one over the output, so a failed, interrupted or killed run leaves the output and its
 // ".bak" as they were. An output that is not a regular file (a FIFO, a device, standard
 // output) is written straight through. While open, a lock beside the output keeps other runs
-// from writing it at the same time.
+// from writing it at the same time; what killed runs left beside it is removed then.
 #include <cstddef>
 #include <string>
 #include <string_view>

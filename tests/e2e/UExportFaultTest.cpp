@@ -39,8 +39,8 @@ long long GateLock() {
     return 0x7e5a110000LL + getpid();
 }
 constexpr int kNobody = 65534;
-// A query that fails once the export has begun writing, after the sample and the columns
-// were read.
+// A query whose sample and columns read well and whose export run fails (the server
+// reports the error before the first row of the full result).
 constexpr const char* kFailsLate =
     "select case when g = 3000 then 1 / 0 else g end as g from generate_series(1, 5000) g";
 

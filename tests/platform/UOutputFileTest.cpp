@@ -34,13 +34,18 @@ TEST(OutputFile, ReplacedOnlyWhenCommittedWithThePreviousOneAsBackup) {
     }
     EXPECT_EQ(TestSupport::ReadFile(out), "first");
     EXPECT_EQ(Names(dir), (std::set<std::string>{"out.csv"}));
+    // What killed runs left beside the output goes when the next run takes it over; files
+    // that merely look alike stay.
+    for (const char* name : {".out.csv.4242.tmp", ".out.csv.bak.tmp", ".out.csv.x1.tmp"})
+        TestSupport::WriteFile(dir + name, "left");
     {
         TOutputFile file;
         file.Open(out);
         Write(file, "dropped");
         EXPECT_TRUE(file.Abort());
     }
-    EXPECT_EQ(Names(dir), (std::set<std::string>{"out.csv"}));
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"out.csv", ".out.csv.x1.tmp"}));
+    fs::remove(dir + ".out.csv.x1.tmp");
     {
         TOutputFile file;
         file.Open(out);
