@@ -138,6 +138,16 @@ protected:
         }
     }
 
+    // Starts the export of the session and waits until it has begun its output and waits at
+    // the gate; false (the program reaped, the failure recorded) when it ended before.
+    bool StartAtGate(const std::string& session, TUniConnection& gate,
+                     TestSupport::TStartedProgram& program) {
+        program = StartRun({"session=" + session});
+        if (WaitUntilExportAtGate(gate, program.pid) != 0) return true;
+        ADD_FAILURE() << TestSupport::WaitProgram(program).err << Log();
+        return false;
+    }
+
     std::string out_;
 };
 
@@ -266,9 +276,8 @@ TEST_F(ExportFaultPg, TerminationSignalsEndTheRunAndKeepTheOutput) {
         WritePreviousOutput();
         std::string session = QuerySession(GatedQuery(5000, 3000));
         auto gate = HoldGate();
-        auto program = StartRun({"session=" + session});
-        ASSERT_NE(WaitUntilExportAtGate(*gate, program.pid), 0)
-            << TestSupport::WaitProgram(program).err << Log();
+        TestSupport::TStartedProgram program;
+        ASSERT_TRUE(StartAtGate(session, *gate, program));
         kill(program.pid, signal);
         gate.reset();  // the rows come again, and the next one ends the run
         auto result = TestSupport::WaitProgram(program);
@@ -294,9 +303,8 @@ TEST_F(ExportFaultPg, KilledAndFailingRunsLeaveTheLastCompleteExport) {
 
     std::string gated = QuerySession(GatedQuery(5000, 3000));
     auto gate = HoldGate();
-    auto program = StartRun({"session=" + gated});
-    ASSERT_NE(WaitUntilExportAtGate(*gate, program.pid), 0)
-        << TestSupport::WaitProgram(program).err << Log();
+    TestSupport::TStartedProgram program;
+    ASSERT_TRUE(StartAtGate(gated, *gate, program));
     kill(program.pid, SIGKILL);
     TestSupport::WaitProgram(program);
     gate.reset();
@@ -348,9 +356,8 @@ TEST_F(ExportFaultPg, ASecondRunOnTheSameOutputFailsWithoutTouchingIt) {
     WritePreviousOutput();
     std::string first = QuerySession(GatedQuery(5000, 3000));
     auto gate = HoldGate();
-    auto program = StartRun({"session=" + first});
-    ASSERT_NE(WaitUntilExportAtGate(*gate, program.pid), 0)
-        << TestSupport::WaitProgram(program).err << Log();
+    TestSupport::TStartedProgram program;
+    ASSERT_TRUE(StartAtGate(first, *gate, program));
 
     std::vector<std::string> keys = {"ConvertType=QueryToSelectFile", "SourceType=Query",
                                      "DestType=Csv", "Sql=select 2 as two", "DataFile=" + out_};
