@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/UDataReader.h"
+#include "engine/UFieldType.h"
 
 // The large-object unload settings a reader follows (the large-object options provide
 // them): with UnloadToSeparateFile, each large-object value goes into a file of its own
@@ -27,6 +28,12 @@ public:
 std::string LobFileName(const std::string& root, int32_t filesPerFolder, int64_t recordIndex,
                         const std::string& fieldName);
 
+// A column of a result: its name and field kind.
+struct TResultField {
+    std::string Name;
+    TFieldType DataType;
+};
+
 class TDBReader : public TDataReader {
 public:
     // "Table" or "Query".
@@ -36,6 +43,10 @@ public:
     std::string Sql;
     std::string Schema;
     std::string TableName;
+    // Rows of the next execution kept in memory, so that a later Open of the same statement
+    // starts again at its first row instead of running the statement twice (the sample of
+    // a query is read this way). Reset by every Open.
+    size_t KeepFirstRows = 0;
 
     int64_t GetTotalRows() override { return RecordCount; }
     int32_t GetColumnCount() override { return static_cast<int32_t>(FieldNames.size()); }
@@ -46,6 +57,8 @@ public:
     // Rows fetched per round trip.
     virtual void SetFetchRows(int32_t rows) = 0;
     virtual int32_t GetFetchRows() = 0;
+    // The columns of the open or described result.
+    virtual std::vector<TResultField> ResultFields() const = 0;
 
     const std::vector<std::string>& GetFieldNames() const { return FieldNames; }
 

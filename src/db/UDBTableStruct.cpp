@@ -27,16 +27,22 @@ void TDBTableStruct::FillStruct() {
 }
 
 void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {
+    TUniQuery query(RequireFactory().GetConnection());
+    query.SQL = sql;
+    query.Describe();
+    std::vector<TResultField> fields;
+    for (int i = 0; i < query.FieldCount(); ++i)
+        fields.push_back({query.Fields(i).FieldName(), query.Fields(i).DataType()});
+    SetResultFields(fields);
+}
+
+void TDBTableStruct::SetResultFields(const std::vector<TResultField>& fields) {
     OriginFieldNames.clear();
     FieldNames.clear();
     FieldTypes.clear();
-    TUniQuery query(RequireFactory().GetConnection());
-    query.SQL = sql;
-    query.Execute();
-    for (int i = 0; i < query.FieldCount(); ++i) {
-        const TUniField& field = query.Fields(i);
-        OriginFieldNames.push_back(field.FieldName());
-        FieldNames.push_back(field.FieldName());
-        FieldTypes[field.FieldName()] = field.DataType();
+    for (const TResultField& field : fields) {
+        OriginFieldNames.push_back(field.Name);
+        FieldNames.push_back(field.Name);
+        FieldTypes[field.Name] = field.DataType;
     }
 }

@@ -3,6 +3,7 @@
 // catalogue, and field names and kinds as a query over the table reports them.
 #include <string>
 
+#include "db/UDBReader.h"
 #include "engine/UTableStruct.h"
 
 class TDBObjectFactory;
@@ -17,8 +18,11 @@ public:
 
     // Fills the structure of the table named by Schema and TableName.
     void FillStruct();
-    // Field names (origin and in use) and field kinds of the statement's result.
+    // Field names (origin and in use) and field kinds of the statement's result, described
+    // without running the statement.
     void FetchFieldNamesAndTypes(const std::string& sql);
+    // The same from a result at hand.
+    void SetResultFields(const std::vector<TResultField>& fields);
 
 private:
     TDBObjectFactory& RequireFactory() const;

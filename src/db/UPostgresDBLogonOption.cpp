@@ -127,10 +127,11 @@ void TPostgresDBLogonOption::AfterConnect(TUniConnection& connection) {
         log.Debug("client encoding " + client + ".");
         log.Debug("system language " + SystemLanguageName() + ".");
         log.Debug("use unicode " + UseUnicode + ".");
-        if (server == "UTF8" && client != server) {
-            std::string change = "set client_encoding from " + client + " to " + server;
+        // Text is UTF-8 everywhere in the program, whatever the database's encoding.
+        if (client != "UTF8") {
+            std::string change = "set client_encoding from " + client + " to UTF8";
             try {
-                connection.ExecSQL("set client_encoding to " + server);
+                connection.ExecSQL("set client_encoding to UTF8");
                 log.Debug(change + ", ok.");
             } catch (const std::exception&) {
                 log.Debug(change + ", failed.");

@@ -2,10 +2,13 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <deque>
 
 #include "db/UDBUtil.h"
+#include "db/UReadTransaction.h"
 #include "platform/ULog.h"
 
 namespace {
@@ -93,6 +96,43 @@ size_t SkipQuotedOrComment(const std::string& text, size_t i) {
 
 }  // namespace
 
+bool IsPlainReadStatement(const std::string& sql) {
+    if (TUniScript::SplitStatements(sql).size() != 1) return false;
+    // Words that make a statement more than a read: data changes (also inside WITH),
+    // SELECT ... INTO, row locks, sequence and large-object functions, advisory locks.
+    static const char* const kWriting[] = {
+        "insert", "update", "delete", "merge", "into", "share", "nextval", "setval",
+        "lo_import", "lo_export", "lo_create", "lo_unlink", "lo_put", "lo_from_bytea",
+        "set_config", "dblink_exec", "copy"};
+    static const char* const kReading[] = {"select", "with", "values", "table"};
+    bool first = true;
+    size_t i = 0;
+    while (i < sql.size()) {
+        size_t skipped = SkipQuotedOrComment(sql, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (!IsIdentifierChar(sql[i]) || std::isdigit(static_cast<unsigned char>(sql[i]))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < sql.size() && IsIdentifierChar(sql[end])) ++end;
+        std::string word = StrUtil::ToLower(sql.substr(i, end - i));
+        i = end;
+        auto is = [&word](const char* candidate) { return word == candidate; };
+        if (first) {
+            if (std::none_of(std::begin(kReading), std::end(kReading), is)) return false;
+            first = false;
+        }
+        if (std::any_of(std::begin(kWriting), std::end(kWriting), is) ||
+            StrUtil::StartsText(word, "pg_advisory") || StrUtil::StartsText(word, "pg_try_advisory"))
+            return false;
+    }
+    return !first;
+}
+
 std::string EDatabaseError::Details() const {
     std::string text;
     if (!detail_.empty()) text = "DETAIL: " + detail_;
@@ -168,10 +208,11 @@ void TUniConnection::Connect() {
     add("password", Password);
     add("connect_timeout", std::to_string(kConnectTimeout));
     add("application_name", "Vellmar");
-    // Dates in the ISO form and floats in their shortest exact form, whatever the
-    // server's configuration says.
-    add("options", "-c DateStyle=ISO,YMD -c extra_float_digits=1");
-    if (UseUnicode()) add("client_encoding", "UTF8");
+    // Dates in the ISO form and floats exact (the shortest exact form from server 12 on,
+    // enough digits to be exact before), whatever the server's configuration says.
+    add("options", "-c DateStyle=ISO,YMD -c extra_float_digits=3");
+    // Everything the program handles is UTF-8; the server converts from any encoding.
+    add("client_encoding", "UTF8");
     keys.push_back(nullptr);
     values.push_back(nullptr);
     // expand_dbname 0: a database name is only ever a name, never connection settings.
@@ -182,6 +223,19 @@ void TUniConnection::Connect() {
         throw EDatabaseError(message);
     }
     conn_ = conn;
+}
+
+std::unique_ptr<TUniConnection> TUniConnection::OpenSibling() const {
+    auto sibling = std::make_unique<TUniConnection>();
+    sibling->ProviderName = ProviderName;
+    sibling->Server = Server;
+    sibling->Port = Port;
+    sibling->Username = Username;
+    sibling->Password = Password;
+    sibling->Database = Database;
+    sibling->SpecificOptions = SpecificOptions;
+    sibling->Connect();
+    return sibling;
 }
 
 void TUniConnection::Disconnect() {
@@ -270,7 +324,12 @@ bool TUniQuery::Execute() {
     Close();
     pg_conn* conn = connection_.Handle();
     runningSql_ = SQL;
-    cancelOnClose_ = PQtransactionStatus(conn) == PQTRANS_IDLE;
+    // Cancelling drops what the statement did: harmless outside a transaction and in a
+    // read-only snapshot (which then goes back to the item's start); elsewhere the rest of
+    // the rows are read instead.
+    TReadTransaction* run = connection_.ReadTransaction();
+    cancelOnClose_ = PQtransactionStatus(conn) == PQTRANS_IDLE ||
+                     (run && run->Mode() == TReadTransaction::TMode::Snapshot);
     LogStatement(SQL);
     std::vector<const char*> values;
     values.reserve(Params.size());
@@ -281,9 +340,25 @@ bool TUniQuery::Execute() {
         throw EDatabaseError(LibraryMessage(conn), {}, SQL);
     PQsetSingleRowMode(conn);
     running_ = true;
+    keeping_ = KeepFirstRows > 0;
+    passedKept_ = false;
     eof_ = !FetchRow();
     active_ = !fields_.empty();
     return active_;
+}
+
+void TUniQuery::Describe() {
+    Close();
+    pg_conn* conn = connection_.Handle();
+    runningSql_ = SQL;
+    LogStatement(SQL);
+    pg_result* prepared = PQprepare(conn, "", SQL.c_str(), 0, nullptr);
+    if (PQresultStatus(prepared) != PGRES_COMMAND_OK) RaiseResultError(prepared);
+    PQclear(prepared);
+    pg_result* description = PQdescribePrepared(conn, "");
+    if (PQresultStatus(description) != PGRES_COMMAND_OK) RaiseResultError(description);
+    DescribeFields(description);
+    PQclear(description);
 }
 
 void TUniQuery::Next() {
@@ -291,20 +366,57 @@ void TUniQuery::Next() {
     eof_ = !FetchRow();
 }
 
+bool TUniQuery::Rewind() {
+    if (passedKept_) return false;
+    if (!kept_.empty()) {
+        keptPos_ = 0;
+        row_ = kept_.front();
+        recNo_ = 1;
+        eof_ = false;
+    }
+    return true;
+}
+
+void TUniQuery::ReleaseKept() {
+    for (pg_result* row : kept_) PQclear(row);
+    kept_.clear();
+    keptPos_ = 0;
+}
+
 bool TUniQuery::FetchRow() {
-    pg_conn* conn = connection_.Handle();
-    if (row_) PQclear(row_);
+    if (!kept_.empty() && row_ && keptPos_ + 1 < kept_.size()) {
+        row_ = kept_[++keptPos_];
+        ++recNo_;
+        return true;
+    }
+    if (kept_.empty()) {
+        if (row_) {
+            PQclear(row_);
+            passedKept_ = true;
+        }
+    } else if (row_ && !keeping_) {
+        // Reading past the kept rows: they can no longer be gone back to.
+        ReleaseKept();
+        passedKept_ = true;
+    }
     row_ = nullptr;
     if (!running_) return false;
+    pg_conn* conn = connection_.Handle();
     pg_result* result = PQgetResult(conn);
     switch (PQresultStatus(result)) {
         case PGRES_SINGLE_TUPLE:
             if (fields_.empty()) DescribeFields(result);
             row_ = result;
             ++recNo_;
+            if (keeping_) {
+                kept_.push_back(result);
+                keptPos_ = kept_.size() - 1;
+                keeping_ = kept_.size() < KeepFirstRows;
+            }
             return true;
         case PGRES_TUPLES_OK:
             if (fields_.empty()) DescribeFields(result);
+            keeping_ = false;
             Finish(result);
             return false;
         case PGRES_COMMAND_OK:
@@ -378,10 +490,19 @@ void TUniQuery::RaiseResultError(pg_result* result) {
 }
 
 void TUniQuery::Close() {
-    if (row_) PQclear(row_);
+    if (row_ && kept_.empty()) PQclear(row_);
     row_ = nullptr;
-    if (running_ && cancelOnClose_) {
-        // Outside a transaction cancelling is harmless and spares reading the rest.
+    ReleaseKept();
+    keeping_ = false;
+    passedKept_ = false;
+    bool cancelled = running_ && cancelOnClose_;
+    if (cancelled) {
+        // A statement whose last rows have already arrived is only drained.
+        pg_conn* conn = connection_.Handle();
+        cancelled = !PQconsumeInput(conn) || PQisBusy(conn);
+    }
+    if (cancelled) {
+        // Spares reading the rest.
         if (PGcancel* cancel = PQgetCancel(connection_.Handle())) {
             char error[256];
             PQcancel(cancel, error, sizeof error);
@@ -389,6 +510,14 @@ void TUniQuery::Close() {
         }
     }
     Drain();
+    if (cancelled && PQtransactionStatus(connection_.Handle()) == PQTRANS_INERROR) {
+        try {
+            if (TReadTransaction* run = connection_.ReadTransaction()) run->RecoverFromCancel();
+        } catch (const std::exception& e) {
+            // The next statement reports the connection's state.
+            TLog::Global().Debug(std::string("Recovering from a cancelled read: ") + e.what());
+        }
+    }
     fields_.clear();
     active_ = false;
     eof_ = true;

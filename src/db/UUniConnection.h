@@ -18,6 +18,7 @@
 
 struct pg_conn;
 struct pg_result;
+class TReadTransaction;
 
 // A failure reported by the server or the client library. The message is theirs,
 // unchanged; the SQLSTATE and the statement are kept beside it.
@@ -44,6 +45,13 @@ private:
     std::string detail_;
     std::string hint_;
 };
+
+// Whether the text is one statement that only reads: it starts with SELECT, WITH, VALUES or
+// TABLE and names nothing that writes, locks or advances a sequence (INSERT, UPDATE,
+// DELETE, MERGE, SELECT ... INTO, FOR SHARE, nextval, ...). Quoted texts, quoted names and
+// comments do not count. A function that writes is not seen; a read-only transaction
+// refuses it.
+bool IsPlainReadStatement(const std::string& sql);
 
 // The statement with the text of every PASSWORD '...' literal replaced by "***".
 std::string MaskSqlPasswords(const std::string& sql);
@@ -81,13 +89,16 @@ public:
     // Empty: libpq's own sources supply it (PGPASSWORD, the password file).
     std::string Password;
     std::string Database;
-    // Provider-specific options by name, letter case ignored: "UseUnicode" ("True" asks
-    // the server for UTF-8 text; otherwise the server's default client encoding applies).
+    // Provider-specific options by name, letter case ignored: "UseUnicode" ("True" makes
+    // character columns the wide kinds). Text always arrives as UTF-8, whatever the
+    // database's encoding; the writers encode it for their files.
     std::map<std::string, std::string, StrUtil::LessText> SpecificOptions;
 
     // Opens the connection (closing an earlier one first); raises EDatabaseError with
     // the library's message.
     void Connect();
+    // A second connection to the same database with the same settings, opened.
+    std::unique_ptr<TUniConnection> OpenSibling() const;
     void Disconnect();
     // False once the server has closed the connection and a statement noticed it.
     bool Connected() const;
@@ -104,12 +115,18 @@ public:
     void Rollback() { ExecSQL("ROLLBACK"); }
     bool InTransaction() const;
 
+    // The read transaction of the run in progress on this connection (set and cleared by
+    // TReadTransaction itself); null outside a run.
+    TReadTransaction* ReadTransaction() const { return readTransaction_; }
+
     // The open libpq connection; raises "Connection is not opened." when there is none.
     pg_conn* Handle() const;
     bool UseUnicode() const;
 
 private:
+    friend class TReadTransaction;
     pg_conn* conn_ = nullptr;
+    TReadTransaction* readTransaction_ = nullptr;
 };
 
 class TUniQuery;
@@ -163,17 +180,26 @@ public:
     // Values of the parameters $1, $2, ... of SQL, sent apart from the statement text (so
     // a value can never change the statement); empty for a statement without parameters.
     std::vector<std::string> Params;
+    // The first rows of the next execution that stay in memory, so Rewind can go back to
+    // them; 0 keeps none.
+    size_t KeepFirstRows = 0;
 
     // Runs SQL, which must return rows, and moves to the first row.
     void Open();
     // Runs SQL; true when it returns rows (then open on the first row).
     bool Execute();
+    // The columns SQL would return, without running it (no rows; FieldCount 0 for a
+    // statement that returns none).
+    void Describe();
     // Stops reading: rows not read yet are dropped and the statement is cancelled.
     void Close();
 
     bool Active() const { return active_; }
     bool Eof() const { return eof_; }
     void Next();
+    // Back to the first row of the execution without running it again: true when no row
+    // past the kept ones has been read (or the result had no rows).
+    bool Rewind();
     // The number of the current row, from 1; 0 before the first row.
     long long RecNo() const { return recNo_; }
 
@@ -193,10 +219,17 @@ private:
     bool FetchRow();
     void Finish(pg_result* result);
     void Drain();
+    void ReleaseKept();
     [[noreturn]] void RaiseResultError(pg_result* result);
 
     TUniConnection& connection_;
     pg_result* row_ = nullptr;  // the current row (single-row mode)
+    // The first rows of the execution, while they can still be gone back to; row_ is one of
+    // them when there are any.
+    std::vector<pg_result*> kept_;
+    size_t keptPos_ = 0;
+    bool keeping_ = false;      // rows read now are kept
+    bool passedKept_ = false;   // a row past the kept ones was read: no going back
     std::vector<TUniField> fields_;
     bool active_ = false;
     bool running_ = false;  // results of the statement are still to be read

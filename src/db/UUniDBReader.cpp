@@ -1,9 +1,13 @@
 #include "db/UUniDBReader.h"
 
 #include <fmt/format.h>
+#include <libpq-fe.h>
+
+#include <optional>
 
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
+#include "db/UReadTransaction.h"
 #include "db/UUniConnection.h"
 #include "engine/UFieldType.h"
 #include "platform/UExceptions.h"
@@ -11,16 +15,108 @@
 #include "platform/ULog.h"
 
 namespace {
+// A line break before the closing parenthesis: a statement may end in a "--" comment.
 std::string CountStatement(const std::string& statement) {
-    return "select count(1) from (" + statement + ") a";
+    return "select count(1) from (" + statement + "\n) a";
+}
+
+void LogCountError(const std::string& statement, const std::string& message) {
+    TLog::Global().Debug("count query error: " + MaskSqlPasswords(CountStatement(statement)) +
+                         "\r\n" + message);
+}
+
+// The server refused a write because the transaction is read-only.
+bool IsReadOnlyRefusal(const std::exception& error) {
+    const auto* database = dynamic_cast<const EDatabaseError*>(&error);
+    return database && database->SqlState() == "25006";
 }
 }  // namespace
 
+// A count on a connection of its own that reads the run's snapshot, so it runs alongside
+// the export and still counts exactly the rows the export reads. The connection is kept
+// from item to item.
+class TUniDBReader::TBackgroundCount {
+public:
+    // False when the count cannot run this way (no second connection, snapshot refused).
+    bool Start(const TUniConnection& main, const std::string& snapshot,
+               const std::string& statement) {
+        try {
+            if (!Connection) Connection = main.OpenSibling();
+            Connection->ExecSQL("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+            Connection->ExecSQL("SET TRANSACTION SNAPSHOT '" + snapshot + "'");
+            Statement = statement;
+            LogStatement(CountStatement(statement));
+            if (!PQsendQuery(Connection->Handle(), CountStatement(statement).c_str()))
+                throw EDatabaseError(PQerrorMessage(Connection->Handle()));
+            Pending = true;
+            return true;
+        } catch (const std::exception& e) {
+            TLog::Global().Debug(std::string("The count cannot run beside the export: ") +
+                                 e.what());
+            Connection.reset();
+            return false;
+        }
+    }
+
+    bool Pending = false;
+
+    // The rows once the count has ended (-1 when it failed); nothing while it runs and
+    // `wait` is false.
+    std::optional<int64_t> Poll(bool wait) {
+        if (!Pending) return std::nullopt;
+        pg_conn* conn = Connection->Handle();
+        if (!wait && (!PQconsumeInput(conn) || PQisBusy(conn))) {
+            if (PQstatus(conn) == CONNECTION_OK) return std::nullopt;
+        }
+        int64_t rows = -1;
+        std::string error;
+        while (pg_result* result = PQgetResult(conn)) {
+            if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1)
+                rows = std::stoll(PQgetvalue(result, 0, 0));
+            else if (PQresultStatus(result) != PGRES_TUPLES_OK)
+                error = PQresultErrorMessage(result);
+            PQclear(result);
+        }
+        if (rows < 0) LogCountError(Statement, error.empty() ? PQerrorMessage(conn) : error);
+        End();
+        return rows;
+    }
+
+    void Cancel() {
+        if (!Pending) return;
+        pg_conn* conn = Connection->Handle();
+        if (PGcancel* cancel = PQgetCancel(conn)) {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }
+        while (pg_result* result = PQgetResult(conn)) PQclear(result);
+        End();
+    }
+
+private:
+    void End() {
+        Pending = false;
+        try {
+            Connection->ExecSQL("ROLLBACK");
+        } catch (const std::exception&) {
+            Connection.reset();  // opened again for the next count
+        }
+    }
+
+    std::unique_ptr<TUniConnection> Connection;
+    std::string Statement;
+};
+
 TUniDBReader::TUniDBReader() = default;
-TUniDBReader::~TUniDBReader() = default;
+
+TUniDBReader::~TUniDBReader() {
+    if (Counter) Counter->Cancel();
+}
 
 void TUniDBReader::SetConnection(TUniConnection* connection) {
     Query.reset();
+    Counter.reset();
     Connection = connection;
     Query = std::make_unique<TUniQuery>(*connection);
     Script = std::make_unique<TUniScript>(*connection);
@@ -48,52 +144,94 @@ void TUniDBReader::LogScriptError(const std::string& statement, const std::excep
 void TUniDBReader::Open() {
     TLog::Global().Debug("TUniDBReader.Open");
     LogStatement(Sql);
-    RequireConnection();
+    TUniConnection& connection = RequireConnection();
+    if (Query->Active() && OpenedSql == Sql && Query->Rewind()) {
+        RecordIndex = 1;
+        return;
+    }
     Query->Close();
+    StopCount();
     std::string lower = StrUtil::ToLower(Sql);
     UniDirectionalFlag = lower.find("declare ") == std::string::npos;
     QueryRecCountFlag =
         lower.find(" pivot") == std::string::npos && lower.find(" unpivot") == std::string::npos;
     std::vector<std::string> statements = TUniScript::SplitStatements(Sql);
     HeldSql = statements.empty() ? std::string() : statements.back();
+    OpenedSql = Sql;
+    RecordCount = -1;
     for (size_t i = 0; i + 1 < statements.size(); ++i) Script->ExecuteStatement(statements[i]);
-    CountRecords();
+    TReadTransaction* run = connection.ReadTransaction();
+    // A statement with side effects is never run a second time to count it.
+    bool countable = statements.size() == 1 && IsPlainReadStatement(HeldSql) &&
+                     (!run || run->Mode() == TReadTransaction::TMode::Snapshot);
+    if (countable) StartCount(HeldSql);
     if (!HeldSql.empty()) {
         try {
             ExecuteHeld(HeldSql);
         } catch (const std::exception& error) {
-            LogScriptError(HeldSql, error);
-            throw;
+            // A read-only snapshot refused a write hidden in a function: nothing was done,
+            // so the statement runs once more in an ordinary transaction, uncounted.
+            if (!IsReadOnlyRefusal(error) || !run || !run->Restartable() ||
+                statements.size() != 1) {
+                LogScriptError(HeldSql, error);
+                throw;
+            }
+            StopCount();
+            RecordCount = -1;
+            run->RestartOrdinary();
+            try {
+                ExecuteHeld(HeldSql);
+            } catch (const std::exception& again) {
+                LogScriptError(HeldSql, again);
+                throw;
+            }
         }
     }
+    KeepFirstRows = 0;
     FillFieldNames();
     RecordIndex = 1;
 }
 
 void TUniDBReader::OpenFirst(int64_t rowCount) {
+    TUniConnection& connection = RequireConnection();
+    Query->Close();
+    StopCount();
+    OpenedSql.clear();
+    RecordCount = -1;
     if (SourceKind != "Query") {
-        Open();
+        std::string sample = Helper->LimitRows(Sql, rowCount);
+        TLog::Global().Debug("TUniDBReader.OpenFirst");
+        LogStatement(sample);
+        ExecuteHeld(sample);
+        FillFieldNames();
         return;
     }
-    RequireConnection();
-    Sql = Helper->LimitRows(Sql, rowCount);
     TLog::Global().Debug("TUniDBReader.OpenFirst");
     LogStatement(Sql);
-    Query->Close();
-    UniDirectionalFlag = true;
-    HeldSql = Sql;
-    CountRecords();
+    std::vector<std::string> statements = TUniScript::SplitStatements(Sql);
+    if (statements.empty()) return;
+    // Described, never run: a query's sample must not do what the query does. The last
+    // statement of a script may need the ones before it; it then describes as nothing.
+    bool savepoint = connection.InTransaction();
     try {
-        ExecuteHeld(Sql);
-    } catch (const std::exception&) {
-        // A sample is only a preview: a bad statement gives an empty one.
+        if (savepoint) connection.ExecSQL("SAVEPOINT vellmar_describe");
+        Query->SQL = statements.back();
+        Query->Describe();
+        if (savepoint) connection.ExecSQL("RELEASE SAVEPOINT vellmar_describe");
+    } catch (const std::exception& error) {
+        TLog::Global().Debug(std::string("The query cannot be described: ") + error.what());
         Query->Close();
+        if (savepoint) {
+            connection.ExecSQL("ROLLBACK TO SAVEPOINT vellmar_describe");
+            connection.ExecSQL("RELEASE SAVEPOINT vellmar_describe");
+        }
     }
     FillFieldNames();
 }
 
 void TUniDBReader::ExecuteHeld(const std::string& statement) {
     Query->SQL = statement;
+    Query->KeepFirstRows = KeepFirstRows;
     Query->Execute();
     Values.assign(static_cast<size_t>(Query->FieldCount()), std::string());
 }
@@ -104,20 +242,31 @@ void TUniDBReader::FillFieldNames() {
         FieldNames.push_back(Query->Fields(i).FieldName());
 }
 
-void TUniDBReader::CountRecords() {
-    if (QueryRecCountFlag && Helper->CanCountRecords(RequireConnection(), Sql)) {
-        try {
-            RecordCount = CountRows(HeldSql);
-            return;
-        } catch (const std::exception&) {
-            // The statement's own count failed; count by query below.
+std::vector<TResultField> TUniDBReader::ResultFields() const {
+    std::vector<TResultField> fields;
+    if (!Query) return fields;
+    for (int i = 0; i < Query->FieldCount(); ++i)
+        fields.push_back({Query->Fields(i).FieldName(), Query->Fields(i).DataType()});
+    return fields;
+}
+
+void TUniDBReader::StartCount(const std::string& statement) {
+    if (!QueryRecCountFlag || !Helper->CanCountRecords(RequireConnection(), statement)) return;
+    if (TReadTransaction* run = Connection->ReadTransaction()) {
+        const std::string& snapshot = run->SnapshotId();
+        if (!snapshot.empty()) {
+            if (!Counter) Counter = std::make_unique<TBackgroundCount>();
+            if (Counter->Start(*Connection, snapshot, statement)) return;
         }
     }
+    CountRecords();
+}
+
+void TUniDBReader::CountRecords() {
     try {
-        RecordCount = CountRows(Sql);
+        RecordCount = CountRows(HeldSql.empty() ? Sql : HeldSql);
     } catch (const std::exception& error) {
-        TLog::Global().Debug("count query error: " + MaskSqlPasswords(CountStatement(Sql)) +
-                             "\r\n" + error.what());
+        LogCountError(HeldSql.empty() ? Sql : HeldSql, error.what());
         RecordCount = -1;
     }
 }
@@ -143,9 +292,30 @@ int64_t TUniDBReader::CountRows(const std::string& statement) {
     }
 }
 
+void TUniDBReader::PollCount(bool wait) {
+    if (!Counter) return;
+    if (std::optional<int64_t> rows = Counter->Poll(wait)) RecordCount = *rows;
+}
+
+void TUniDBReader::StopCount() {
+    if (Counter) Counter->Cancel();
+}
+
+int64_t TUniDBReader::GetTotalRows() {
+    PollCount(false);
+    return RecordCount;
+}
+
+int64_t TUniDBReader::WaitTotalRows() {
+    PollCount(true);
+    return RecordCount;
+}
+
 void TUniDBReader::Close() {
     FieldNames.clear();
     if (Query) Query->Close();
+    StopCount();
+    OpenedSql.clear();
     RecordCount = 0;
 }
 

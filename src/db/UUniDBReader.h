@@ -1,8 +1,9 @@
 #pragma once
 // The database reader over a PostgreSQL connection. The statement (one or several, run in
-// order) is sent as it is; the rows of the last one stream forward one at a time, so
-// memory stays flat whatever the size of the result. The total is counted before the
-// first row, for the progress display.
+// order) is sent as it is and runs once; the rows of the last one stream forward one at a
+// time, so memory stays flat whatever the size of the result. A statement that only reads
+// is counted for the progress display: inside the run's snapshot on a second connection,
+// alongside the rows, or before them on this one.
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +22,13 @@ public:
     TUniDBReader();
     ~TUniDBReader() override;
 
+    // Runs the statement, unless the execution already open for the same statement can
+    // still go back to its first row (KeepFirstRows): then that one serves the rows.
     void Open() override;
     void Close() override;
-    // For a query source: the statement limited to `rowCount` rows, opened directly; a
-    // statement error is swallowed and leaves the reader empty.
+    // A sample without side effects: a table's statement limited to `rowCount` rows; a
+    // query is only described (its columns, no rows). A query that cannot be described
+    // leaves the reader empty.
     void OpenFirst(int64_t rowCount) override;
     void GotoIndex(int64_t index) override;
     bool HasNext() override;
@@ -35,26 +39,37 @@ public:
     // value is then the file's path.
     std::string_view FilteredValue(int32_t index) override;
     bool IsNull(int32_t index) override;
+    // The count so far: -1 while it runs, when it failed or when the statement is not
+    // counted.
+    int64_t GetTotalRows() override;
+    int64_t WaitTotalRows() override;
+    std::vector<TResultField> ResultFields() const override;
     void SetFetchRows(int32_t rows) override;
     int32_t GetFetchRows() override { return FetchRows; }
 
-    // RecordCount := the total rows of the statement, or -1 when it cannot be counted.
-    // Open and OpenFirst count before the rows start to stream (the connection serves one
-    // statement at a time).
+    // RecordCount := the total rows of the statement, counted now on this connection, or
+    // -1 when it cannot be counted.
     void CountRecords();
     // Binds the reader to the connection (not owned) and creates the provider's helper.
     void SetConnection(TUniConnection* connection);
 
     // Whether the result is read forward only (off for a statement declaring a cursor).
     bool UniDirectional() const { return UniDirectionalFlag; }
-    // Whether the statement's own row count is asked for first (off for pivot statements).
+    // Whether the statement is counted at all (off for pivot statements).
     bool QueryRecCount() const { return QueryRecCountFlag; }
 
 private:
+    class TBackgroundCount;
+
     TUniConnection& RequireConnection() const;
+    // Counts a statement that only reads: in the background when the run has a snapshot to
+    // share, else now.
+    void StartCount(const std::string& statement);
     // select count(1) over the statement; inside a transaction within a savepoint, so a
     // statement that cannot be counted leaves the transaction usable.
     int64_t CountRows(const std::string& statement);
+    void PollCount(bool wait);
+    void StopCount();
     // Runs the statement on the query, keeping its rows open.
     void ExecuteHeld(const std::string& statement);
     void FillFieldNames();
@@ -64,8 +79,11 @@ private:
     std::unique_ptr<TUniQuery> Query;
     std::unique_ptr<TUniScript> Script;
     std::unique_ptr<TDBHelper> Helper;
-    // The statement whose rows the query holds (the last of the script).
+    std::unique_ptr<TBackgroundCount> Counter;
+    // The statement whose rows the query holds (the last of the script), and the whole text
+    // it was opened for.
     std::string HeldSql;
+    std::string OpenedSql;
     // Rows stream one at a time (the connection's single-row mode), so no fetch block is
     // held in memory; the configured value is kept and reported, and survives Open.
     int32_t FetchRows = kDefaultFetchRows;

@@ -57,8 +57,8 @@ void TConvertItem::ConfigDataReaderWithConvertRowsSelectOptions() {
 
 void TConvertItem::CheckSkipRows() {
     if (!RowRange) return;
-    // Only an open reader knows its total.
-    int64_t total = RowRange->InnerReader()->GetTotalRows();
+    // Only an open reader knows its total; a count still running is waited for.
+    int64_t total = RowRange->InnerReader()->WaitTotalRows();
     int64_t skipRows = RowsSelectOptions->SkipRows();
     if (total > 0 && skipRows >= total)
         throw EVellmarError(

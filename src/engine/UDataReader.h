@@ -39,8 +39,11 @@ public:
     // True when the current value of the column is SQL NULL (its text is then empty), so
     // writers that can tell NULL from an empty text (SQL, JSON) keep the difference.
     virtual bool IsNull(int32_t /*index*/) { return false; }
-    // Row count of the source, -1 when it could not be counted.
+    // Row count of the source, -1 when it could not be counted or (for a count that runs
+    // beside the rows) is not known yet; asking again later may give it.
     virtual int64_t GetTotalRows() = 0;
+    // The row count once any count still running has ended.
+    virtual int64_t WaitTotalRows() { return GetTotalRows(); }
     virtual int32_t GetColumnCount() = 0;
     virtual bool IsTotalUnknown() { return false; }
     virtual std::string GetDesc() = 0;

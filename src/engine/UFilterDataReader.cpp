@@ -61,8 +61,7 @@ bool TPartRowDataReader::HasNext() {
     return Inner->HasNext() && GetRecordIndex() <= LoadRows;
 }
 
-int64_t TPartRowDataReader::GetTotalRows() {
-    int64_t inner = Inner->GetTotalRows();
+int64_t TPartRowDataReader::RangeRows(int64_t inner) const {
     if (inner < 0) return -1;
     int64_t rows = std::min(inner + 1 - StartIndex, LoadRows);
     return std::max<int64_t>(rows, 0);

@@ -27,6 +27,7 @@ public:
     std::string_view FilteredValue(int32_t index) override { return Inner->FilteredValue(index); }
     bool IsNull(int32_t index) override { return Inner->IsNull(index); }
     int64_t GetTotalRows() override { return Inner->GetTotalRows(); }
+    int64_t WaitTotalRows() override { return Inner->WaitTotalRows(); }
     int32_t GetColumnCount() override { return Inner->GetColumnCount(); }
     std::string GetDesc() override { return Inner->GetDesc(); }
     std::string GetBadFileName() override { return Inner->GetBadFileName(); }
@@ -66,9 +67,13 @@ public:
     // the inner reader, whatever a count said.
     bool HasNext() override;
     // -1 (unknown) while the inner total is unknown.
-    int64_t GetTotalRows() override;
+    int64_t GetTotalRows() override { return RangeRows(Inner->GetTotalRows()); }
+    int64_t WaitTotalRows() override { return RangeRows(Inner->WaitTotalRows()); }
 
 private:
+    // The rows of the range out of `inner` rows of the inner reader.
+    int64_t RangeRows(int64_t inner) const;
+
     int64_t LoadRows;
     int64_t StartIndex;
     bool Positioned = false;

@@ -126,6 +126,10 @@ void TGridDataConverter::CalcTotalRows() {
     TLog::Global().Debug("CalcTotalRows: " + std::to_string(Status().TotalRows));
 }
 
+void TGridDataConverter::UpdateTotalRows() {
+    if (DataReader->GetTotalRows() >= 0) CalcTotalRows();
+}
+
 void TGridDataConverter::ConvertOneRecord() {
     DataWriter->NewRecord();
     for (int32_t i = 0; i < ColumnCount; ++i) {

@@ -27,6 +27,7 @@ protected:
     void ConvertOneRecord() override;
     bool IsTotalUnknown() override;
     void CalcTotalRows() override;
+    void UpdateTotalRows() override;
     int64_t GetRecordIndex() override { return DataReader->GetRecordIndex(); }
 
 private:

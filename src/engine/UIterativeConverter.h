@@ -38,6 +38,10 @@ protected:
     virtual void ConvertOneRecord() = 0;
     virtual bool IsTotalUnknown();
     virtual void CalcTotalRows() = 0;
+    // Asked every kTotalRowsRecheck rows while the total is unknown: a count running beside
+    // the rows may have ended.
+    virtual void UpdateTotalRows() {}
+    static constexpr int64_t kTotalRowsRecheck = 1024;
     virtual int64_t GetRecordIndex() = 0;
 
     void DoConvert();

@@ -1,6 +1,9 @@
 #include "session/UQuerySourceOptions.h"
 
 #include "db/UDBConvertObjectFactory.h"
+#include "db/UDBObjectFactory.h"
+#include "db/UReadTransaction.h"
+#include "db/UUniConnection.h"
 #include "db/UDBReader.h"
 #include "db/UDBTableStruct.h"
 #include "platform/UExceptions.h"
@@ -51,17 +54,43 @@ std::string TQuerySourceOptions::ReaderSql() const {
     return sql;
 }
 
+TDBReader& TQuerySourceOptions::QueryReader() {
+    return static_cast<TDBReader&>(Reader());
+}
+
 void TQuerySourceOptions::ConfigReader() {
-    auto& reader = static_cast<TDBReader&>(Reader());
+    TDBReader& reader = QueryReader();
     reader.SourceKind = "Query";
     reader.Sql = ReaderSql();
+}
+
+std::unique_ptr<TReadTransaction> TQuerySourceOptions::BeginReadTransaction(int32_t items) {
+    if (!SourceDB.DBFactory)
+        throw EVellmarError("TQuerySourceOptions: there is no source database");
+    auto mode = IsPlainReadStatement(ReaderSql()) ? TReadTransaction::TMode::Snapshot
+                                                  : TReadTransaction::TMode::Ordinary;
+    return std::make_unique<TReadTransaction>(SourceDB.DBFactory->GetConnection(), mode,
+                                              items == 1);
+}
+
+void TQuerySourceOptions::ReadConvertSample() {
+    ConfigReader();
+    TDBReader& reader = QueryReader();
+    reader.KeepFirstRows = kSampleRowCount + 1;
+    reader.Open();
+    ReadSample(reader);
 }
 
 void TQuerySourceOptions::RefreshTableStruct() {
     auto& structure = static_cast<TDBTableStruct&>(TableStruct());
     structure.Clear();
     structure.SetFactory(SourceDB.DBFactory);
-    structure.FetchFieldNamesAndTypes(ReaderSql());
+    std::vector<TResultField> fields = QueryReader().ResultFields();
+    std::vector<std::string> statements = TUniScript::SplitStatements(ReaderSql());
+    if (fields.empty() && !statements.empty())
+        structure.FetchFieldNamesAndTypes(statements.back());
+    else
+        structure.SetResultFields(fields);
     // The writer gets the chosen columns only, as the reader gives them.
     if (!ColumnNamesValue.empty()) structure.FieldNames = SelectedColumnNames();
 }

@@ -27,7 +27,11 @@ public:
     std::unique_ptr<TDataReader> CreateReader() override;
     // The query trimmed, without one final ";".
     void ConfigReader() override;
+    // The columns of the export's own result when it is open, else of the query described.
     void RefreshTableStruct() override;
+    // A query that only reads runs in the run's snapshot; any other in an ordinary
+    // transaction, committed when its export succeeds.
+    std::unique_ptr<TReadTransaction> BeginReadTransaction(int32_t items) override;
     // The query, cut to 80 characters and " ..." from 85 characters on.
     std::string SourceDescription() override;
     std::string ColumnOwner() override { return "the query's result"; }
@@ -36,7 +40,14 @@ public:
     // The statement the reader runs.
     std::string ReaderSql() const;
 
+protected:
+    // Runs the query, the one time it runs, and takes the sample from its first rows, which
+    // the reader keeps so the export starts from them again.
+    void ReadConvertSample() override;
+
 private:
+    TDBReader& QueryReader();
+
     TSourceDB SourceDB;
     TSourceQueryOptions QueryModel;
 };

@@ -12,6 +12,7 @@
 #include "platform/ULog.h"
 #include "platform/UStrUtil.h"
 #include "platform/UUserFolders.h"
+#include "db/UReadTransaction.h"
 #include "session/UConvertSession.h"
 #include "session/USessionObjectFactory.h"
 
@@ -76,16 +77,45 @@ void TConvertSessionExecutor::Report(const std::string& text) {
     TLog::Global().Debug(text);
 }
 
+namespace {
+// An item's part of the run's read transaction: undone unless the item kept its output.
+class TItemReadScope {
+public:
+    explicit TItemReadScope(TReadTransaction* run) : Run(run) {
+        if (Run) Run->BeginItem();
+    }
+    ~TItemReadScope() {
+        if (!Run) return;
+        try {
+            Run->EndItem(Kept);
+        } catch (const std::exception& e) {
+            TLog::Global().Error("Ending the item's reads: " + ErrorLogText(e));
+        }
+    }
+    TItemReadScope(const TItemReadScope&) = delete;
+    TItemReadScope& operator=(const TItemReadScope&) = delete;
+    void Keep() { Kept = true; }
+
+private:
+    TReadTransaction* Run;
+    bool Kept = false;
+};
+}  // namespace
+
 void TConvertSessionExecutor::DoConvert() {
     TotalRecordsValue = 0;
     Failed.clear();
     Succeeded.clear();
     Report("Start Convert");
+    // Every item reads in one transaction: one snapshot for a run that only reads.
+    std::unique_ptr<TReadTransaction> run =
+        Session->SourceSet().SourceOptions().BeginReadTransaction(ItemCountValue);
     int32_t begun = 0;
     std::string lastConverted;      // the item that last wrote into the output
     std::set<std::string> outputs;  // each item of its own output must have an output of its own
     for (int32_t i = 0; i < ItemCountValue && !StoppedValue && !Interrupt::Requested(); ++i) {
         begun = i + 1;
+        TItemReadScope itemReads(run.get());
         std::string name;
         bool configured = true;
         try {
@@ -138,6 +168,7 @@ void TConvertSessionExecutor::DoConvert() {
             TLog::Global().Debug("ConvertSession.AfterConvertOne(" + std::to_string(i) +
                                  "): " + e.what());
         }
+        itemReads.Keep();
         TConvertStatus& status = ConverterObject->Status();
         TotalRecordsValue += status.Converted;
         if (ConverterObject->IsStopped() || status.ErrorCount > 0) {
@@ -158,6 +189,8 @@ void TConvertSessionExecutor::DoConvert() {
         if (std::find(Failed.begin(), Failed.end(), lastConverted) == Failed.end())
             Failed.push_back(lastConverted);
     }
+    // What the kept items did stays; a failed item's part was undone with it.
+    if (run) run->Finish(true);
     StoppedValue = false;
     Report("Total Convert Records: " + std::to_string(TotalRecordsValue));
     Report("End Convert");

@@ -60,23 +60,26 @@ bool TSourceOptions::Equals(const TDataConvertModel& other) const {
 }
 
 void TSourceOptions::Refresh() {
-    ColumnNamesValue.clear();
-    Samples.clear();
-    TableStruct().Clear();
     ConfigSampleReader();
     TDataReader& reader = Reader();
     reader.OpenFirst(kSampleRowCount);
-    int64_t total = reader.GetTotalRows();
+    ReadSample(reader);
+    reader.Close();
+}
+
+void TSourceOptions::ReadSample(TDataReader& reader) {
+    ColumnNamesValue.clear();
+    Samples.clear();
+    TableStruct().Clear();
     int32_t columns = reader.GetColumnCount();
     for (int32_t c = 0; c < columns; ++c) ColumnNamesValue.push_back(reader.GetFieldName(c));
-    int64_t rows = std::min(total, kSampleRowCount);
-    for (int64_t r = 0; r < rows; ++r) {
+    // The rows decide, not a count: one may still be running, or may not be taken at all.
+    while (static_cast<int64_t>(Samples.size()) < kSampleRowCount && reader.HasNext()) {
         std::vector<std::string> row;
         for (int32_t c = 0; c < columns; ++c) row.emplace_back(reader.GetValue(c));
         Samples.push_back(std::move(row));
-        if (r + 1 < rows) reader.Next();
+        reader.Next();
     }
-    reader.Close();
 }
 
 std::string TSourceOptions::Describe() {
@@ -183,7 +186,7 @@ void TSourceOptions::SetItemName(const std::string& name) {
 
 void TSourceOptions::PrepareConvert() {
     BeforePrepare();
-    Refresh();
+    ReadConvertSample();
     ResolveSelection();
     RefreshTableStruct();
     ConfigReader();

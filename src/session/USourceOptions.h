@@ -10,6 +10,7 @@
 #include "engine/UConvertItem.h"
 #include "engine/UDataConvertModel.h"
 #include "engine/UFilterDataReader.h"
+#include "db/UReadTransaction.h"
 #include "engine/UTableStruct.h"
 
 class TSourceOptions : public TDataConvertModel, public TConvertItemSource {
@@ -30,8 +31,14 @@ public:
     void SaveToFile(TIniFile& file, const std::string& section) const override;
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
     bool Equals(const TDataConvertModel& other) const override;
-    // Reads the sample: column names and up to ten rows of the current item.
+    // Reads the sample: column names and up to ten rows of the current item, without side
+    // effects (a query source gives its columns only).
     void Refresh() override;
+    // The transaction a run of `items` items from this source reads in; null for a source
+    // without one.
+    virtual std::unique_ptr<TReadTransaction> BeginReadTransaction(int32_t /*items*/) {
+        return nullptr;
+    }
     // The model text, CR LF, "Source:" and the source's description.
     std::string Describe() override;
 
@@ -58,7 +65,7 @@ public:
     virtual std::string ItemName() { return ItemNameValue; }
     virtual void SetItemName(const std::string& name);
 
-    // Refresh, ResolveSelection, structure, reader.
+    // ReadConvertSample, ResolveSelection, structure, reader.
     void PrepareConvert() override;
     bool AllColumnsChosen();
     void SelectColumns(const std::vector<std::string>& indexes,
@@ -76,6 +83,11 @@ public:
 protected:
     // The reader, created by CreateReader on first use.
     TDataReader& Reader();
+    // The sample an export starts from; Refresh unless the source can take it from the
+    // export's own rows.
+    virtual void ReadConvertSample() { Refresh(); }
+    // Column names and up to kSampleRowCount rows from the open reader, which moves past them.
+    void ReadSample(TDataReader& reader);
 
     std::vector<std::string> ColumnNamesValue;
     TSampleRows Samples;

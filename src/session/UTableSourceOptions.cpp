@@ -7,6 +7,7 @@
 #include "db/UDBObjectFactory.h"
 #include "db/UDBReader.h"
 #include "db/UDBTableStruct.h"
+#include "db/UReadTransaction.h"
 #include "platform/UExceptions.h"
 #include "platform/UIniFile.h"
 #include "platform/URttiUtil.h"
@@ -142,6 +143,11 @@ void TTableSourceOptions::RefreshTableStruct() {
     structure.TableName = TableModel.Table;
     structure.FillStruct();
     if (!ColumnNamesValue.empty()) structure.FieldNames = SelectedColumnNames();
+}
+
+std::unique_ptr<TReadTransaction> TTableSourceOptions::BeginReadTransaction(int32_t /*items*/) {
+    return std::make_unique<TReadTransaction>(RequireFactory(SourceDB.DBFactory).GetConnection(),
+                                              TReadTransaction::TMode::Snapshot, false);
 }
 
 std::vector<std::string> TTableSourceOptions::SelectedColumnNames() {

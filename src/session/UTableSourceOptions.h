@@ -32,6 +32,8 @@ public:
     void ConfigReader() override;
     void ConfigSampleReader() override;
     void RefreshTableStruct() override;
+    // Every table of the run is read in one snapshot.
+    std::unique_ptr<TReadTransaction> BeginReadTransaction(int32_t items) override;
     // The columns of an earlier version's session while those are in use.
     std::vector<std::string> SelectedColumnNames() override;
     // "DB: " + connection name + ", Table: " + [schema "."] table.

@@ -292,31 +292,27 @@ TEST_F(LogonPg, WithoutAStoredPasswordLibpqsOwnPasswordFileSuppliesIt) {
     EXPECT_TRUE(logon.LogonByParams(params));
 }
 
-TEST_F(LogonPg, AUtf8DatabaseGetsAUtf8SessionAndOthersAreLeftAlone) {
+TEST_F(LogonPg, EveryDatabaseGivesAUtf8Session) {
     std::string utf8 = PgTest::CreateDatabase("ENCODING 'UTF8' TEMPLATE template0");
     std::string latin1 =
         PgTest::CreateDatabase("ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
-    PgTest::Exec({"ALTER DATABASE " + utf8 + " SET client_encoding = 'WIN1252'"});
-    {
+    // A database's own default client encoding does not decide either.
+    PgTest::Exec({"ALTER DATABASE " + utf8 + " SET client_encoding = 'WIN1252'",
+                  "ALTER DATABASE " + latin1 + " SET client_encoding = 'LATIN1'"});
+    for (const auto& [database, encoding] :
+         {std::pair{utf8, "UTF8"}, std::pair{latin1, "LATIN1"}}) {
+        SCOPED_TRACE(encoding);
         TGlobalLog log;
         TDBLogon logon("Postgres");
-        auto params = PgTest::LogonParams(utf8);
+        auto params = PgTest::LogonParams(database);
         params.push_back("unicode=False");
         ASSERT_TRUE(logon.LogonByParams(params));
         EXPECT_EQ(logon.Connection().ClientEncoding(), "UTF8");
-        EXPECT_TRUE(log.Has("server encoding UTF8.\r\n"));
-        EXPECT_TRUE(log.Has("client encoding WIN1252.\r\n"));
+        EXPECT_TRUE(log.Has("server encoding " + std::string(encoding) + ".\r\n"));
+        EXPECT_TRUE(log.Has("client encoding UTF8.\r\n"));
         EXPECT_TRUE(log.Has("use unicode false.\r\n"));
-        EXPECT_TRUE(log.Has("set client_encoding from WIN1252 to UTF8, ok.\r\n"));
+        EXPECT_FALSE(log.Has("set client_encoding"));
     }
-    TGlobalLog log;
-    TDBLogon logon("Postgres");
-    auto params = PgTest::LogonParams(latin1);
-    params.push_back("unicode=False");
-    ASSERT_TRUE(logon.LogonByParams(params));
-    EXPECT_EQ(logon.Connection().ClientEncoding(), "LATIN1");
-    EXPECT_TRUE(log.Has("server encoding LATIN1.\r\n"));
-    EXPECT_FALSE(log.Has("set client_encoding"));
 }
 
 TEST_F(LogonPg, CheckConnectionReopensAConnectionTheServerClosed) {

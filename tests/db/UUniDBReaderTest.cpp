@@ -109,12 +109,14 @@ TEST_F(UniDBReaderPg, EveryCommonColumnTypeAsText) {
     EXPECT_EQ(reader->GetColumnCount(), 0);
 }
 
-TEST_F(UniDBReaderPg, ScriptsKeepTheLastResultAndCountIt) {
+TEST_F(UniDBReaderPg, OnlyAStatementThatJustReadsIsCounted) {
+    TLogCapture log(TLog::Global());
+    // A script keeps its last result; counting it would run the script again.
     auto reader = NewReader(
         "create temp table s(a int); insert into s values (2), (1), (3);\n"
         "select a from s where a > 1 order by a");
     reader->Open();
-    EXPECT_EQ(reader->GetTotalRows(), 2);
+    EXPECT_EQ(reader->GetTotalRows(), -1);
     EXPECT_EQ(ReadAll(*reader), (TRows{{"2"}, {"3"}}));
     EXPECT_TRUE(reader->UniDirectional());
     EXPECT_TRUE(reader->QueryRecCount());
@@ -123,30 +125,45 @@ TEST_F(UniDBReaderPg, ScriptsKeepTheLastResultAndCountIt) {
     reader->Sql = "select a as pivot from s order by a";
     reader->Open();
     EXPECT_FALSE(reader->QueryRecCount());
-    EXPECT_EQ(reader->GetTotalRows(), 3);
+    EXPECT_EQ(reader->GetTotalRows(), -1);
     EXPECT_EQ(reader->GetFieldName(0), "pivot");
     EXPECT_EQ(reader->GetFieldNames(), std::vector<std::string>{"a"});  // kept until Close
-}
 
-TEST_F(UniDBReaderPg, AFailedCountGivesMinusOneAndEveryRowIsStillRead) {
-    TLogCapture log(TLog::Global());
-    // A cursor's rows cannot be counted by a wrapper; the failed count must not spoil the
-    // transaction the script opened.
-    auto reader = NewReader(
+    // A final comment does not swallow the count's closing parenthesis.
+    reader->Sql = "select a from s -- every row";
+    reader->Open();
+    EXPECT_EQ(reader->GetTotalRows(), 3);
+    EXPECT_EQ(log.Matching("[debug]", "count query error").size(), 0u);
+
+    // A cursor script and a SHOW are not counted; every row is still read.
+    reader = NewReader(
         "begin; declare c cursor for select g from generate_series(1, 5) g; fetch all from c");
     reader->Open();
     EXPECT_FALSE(reader->UniDirectional());
     EXPECT_EQ(reader->GetTotalRows(), -1);
     EXPECT_EQ(ReadAll(*reader), (TRows{{"1"}, {"2"}, {"3"}, {"4"}, {"5"}}));
-    EXPECT_EQ(
-        log.Matching("[debug]", "count query error: select count(1) from (begin; declare").size(),
-        1u);
     connection_.ExecSQL("commit");
-
     reader->Sql = "show DateStyle";
     reader->Open();
     EXPECT_EQ(reader->GetTotalRows(), -1);
     EXPECT_EQ(ReadAll(*reader), (TRows{{"ISO, YMD"}}));
+    EXPECT_EQ(log.Matching("[debug]", "select count(1) from (begin").size(), 0u);
+    EXPECT_EQ(log.Matching("[debug]", "select count(1) from (show").size(), 0u);
+}
+
+TEST_F(UniDBReaderPg, ASecondOpenStartsFromTheKeptRowsWithoutRunningAgain) {
+    connection_.ExecSQL("create temp sequence sq");
+    const std::string sql = "select g, nextval('sq') as n from generate_series(1, 5) g";
+    auto reader = NewReader(sql);
+    reader->KeepFirstRows = 3;
+    reader->Open();
+    reader->Next();  // two rows read, both kept
+    reader->Open();
+    EXPECT_EQ(reader->GetRecordIndex(), 1);
+    EXPECT_EQ(ReadAll(*reader), (TRows{{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}}));
+    // Past the kept rows there is no going back: the statement runs again.
+    reader->Open();
+    EXPECT_EQ(ReadAll(*reader).front(), (std::vector<std::string>{"1", "6"}));
 }
 
 TEST_F(UniDBReaderPg, ScriptErrorsAreLoggedAndRaised) {
@@ -180,26 +197,31 @@ TEST_F(UniDBReaderPg, ScriptErrorsAreLoggedAndRaised) {
     EXPECT_EQ(connection_.ExecSQL("select 1"), 1);
 }
 
-TEST_F(UniDBReaderPg, OpenFirstLimitsQueriesAndSwallowsBadStatements) {
-    auto reader = NewReader("select g from generate_series(1, 100) g");
-    reader->OpenFirst(10);
-    EXPECT_EQ(reader->Sql, "select g from generate_series(1, 100) g limit 10");
-    EXPECT_EQ(reader->GetTotalRows(), 10);
-    EXPECT_EQ(reader->GetRecordIndex(), 0);  // OpenFirst leaves the index alone
-    EXPECT_EQ(ReadAll(*reader).size(), 10u);
-
-    reader = NewReader("select nonsense from nowhere");
-    EXPECT_NO_THROW(reader->OpenFirst(10));
-    EXPECT_FALSE(reader->HasNext());
-    EXPECT_EQ(reader->GetColumnCount(), 0);
-
+TEST_F(UniDBReaderPg, OpenFirstDescribesQueriesAndLimitsTables) {
     connection_.ExecSQL("CREATE TABLE tt AS SELECT g FROM generate_series(1, 30) g");
+    // A query's sample never runs it: its columns, no rows, nothing inserted.
+    auto reader = NewReader("insert into tt(g) values (99) returning g, g * 2 as twice");
+    reader->OpenFirst(10);
+    EXPECT_EQ(reader->GetFieldNames(), (std::vector<std::string>{"g", "twice"}));
+    EXPECT_FALSE(reader->HasNext());
+    EXPECT_EQ(reader->Sql, "insert into tt(g) values (99) returning g, g * 2 as twice");
+    reader->Close();
+    EXPECT_EQ(connection_.ExecSQL("select * from tt"), 30);
+
+    for (const char* bad : {"select nonsense from nowhere",
+                            "create temp table x(a int); select a from x"}) {
+        SCOPED_TRACE(bad);
+        reader = NewReader(bad);
+        EXPECT_NO_THROW(reader->OpenFirst(10));
+        EXPECT_FALSE(reader->HasNext());
+        EXPECT_EQ(reader->GetColumnCount(), 0);
+    }
+
     reader = NewReader("select * from \"public\".\"tt\"");
     reader->SourceKind = "Table";
-    reader->OpenFirst(10);  // a table source opens its own statement
+    reader->OpenFirst(10);  // a table's own statement, limited
     EXPECT_EQ(reader->Sql, "select * from \"public\".\"tt\"");
-    EXPECT_EQ(reader->GetTotalRows(), 30);
-    EXPECT_EQ(reader->GetRecordIndex(), 1);
+    EXPECT_EQ(ReadAll(*reader).size(), 10u);
 }
 
 TEST_F(UniDBReaderPg, GotoIndexMovesForwardAndChecksTheQuery) {

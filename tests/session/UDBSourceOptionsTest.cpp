@@ -116,12 +116,15 @@ TEST_F(DBSourceTest, QuerySessionFromFileWithAColumnFilter) {
     auto& source = dynamic_cast<TQuerySourceOptions&>(session->SourceSet().SourceOptions());
     EXPECT_EQ(source.ReaderSql(),
               "select id, name\r\nfrom \"Shop\".\"Order Lines\" order by id desc");
+    // Loading describes the query without running it: columns, no rows.
     EXPECT_EQ(source.ColumnNames(), (Names{"id", "name"}));
-    EXPECT_EQ(source.SampleRows(), (Rows{{"3", "Müller, \"M\""}, {"2", "bolt"}, {"1", "nut"}}));
+    EXPECT_TRUE(source.SampleRows().empty());
     EXPECT_EQ(source.ItemName(), "Data");
 
     session->ConfigOne(0);
     source.PrepareConvert();
+    // The sample comes from the export's own execution.
+    EXPECT_EQ(source.SampleRows(), (Rows{{"3", "Müller, \"M\""}, {"2", "bolt"}, {"1", "nut"}}));
     EXPECT_EQ(source.TableStruct().FieldNames, (Names{"name"}));
     EXPECT_FALSE(source.AllColumnsChosen());
     EXPECT_EQ(ReadAll(*source.DataReader()), (Rows{{"Müller, \"M\""}, {"bolt"}, {"nut"}}));

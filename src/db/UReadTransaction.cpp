@@ -1,0 +1,95 @@
+#include "db/UReadTransaction.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "db/UUniConnection.h"
+#include "platform/ULog.h"
+
+TReadTransaction::TReadTransaction(TUniConnection& connection, TMode mode, bool restartable)
+    : Connection(connection), Mode_(mode), Restartable_(restartable) {
+    Begin();
+    Connection.readTransaction_ = this;
+}
+
+TReadTransaction::~TReadTransaction() {
+    if (Connection.readTransaction_ == this) Connection.readTransaction_ = nullptr;
+    try {
+        End("ROLLBACK");
+    } catch (const std::exception& e) {
+        TLog::Global().Debug(std::string("Ending the read transaction: ") + e.what());
+    }
+}
+
+void TReadTransaction::Begin() {
+    Snapshot.clear();
+    if (Mode_ == TMode::Ordinary) {
+        Connection.ExecSQL("BEGIN");
+        Open = true;
+        return;
+    }
+    static const char* const kBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+    Connection.ExecSQL(kBegin);
+    Open = true;
+    // Exported first: a subtransaction (savepoint) cannot export it.
+    try {
+        TUniQuery query(Connection);
+        query.SQL = "select pg_export_snapshot()";
+        query.Open();
+        std::string id = query.Fields(0).AsString();
+        query.Close();
+        // The name goes into a statement of another connection: only the server's own form.
+        bool plain = !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) || c == '-';
+        });
+        if (plain) Snapshot = id;
+    } catch (const std::exception& e) {
+        TLog::Global().Debug(std::string("The snapshot cannot be shared: ") + e.what());
+        Connection.ExecSQL("ROLLBACK");
+        Connection.ExecSQL(kBegin);
+    }
+}
+
+void TReadTransaction::End(const char* statement) {
+    if (!Open) return;
+    Open = false;
+    if (Connection.Connected()) Connection.ExecSQL(statement);
+}
+
+void TReadTransaction::BeginItem() {
+    EndItem(true);
+    Connection.ExecSQL("SAVEPOINT vellmar_item");
+    InItem = true;
+}
+
+void TReadTransaction::EndItem(bool succeeded) {
+    if (!InItem || !Open) return;
+    InItem = false;
+    if (!succeeded) Connection.ExecSQL("ROLLBACK TO SAVEPOINT vellmar_item");
+    Connection.ExecSQL("RELEASE SAVEPOINT vellmar_item");
+}
+
+void TReadTransaction::RecoverFromCancel() {
+    if (InItem && Open && Mode_ == TMode::Snapshot)
+        Connection.ExecSQL("ROLLBACK TO SAVEPOINT vellmar_item");
+}
+
+void TReadTransaction::RestartOrdinary() {
+    InItem = false;
+    End("ROLLBACK");
+    Mode_ = TMode::Ordinary;
+    Restartable_ = false;
+    Begin();
+    Connection.ExecSQL("SAVEPOINT vellmar_item");
+    InItem = true;
+}
+
+void TReadTransaction::Finish(bool commit) {
+    Connection.readTransaction_ = nullptr;
+    InItem = false;
+    End(commit ? "COMMIT" : "ROLLBACK");
+}
+
+const std::string& TReadTransaction::SnapshotId() const {
+    return Snapshot;
+}
