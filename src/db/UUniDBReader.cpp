@@ -145,7 +145,7 @@ void TUniDBReader::Open() {
     TLog::Global().Debug("TUniDBReader.Open");
     LogStatement(Sql);
     TUniConnection& connection = RequireConnection();
-    if (Query->Active() && OpenedSql == Sql && Query->Rewind()) {
+    if (!OpenedSql.empty() && OpenedSql == Sql && Query->Rewind()) {
         RecordIndex = 1;
         return;
     }

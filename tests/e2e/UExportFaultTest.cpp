@@ -33,11 +33,6 @@ using TestSupport::WriteFile;
 
 namespace {
 
-// The advisory lock of the gate, one per test process: tests running side by side do not
-// wait for each other's gate.
-long long GateLock() {
-    return 0x7e5a110000LL + getpid();
-}
 constexpr int kNobody = 65534;
 // A query whose sample and columns read well and whose export run fails (the server
 // reports the error before the first row of the full result).
@@ -101,18 +96,6 @@ protected:
     }
     std::string Log() const { return ReadFile(dir_ + "run.log"); }
 
-    // A connection of the test itself that holds the gate lock while it lives.
-    std::unique_ptr<TUniConnection> HoldGate() {
-        auto connection = std::make_unique<TUniConnection>();
-        connection->Server = Env("PGHOST");
-        connection->Port = std::stoi(Env("PGPORT"));
-        connection->Username = Env("PGUSER", "postgres");
-        connection->Password = Env("PGPASSWORD");
-        connection->Database = Env("PGDATABASE", "postgres");
-        connection->Connect();
-        connection->ExecSQL("select pg_advisory_lock(" + std::to_string(GateLock()) + ")");
-        return connection;
-    }
     // The backend that runs the export and waits at the gate once the writer has begun the
     // new file (its temporary file exists by then); 0 when the program ended before.
     // Earlier the same statement may wait there while the source learns its columns.

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "db/UPostgresDBLogonOption.h"
 #include "db/USSHConnection.h"
+#include "db/UUniConnection.h"
 #include "support/UTestSupport.h"
 
 inline std::string Env(const char* name, const char* fallback = "") {
@@ -77,8 +79,8 @@ protected:
     }
     std::vector<std::string> Logon() const {
         return {"server=" + Env("PGHOST"), "port=" + Env("PGPORT"),
-                "database=" + Env("PGDATABASE", "postgres"),
-                "username=" + Env("PGUSER", "postgres"), "password=" + Env("PGPASSWORD")};
+                "database=" + database_, "username=" + Env("PGUSER", "postgres"),
+                "password=" + Env("PGPASSWORD")};
     }
     // Starts the program with the logon parameters, the arguments and the log file run.log.
     TestSupport::TStartedProgram StartRun(std::vector<std::string> args,
@@ -107,5 +109,28 @@ protected:
         return {"Encoding=UTF-8", "DestDelimiter=,", "DestQuotedBy=\"", "DestHeader=-1"};
     }
 
+    // The advisory lock of a gate, one per test process: tests running side by side do not
+    // wait for each other's gate.
+    static long long GateLock() { return 0x7e5a110000LL + getpid(); }
+    // A connection of the test itself to the test server.
+    std::unique_ptr<TUniConnection> TestConnection() const {
+        auto connection = std::make_unique<TUniConnection>();
+        connection->Server = Env("PGHOST");
+        connection->Port = std::stoi(Env("PGPORT"));
+        connection->Username = Env("PGUSER", "postgres");
+        connection->Password = Env("PGPASSWORD");
+        connection->Database = database_;
+        connection->Connect();
+        return connection;
+    }
+    // A connection that holds the gate lock while it lives.
+    std::unique_ptr<TUniConnection> HoldGate() const {
+        auto connection = TestConnection();
+        connection->ExecSQL("select pg_advisory_lock(" + std::to_string(GateLock()) + ")");
+        return connection;
+    }
+
     std::string home_, dir_, schema_;
+    // The database the runs log on to.
+    std::string database_ = Env("PGDATABASE", "postgres");
 };
