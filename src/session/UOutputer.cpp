@@ -123,12 +123,20 @@ void TProgressConvertOutputer::Output(const std::string& text) {
     TConvertOutputer::Output(text);
 }
 
-void TProgressConvertOutputer::DoStart() {
-    MonitorObject.StartTick = TConvertStatus::NowMs();
-    int64_t total = Status->TotalRows;
+void TProgressConvertOutputer::ShowTotal(int64_t total) {
     MonitorObject.SetTotal(total);
     MonitorObject.SetUpdateStep(total < 100 ? 1 : total <= 10000 ? (total + 99) / 100 : 100);
+}
+
+void TProgressConvertOutputer::DoStart() {
+    MonitorObject.StartTick = TConvertStatus::NowMs();
+    ShowTotal(Status->TotalRows);
     MonitorObject.Progress(0);
+}
+
+void TProgressConvertOutputer::DoProgress() {
+    if (Status->TotalRows != MonitorObject.Total) ShowTotal(Status->TotalRows);
+    MonitorObject.Progress(Status->Converted);
 }
 
 void TProgressConvertOutputer::DoEnd() {

@@ -132,9 +132,12 @@ protected:
     void DoError() override { Output(Status->LastError); }
     void DoStart() override;
     void DoEnd() override;
-    void DoProgress() override { MonitorObject.Progress(Status->Converted); }
+    // A total that became known during the run (a count beside the rows) is shown from then on.
+    void DoProgress() override;
 
 private:
+    void ShowTotal(int64_t total);
+
     TGUIProgressMonitor MonitorObject;
     TMessageList* Messages = nullptr;  // not owned
 };

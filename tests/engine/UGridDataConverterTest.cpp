@@ -278,6 +278,19 @@ TEST_F(GridDataConverter, TotalsFollowTheRowsActuallyRead) {
     EXPECT_EQ(Converter.Status().TotalRows, 3);
 }
 
+TEST_F(GridDataConverter, ATotalCountedBesideTheRowsIsTakenUpDuringTheLoop) {
+    Use(NumberedRows(5000));
+    Reader->TotalKnownFromRow = 1500;
+    std::vector<int64_t> seen;  // the total at every row
+    Converter.SetProcessMessages([&] { seen.push_back(Converter.Status().TotalRows); });
+    Converter.Execute();
+    ASSERT_EQ(seen.size(), 5000u);
+    EXPECT_EQ(seen[0], -1);
+    EXPECT_EQ(seen[2047], -1);  // asked every 1024 rows: not yet at row 1025
+    EXPECT_EQ(seen[2048], 5000);
+    EXPECT_EQ(seen.back(), 5000);
+}
+
 TEST_F(GridDataConverter, StopAfterTheCurrentRowKeepsTheTotal) {
     int rows = 0;
     Converter.SetProcessMessages([&] {

@@ -102,6 +102,24 @@ TEST_F(ProgressOutputer, CountsBeyondInt32ReachTheBarAndTheTexts) {
     EXPECT_EQ(View.Status, "6000000000 records,    Elapsed: 00:00:10.    ");
 }
 
+TEST_F(ProgressOutputer, ATotalThatArrivesDuringTheRunIsShownFromThen) {
+    TConvertStatus status;
+    TProgressConvertOutputer outputer;
+    outputer.Setup(nullptr, &View);
+    outputer.Status = &status;
+    outputer.Bind();
+    status.Start();  // the count still runs: unknown
+    status.Converted = 50;
+    status.FireProgress();
+    EXPECT_EQ(View.Status.rfind("50 records / > 50 records", 0), 0u) << View.Status;
+    status.TotalRows = 400;
+    status.Converted = 100;
+    status.FireProgress();
+    EXPECT_EQ(View.Max, 400);
+    EXPECT_EQ(View.Percent, "25 %");
+    EXPECT_EQ(outputer.Monitor().UpdateStep(), 4);
+}
+
 TEST_F(ProgressOutputer, BatchOutputerCountsFinishedItemsInItsUnit) {
     TProgressBatchOutputer batch;
     batch.Setup(&View, "tables");
