@@ -463,6 +463,20 @@ void TUniQuery::Finish(pg_result* result) {
     Drain();
 }
 
+bool TUniQuery::DrainArrived() {
+    pg_conn* conn = connection_.Handle();
+    if (!PQconsumeInput(conn)) return false;
+    while (!PQisBusy(conn)) {
+        pg_result* result = PQgetResult(conn);
+        if (!result) {
+            running_ = false;
+            return true;
+        }
+        PQclear(result);
+    }
+    return false;
+}
+
 void TUniQuery::Drain() {
     if (!running_) return;
     while (pg_result* rest = PQgetResult(connection_.Handle())) PQclear(rest);
@@ -495,12 +509,7 @@ void TUniQuery::Close() {
     ReleaseKept();
     keeping_ = false;
     passedKept_ = false;
-    bool cancelled = running_ && cancelOnClose_;
-    if (cancelled) {
-        // A statement whose last rows have already arrived is only drained.
-        pg_conn* conn = connection_.Handle();
-        cancelled = !PQconsumeInput(conn) || PQisBusy(conn);
-    }
+    bool cancelled = running_ && cancelOnClose_ && !DrainArrived();
     if (cancelled) {
         // Spares reading the rest.
         if (PGcancel* cancel = PQgetCancel(connection_.Handle())) {

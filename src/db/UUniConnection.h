@@ -219,6 +219,8 @@ private:
     bool FetchRow();
     void Finish(pg_result* result);
     void Drain();
+    // Reads what has already arrived; true when the statement has ended with it.
+    bool DrainArrived();
     void ReleaseKept();
     [[noreturn]] void RaiseResultError(pg_result* result);
 
