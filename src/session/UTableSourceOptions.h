@@ -7,6 +7,7 @@
 
 #include "session/USourceOptions.h"
 #include "session/USourceSchemaOptions.h"
+#include "writers/ULobConvertOptions.h"
 
 class TDBReader;
 class TDBTableStruct;
@@ -47,6 +48,8 @@ public:
     void SetTable(const std::string& table);
     TSourceSchemaOptions& SchemaOptions() { return SchemaModel; }
     TSourceTableOptions& TableOptions() { return TableModel; }
+    // The large-object unload the reader follows.
+    TBlobUnloadOptions& LobOptions() { return LobModel; }
 
 private:
     TDBReader& TableReader();
@@ -58,6 +61,7 @@ private:
     TSourceDB SourceDB;
     TSourceSchemaOptions SchemaModel;
     TSourceTableOptions TableModel;
+    TBlobUnloadOptions LobModel;
     // Sessions of earlier versions name their columns in SelectedFields or UnloadFields.
     bool OldList = false;
     std::vector<std::string> OldFieldNames;
