@@ -55,7 +55,7 @@ void TTableSourceOptions::LoadFromFile(const TIniFile& file, const std::string& 
     TSourceOptions::LoadFromFile(file, section);
     SchemaModel.LoadFromFile(file, section);
     TableModel.LoadFromFile(file, section);
-    LobModel.LoadFromFile(file, section);
+    LoadColumnFreeKeys(file, section);
     SetSchema(SchemaModel.Schema);
     SetTable(TableModel.Table);
     OldList = false;
@@ -68,6 +68,10 @@ void TTableSourceOptions::LoadFromFile(const TIniFile& file, const std::string& 
             OldList = true;
         }
     }
+}
+
+void TTableSourceOptions::LoadColumnFreeKeys(const TIniFile& file, const std::string& section) {
+    LobModel.LoadFromFile(file, section);
 }
 
 bool TTableSourceOptions::Equals(const TDataConvertModel& other) const {

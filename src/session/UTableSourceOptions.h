@@ -23,6 +23,7 @@ public:
     void SaveToFile(TIniFile& file, const std::string& section) const override;
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
     bool Equals(const TDataConvertModel& other) const override;
+    void LoadColumnFreeKeys(const TIniFile& file, const std::string& section) override;
     // The base text, then the field-type and database-type lists of the structure.
     std::string Describe() override;
 
