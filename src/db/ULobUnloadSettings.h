@@ -20,6 +20,9 @@ public:
     virtual std::string UnloadFolderRoot() const = 0;
     // Files per sub-folder.
     virtual int32_t UnloadFolderFileCount() const = 0;
+    // A folder of the item's own below the root, where the items of a session share the
+    // root and each starts its rows at 1; empty: the files go right below the root.
+    virtual std::string UnloadItemFolder() const = 0;
 };
 
 // Whether the values of a column of this type go into files: with UnloadToSeparateFile,
@@ -28,11 +31,13 @@ public:
 // text, like fixed byte columns).
 bool UnloadsFieldType(const TLobUnloadSettings& settings, TFieldType type);
 
-// root/SSSSSSSS/NNNNNNNN.column.blob, where N is the reader's 1-based record index and S the
-// index divided by filesPerFolder, both as eight digits. The column name goes in through
-// FileUtil::SafeFileNamePart, so it never leads out of the folder. An empty root is the
+// root/SSSSSSSS/NNNNNNNN.column.blob, or root/item/SSSSSSSS/NNNNNNNN.column.blob with an
+// item folder, where N is the reader's 1-based record index and S the index divided by
+// filesPerFolder, both as eight digits. The item and column names go in through
+// FileUtil::SafeFileNamePart, so they never lead out of the folder. An empty root is the
 // user's Documents folder. Raises "Division by zero" when filesPerFolder is 0.
-std::string LobFileName(const std::string& root, int32_t filesPerFolder, int64_t recordIndex,
+std::string LobFileName(const std::string& root, const std::string& itemFolder,
+                        int32_t filesPerFolder, int64_t recordIndex,
                         const std::string& columnName);
 
 // Writes the content byte for byte into the value's LobFileName, creating the folders when

@@ -70,6 +70,10 @@ void TTableSourceOptions::LoadFromFile(const TIniFile& file, const std::string& 
     }
 }
 
+std::string TTableSourceOptions::TTableLobOptions::UnloadItemFolder() const {
+    return Source.SetKind == "SetType1To1" ? std::string() : Source.TableModel.Table;
+}
+
 void TTableSourceOptions::LoadColumnFreeKeys(const TIniFile& file, const std::string& section) {
     LobModel.LoadFromFile(file, section);
 }

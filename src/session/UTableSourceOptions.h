@@ -53,6 +53,17 @@ public:
     TBlobUnloadOptions& LobOptions() { return LobModel; }
 
 private:
+    // The large-object options. The tables of a many-item session share the folder root and
+    // each starts its rows at 1, so each table's files go into a folder of its own there.
+    class TTableLobOptions : public TBlobUnloadOptions {
+    public:
+        explicit TTableLobOptions(const TTableSourceOptions& source) : Source(source) {}
+        std::string UnloadItemFolder() const override;
+
+    private:
+        const TTableSourceOptions& Source;
+    };
+
     TDBReader& TableReader();
     TDBTableStruct& DBTableStruct();
     // The reader set to read the table with this statement.
@@ -62,7 +73,7 @@ private:
     TSourceDB SourceDB;
     TSourceSchemaOptions SchemaModel;
     TSourceTableOptions TableModel;
-    TBlobUnloadOptions LobModel;
+    TTableLobOptions LobModel{*this};
     // Sessions of earlier versions name their columns in SelectedFields or UnloadFields.
     bool OldList = false;
     std::vector<std::string> OldFieldNames;

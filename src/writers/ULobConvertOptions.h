@@ -38,6 +38,8 @@ public:
     bool UnloadTextObjects() const override { return ExportClob; }
     std::string UnloadFolderRoot() const override { return FolderRoot; }
     int32_t UnloadFolderFileCount() const override { return FolderFileCount; }
+    // The options name no item: the files go right below FolderRoot.
+    std::string UnloadItemFolder() const override { return {}; }
 };
 
 // Makes "ULobConvertOptions.TBlobUnloadOptions" creatable by name (idempotent).

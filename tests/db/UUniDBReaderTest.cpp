@@ -25,6 +25,7 @@ struct TLobSettings : TLobUnloadSettings {
     bool UnloadTextObjects() const override { return text; }
     std::string UnloadFolderRoot() const override { return root; }
     int32_t UnloadFolderFileCount() const override { return count; }
+    std::string UnloadItemFolder() const override { return {}; }
 };
 
 class UniDBReaderPg : public TPgTest {

@@ -199,7 +199,8 @@ TEST_F(DBSourceTest, ItemCountsAndConfigOneOfTheThreeMaps) {
 }
 
 // Each kind of table or query session keeps its large-object options in its own section
-// and hands them to the reader of every item; a file without the keys unloads nothing. The
+// and hands them to the reader of every item (the tables of a many-item session each with
+// a folder of its own); a file without the keys unloads nothing. The
 // many-to-one file has no column keys, as earlier versions wrote it, yet its keys count.
 TEST_F(DBSourceTest, EachSessionKindKeepsItsLargeObjectOptionsForTheReader) {
     PgTest::Exec({"CREATE TABLE \"Shop\".stock2(a int, b text)"}, Database);
@@ -259,7 +260,12 @@ TEST_F(DBSourceTest, EachSessionKindKeepsItsLargeObjectOptionsForTheReader) {
             source.PrepareConvert();
             auto* reader = dynamic_cast<TDBReader*>(source.DataReader());
             ASSERT_NE(reader, nullptr);
-            EXPECT_EQ(reader->LobOptions, &lob) << i;
+            ASSERT_NE(reader->LobOptions, nullptr);
+            EXPECT_EQ(reader->LobOptions->UnloadFolderRoot(), "/lob") << i;
+            // The tables of a many-item session have a folder each.
+            EXPECT_EQ(reader->LobOptions->UnloadItemFolder(),
+                      session->ItemCount() > 1 ? session->SourceItemName() : "")
+                << i;
         }
     }
 }
