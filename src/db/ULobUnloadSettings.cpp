@@ -21,8 +21,8 @@ std::string LobFileName(const std::string& root, const std::string& itemFolder,
         root.empty() ? UserFolders::DocumentsFolder() : root);
     std::string item = FileUtil::SafeFileNamePart(itemFolder);
     if (!item.empty()) folder += item + "/";
-    return fmt::format("{}{:08d}/{:08d}.{}.blob", folder, recordIndex / filesPerFolder,
-                       recordIndex, FileUtil::SafeFileNamePart(columnName));
+    return fmt::format("{}{:08d}/{:08d}.{}.blob", folder, recordIndex / filesPerFolder, recordIndex,
+                       FileUtil::SafeFileNamePart(columnName));
 }
 
 std::string UnloadLobValue(const TLobUnloadSettings& settings, int64_t recordIndex,

@@ -37,8 +37,7 @@ bool UnloadsFieldType(const TLobUnloadSettings& settings, TFieldType type);
 // FileUtil::SafeFileNamePart, so they never lead out of the folder. An empty root is the
 // user's Documents folder. Raises "Division by zero" when filesPerFolder is 0.
 std::string LobFileName(const std::string& root, const std::string& itemFolder,
-                        int32_t filesPerFolder, int64_t recordIndex,
-                        const std::string& columnName);
+                        int32_t filesPerFolder, int64_t recordIndex, const std::string& columnName);
 
 // Writes the content byte for byte into the value's LobFileName, creating the folders when
 // missing and replacing an existing file, and answers the file's path. A failure raises,

@@ -100,8 +100,7 @@ TEST(LobUnload, WritesEachValueIntoItsFile) {
     settings.item = "docs";
     EXPECT_EQ(UnloadLobValue(settings, 3, "notes", "other"),
               settings.root + "/docs/00000001/00000003.notes.blob");
-    EXPECT_EQ(TestSupport::ReadFile(settings.root + "/docs/00000001/00000003.notes.blob"),
-              "other");
+    EXPECT_EQ(TestSupport::ReadFile(settings.root + "/docs/00000001/00000003.notes.blob"), "other");
     EXPECT_EQ(TestSupport::ReadFile(second), "");
 
     // A root that is a file: the folder cannot be made and the value fails.

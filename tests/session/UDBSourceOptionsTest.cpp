@@ -215,9 +215,8 @@ TEST_F(DBSourceTest, EachSessionKindKeepsItsLargeObjectOptionsForTheReader) {
         {"q.ulq",
          "ConvertType=QueryToSelectFile\r\nSourceType=Query\r\nDestType=Csv\r\n"
          "Sql=select * from \"Shop\".stock\r\nDataFile=/o/q.csv\r\n"},
-        {"s.uls",
-         "ConvertType=TableSetToSelectFile\r\nSourceType=TableSet\r\nDestType=Csv\r\n" +
-             items + "DataFile=/o/all.csv\r\n"},
+        {"s.uls", "ConvertType=TableSetToSelectFile\r\nSourceType=TableSet\r\nDestType=Csv\r\n" +
+                      items + "DataFile=/o/all.csv\r\n"},
         {"a.ula",
          "ConvertType=TableSetToSelectFileSet\r\nSourceType=TableSet\r\nDestType=CsvSet\r\n" +
              items + "DataFolder=/o\r\nFileExt=csv\r\n"},
@@ -232,9 +231,8 @@ TEST_F(DBSourceTest, EachSessionKindKeepsItsLargeObjectOptionsForTheReader) {
         EXPECT_FALSE(lobOf(plain->SourceSet().SourceOptions()).ToSeparateFile);
 
         auto session = Factory.LoadSession(
-            Write(c.file, c.keys +
-                              "ExportBlob=1\r\nExportClob=0\r\nToSeparateFile=1\r\n"
-                              "FolderRoot=/lob\r\nFolderFileCount=7\r\n"));
+            Write(c.file, c.keys + "ExportBlob=1\r\nExportClob=0\r\nToSeparateFile=1\r\n"
+                                   "FolderRoot=/lob\r\nFolderFileCount=7\r\n"));
         TSourceOptions& source = session->SourceSet().SourceOptions();
         TBlobUnloadOptions& lob = lobOf(source);
         EXPECT_TRUE(lob.ToSeparateFile);

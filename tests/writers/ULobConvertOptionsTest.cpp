@@ -16,17 +16,26 @@ TEST(BlobUnloadOptions, TheKindsOfLargeObjectThatAreUnloaded) {
         TFieldType type;
         bool unloaded;
     } cases[] = {
-        {true, true, false, Blob, true},       {true, true, false, Graphic, true},
-        {true, true, false, OraBlob, true},    {true, true, false, Memo, false},
-        {true, false, true, Memo, true},       {true, false, true, WideMemo, true},
-        {true, false, true, FmtMemo, true},    {true, false, true, OraClob, true},
-        {true, false, true, Blob, false},      {true, true, true, Blob, true},
-        {true, true, true, WideMemo, true},    {false, true, true, Blob, false},
-        {false, true, true, Memo, false},      {true, false, false, Blob, false},
+        {true, true, false, Blob, true},
+        {true, true, false, Graphic, true},
+        {true, true, false, OraBlob, true},
+        {true, true, false, Memo, false},
+        {true, false, true, Memo, true},
+        {true, false, true, WideMemo, true},
+        {true, false, true, FmtMemo, true},
+        {true, false, true, OraClob, true},
+        {true, false, true, Blob, false},
+        {true, true, true, Blob, true},
+        {true, true, true, WideMemo, true},
+        {false, true, true, Blob, false},
+        {false, true, true, Memo, false},
+        {true, false, false, Blob, false},
         {true, false, false, Memo, false},
         // Byte columns are written as hexadecimal text; other kinds are no large objects.
-        {true, true, true, VarBytes, false},   {true, true, true, Bytes, false},
-        {true, true, true, String, false},     {true, true, true, WideString, false},
+        {true, true, true, VarBytes, false},
+        {true, true, true, Bytes, false},
+        {true, true, true, String, false},
+        {true, true, true, WideString, false},
         {true, true, true, Integer, false},
     };
     for (const Case& c : cases) {
@@ -35,8 +44,8 @@ TEST(BlobUnloadOptions, TheKindsOfLargeObjectThatAreUnloaded) {
         options.ExportBlob = c.blob;
         options.ExportClob = c.clob;
         EXPECT_EQ(UnloadsFieldType(options, c.type), c.unloaded)
-            << FieldTypeName(c.type) << " separate " << c.separate << " blob " << c.blob
-            << " clob " << c.clob;
+            << FieldTypeName(c.type) << " separate " << c.separate << " blob " << c.blob << " clob "
+            << c.clob;
     }
 }
 
