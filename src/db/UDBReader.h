@@ -9,24 +9,7 @@
 #include "engine/UDataReader.h"
 #include "engine/UFieldType.h"
 
-// The large-object unload settings a reader follows (the large-object options provide
-// them): with UnloadToSeparateFile, each large-object value goes into a file of its own
-// and the reader hands on the file's path.
-class TLobUnloadSettings {
-public:
-    virtual ~TLobUnloadSettings() = default;
-    virtual bool UnloadToSeparateFile() const = 0;
-    virtual std::string UnloadFolderRoot() const = 0;
-    virtual int32_t UnloadFolderFileCount() const = 0;
-};
-
-// The file a large-object value of row `recordIndex` and column `fieldName` goes to:
-// root/FFFFFFFF/NNNNNNNN.field.blob, where F is the row divided by the files per folder
-// and N the row, both as eight digits. Path separators in the column name become "_", so
-// a column name never leads out of the folder. A files-per-folder count of 0 raises
-// "Division by zero".
-std::string LobFileName(const std::string& root, int32_t filesPerFolder, int64_t recordIndex,
-                        const std::string& fieldName);
+class TLobUnloadSettings;
 
 // A column of a result: its name and field kind.
 struct TResultField {
@@ -38,7 +21,8 @@ class TDBReader : public TDataReader {
 public:
     // "Table" or "Query".
     std::string SourceKind;
-    // Null when the item has no large-object options; not owned.
+    // The large-object unload FilteredValue follows (db/ULobUnloadSettings.h); null when
+    // the item has no large-object options. Not owned.
     const TLobUnloadSettings* LobOptions = nullptr;
     std::string Sql;
     std::string Schema;

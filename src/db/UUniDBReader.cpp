@@ -7,11 +7,10 @@
 
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
+#include "db/ULobUnloadSettings.h"
 #include "db/UReadTransaction.h"
 #include "db/UUniConnection.h"
-#include "engine/UFieldType.h"
 #include "platform/UExceptions.h"
-#include "platform/UFileUtil.h"
 #include "platform/ULog.h"
 
 namespace {
@@ -350,16 +349,11 @@ std::string_view TUniDBReader::GetValue(int32_t index) {
 
 std::string_view TUniDBReader::FilteredValue(int32_t index) {
     const TUniField& field = Query->Fields(index);
-    if (!LobOptions || !LobOptions->UnloadToSeparateFile() ||
-        !IsLargeObjectFieldType(field.DataType()))
+    // A NULL value has no content: it stays NULL and no file is written.
+    if (!LobOptions || field.IsNull() || !UnloadsFieldType(*LobOptions, field.DataType()))
         return GetValue(index);
-    std::string fileName =
-        LobFileName(LobOptions->UnloadFolderRoot(), LobOptions->UnloadFolderFileCount(),
-                    RecordIndex, field.FieldName());
-    FileUtil::ForceDirectories(FileUtil::ExtractFilePath(fileName));
-    FileUtil::WriteAllBytesAtomic(fileName, field.AsBytes());
     std::string& text = Values.at(static_cast<size_t>(index));
-    text = fileName;
+    text = UnloadLobValue(*LobOptions, RecordIndex, field.FieldName(), field.AsBytes());
     return text;
 }
 

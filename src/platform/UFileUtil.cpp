@@ -52,6 +52,17 @@ std::string IncludeTrailingPathDelimiter(const std::string& path) {
     return (!path.empty() && path.back() == '/') ? path : path + '/';
 }
 
+std::string SafeFileNamePart(std::string name) {
+    static const std::string kRefused = "/\\:*?\"<>|";
+    for (char& c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || kRefused.find(c) != std::string::npos) c = '_';
+    }
+    if (!name.empty() && name.find_first_not_of('.') == std::string::npos)
+        name.assign(name.size(), '_');
+    return name;
+}
+
 std::string ReadAllBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw EInOutError(errno ? errno : ENOENT, path);

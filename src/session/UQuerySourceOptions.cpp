@@ -19,16 +19,19 @@ TQuerySourceOptions::~TQuerySourceOptions() = default;
 void TQuerySourceOptions::SaveToFile(TIniFile& file, const std::string& section) const {
     TSourceOptions::SaveToFile(file, section);
     QueryModel.SaveToFile(file, section);
+    LobModel.SaveToFile(file, section);
 }
 
 void TQuerySourceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     TSourceOptions::LoadFromFile(file, section);
     QueryModel.LoadFromFile(file, section);
+    LobModel.LoadFromFile(file, section);
 }
 
 bool TQuerySourceOptions::Equals(const TDataConvertModel& other) const {
     const auto* o = SameClass(*this, other);
-    return o && QueryModel.Equals(o->QueryModel) && TSourceOptions::Equals(other);
+    return o && QueryModel.Equals(o->QueryModel) && LobModel.Equals(o->LobModel) &&
+           TSourceOptions::Equals(other);
 }
 
 std::string TQuerySourceOptions::Describe() {
@@ -45,7 +48,9 @@ std::unique_ptr<TTableStruct> TQuerySourceOptions::CreateTableStruct() {
 std::unique_ptr<TDataReader> TQuerySourceOptions::CreateReader() {
     if (!SourceDB.ConvertFactory)
         throw EVellmarError("TQuerySourceOptions: there is no source database");
-    return SourceDB.ConvertFactory->NewReader();
+    std::unique_ptr<TDBReader> reader = SourceDB.ConvertFactory->NewReader();
+    reader->LobOptions = &LobModel;
+    return reader;
 }
 
 std::string TQuerySourceOptions::ReaderSql() const {

@@ -6,6 +6,7 @@
 
 #include "session/USourceDB.h"
 #include "session/USourceOptions.h"
+#include "writers/ULobConvertOptions.h"
 
 class TDBReader;
 class TDBTableStruct;
@@ -37,6 +38,8 @@ public:
     std::string ColumnOwner() override { return "the query's result"; }
 
     TSourceQueryOptions& QueryOptions() { return QueryModel; }
+    // The large-object unload the reader follows.
+    TBlobUnloadOptions& LobOptions() { return LobModel; }
     // The statement the reader runs.
     std::string ReaderSql() const;
 
@@ -50,4 +53,5 @@ private:
 
     TSourceDB SourceDB;
     TSourceQueryOptions QueryModel;
+    TBlobUnloadOptions LobModel;
 };

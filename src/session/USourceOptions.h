@@ -55,6 +55,9 @@ public:
     // that points beyond the columns is dropped); all columns when none is chosen.
     void ResolveSelection();
     virtual bool AllowsColumnSubset() { return true; }
+    // Reads the keys that hold whatever the columns (the large-object options); also for
+    // many-to-one files of earlier versions, whose column keys are not read. None here.
+    virtual void LoadColumnFreeKeys(const TIniFile&, const std::string&) {}
     virtual void BeforePrepare() {}
     // Position among the column names, or -1.
     virtual int32_t IndexOfColumn(const std::string& name);

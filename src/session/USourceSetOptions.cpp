@@ -42,6 +42,8 @@ void TNItemSourceSetOptions::LoadFromFile(const TIniFile& file, const std::strin
     if (SetKindValue != "SetTypeNTo1" ||
         FileUtil::ReadAllBytes(file.FileName()).find("MapColumns=") != std::string::npos)
         Source->LoadFromFile(file, section);
+    else
+        Source->LoadColumnFreeKeys(file, section);
     // The first chosen item with the choice's schema: a many-to-one file of an earlier
     // version gives the source options no schema of their own.
     Choice->FirstItemName();

@@ -49,12 +49,14 @@ void TTableSourceOptions::SaveToFile(TIniFile& file, const std::string& section)
     TSourceOptions::SaveToFile(file, section);
     SchemaModel.SaveToFile(file, section);
     TableModel.SaveToFile(file, section);
+    LobModel.SaveToFile(file, section);
 }
 
 void TTableSourceOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     TSourceOptions::LoadFromFile(file, section);
     SchemaModel.LoadFromFile(file, section);
     TableModel.LoadFromFile(file, section);
+    LoadColumnFreeKeys(file, section);
     SetSchema(SchemaModel.Schema);
     SetTable(TableModel.Table);
     OldList = false;
@@ -69,10 +71,18 @@ void TTableSourceOptions::LoadFromFile(const TIniFile& file, const std::string& 
     }
 }
 
+std::string TTableSourceOptions::TTableLobOptions::UnloadItemFolder() const {
+    return Source.SetKind == "SetType1To1" ? std::string() : Source.TableModel.Table;
+}
+
+void TTableSourceOptions::LoadColumnFreeKeys(const TIniFile& file, const std::string& section) {
+    LobModel.LoadFromFile(file, section);
+}
+
 bool TTableSourceOptions::Equals(const TDataConvertModel& other) const {
     const auto* o = SameClass(*this, other);
     return o && SchemaModel.Equals(o->SchemaModel) && TableModel.Equals(o->TableModel) &&
-           TSourceOptions::Equals(other);
+           LobModel.Equals(o->LobModel) && TSourceOptions::Equals(other);
 }
 
 std::string TTableSourceOptions::Describe() {
@@ -98,7 +108,9 @@ TDBTableStruct& TTableSourceOptions::DBTableStruct() {
 std::unique_ptr<TDataReader> TTableSourceOptions::CreateReader() {
     if (!SourceDB.ConvertFactory)
         throw EVellmarError("TTableSourceOptions: there is no source database");
-    return SourceDB.ConvertFactory->NewReader();
+    std::unique_ptr<TDBReader> reader = SourceDB.ConvertFactory->NewReader();
+    reader->LobOptions = &LobModel;
+    return reader;
 }
 
 TDBReader& TTableSourceOptions::TableReader() {

@@ -7,6 +7,7 @@
 
 #include "session/USourceOptions.h"
 #include "session/USourceSchemaOptions.h"
+#include "writers/ULobConvertOptions.h"
 
 class TDBReader;
 class TDBTableStruct;
@@ -22,6 +23,7 @@ public:
     void SaveToFile(TIniFile& file, const std::string& section) const override;
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
     bool Equals(const TDataConvertModel& other) const override;
+    void LoadColumnFreeKeys(const TIniFile& file, const std::string& section) override;
     // The base text, then the field-type and database-type lists of the structure.
     std::string Describe() override;
 
@@ -49,8 +51,21 @@ public:
     void SetTable(const std::string& table);
     TSourceSchemaOptions& SchemaOptions() { return SchemaModel; }
     TSourceTableOptions& TableOptions() { return TableModel; }
+    // The large-object unload the reader follows.
+    TBlobUnloadOptions& LobOptions() { return LobModel; }
 
 private:
+    // The large-object options. The tables of a many-item session share the folder root and
+    // each starts its rows at 1, so each table's files go into a folder of its own there.
+    class TTableLobOptions : public TBlobUnloadOptions {
+    public:
+        explicit TTableLobOptions(const TTableSourceOptions& source) : Source(source) {}
+        std::string UnloadItemFolder() const override;
+
+    private:
+        const TTableSourceOptions& Source;
+    };
+
     TDBReader& TableReader();
     TDBTableStruct& DBTableStruct();
     // The reader set to read the table with this statement.
@@ -60,6 +75,7 @@ private:
     TSourceDB SourceDB;
     TSourceSchemaOptions SchemaModel;
     TSourceTableOptions TableModel;
+    TTableLobOptions LobModel{*this};
     // Sessions of earlier versions name their columns in SelectedFields or UnloadFields.
     bool OldList = false;
     std::vector<std::string> OldFieldNames;

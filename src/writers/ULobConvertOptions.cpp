@@ -1,18 +1,9 @@
 #include "writers/ULobConvertOptions.h"
 
-#include <fmt/format.h>
-
-#include <filesystem>
 #include <limits>
 
-#include "platform/UExceptions.h"
-#include "platform/UFileUtil.h"
 #include "platform/UIniFile.h"
 #include "platform/URttiUtil.h"
-
-bool IsUnloadedLargeObjectType(TFieldType type) {
-    return IsLargeObjectFieldType(type) && type != TFieldType::VarBytes;
-}
 
 void TLobConvertOptions::SaveToFile(TIniFile& file, const std::string& section) const {
     file.WriteBool(section, "ExportBlob", ExportBlob);
@@ -22,6 +13,11 @@ void TLobConvertOptions::SaveToFile(TIniFile& file, const std::string& section) 
 void TLobConvertOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     ExportBlob = file.ReadBool(section, "ExportBlob", false);
     ExportClob = file.ReadBool(section, "ExportClob", false);
+}
+
+bool TLobConvertOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && ExportClob == o->ExportClob && ExportBlob == o->ExportBlob;
 }
 
 void TBlobUnloadOptions::SaveToFile(TIniFile& file, const std::string& section) const {
@@ -42,10 +38,10 @@ void TBlobUnloadOptions::LoadFromFile(const TIniFile& file, const std::string& s
     FolderFileCount = fits ? static_cast<int32_t>(count) : kDefaultCount;
 }
 
-bool TBlobUnloadOptions::Equals(const TBlobUnloadOptions& other) const {
-    return ExportClob == other.ExportClob && ExportBlob == other.ExportBlob &&
-           ToSeparateFile == other.ToSeparateFile && FolderRoot == other.FolderRoot &&
-           FolderFileCount == other.FolderFileCount;
+bool TBlobUnloadOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    return o && TLobConvertOptions::Equals(other) && ToSeparateFile == o->ToSeparateFile &&
+           FolderRoot == o->FolderRoot && FolderFileCount == o->FolderFileCount;
 }
 
 void TBlobUnloadOptions::Assign(const TBlobUnloadOptions& other) {
@@ -54,25 +50,6 @@ void TBlobUnloadOptions::Assign(const TBlobUnloadOptions& other) {
     ToSeparateFile = other.ToSeparateFile;
     FolderRoot = other.FolderRoot;
     FolderFileCount = other.FolderFileCount;
-}
-
-std::string TBlobUnloadOptions::UnloadFileName(int64_t recordIndex,
-                                               const std::string& columnName) const {
-    if (FolderFileCount == 0) throw EVellmarError("Division by zero");
-    std::string column = columnName;
-    for (char& c : column)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
-    return fmt::format("{}{:08}/{:08}.{}.blob", FileUtil::IncludeTrailingPathDelimiter(FolderRoot),
-                       recordIndex / FolderFileCount, recordIndex, column);
-}
-
-std::string TBlobUnloadOptions::UnloadValue(int64_t recordIndex, const std::string& columnName,
-                                            std::string_view content) const {
-    std::string file = UnloadFileName(recordIndex, columnName);
-    std::error_code ignored;
-    std::filesystem::create_directories(FileUtil::ExtractFilePath(file), ignored);
-    FileUtil::WriteAllBytesAtomic(file, std::string(content));
-    return file;
 }
 
 void RegisterLobConvertOptions() {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/UVellmar.h"
 #include "db/UDBConvertObjectFactory.h"
 #include "db/UDBReadSettings.h"
+#include "db/ULobUnloadSettings.h"
 #include "db/UUniConnection.h"
 #include "db/UUniDBReader.h"
 #include "platform/UFileUtil.h"
@@ -14,12 +17,15 @@
 namespace {
 
 struct TLobSettings : TLobUnloadSettings {
-    bool separate = true;
+    bool separate = true, binary = true, text = true;
     std::string root;
     int32_t count = 1000;
     bool UnloadToSeparateFile() const override { return separate; }
+    bool UnloadBinaryObjects() const override { return binary; }
+    bool UnloadTextObjects() const override { return text; }
     std::string UnloadFolderRoot() const override { return root; }
     int32_t UnloadFolderFileCount() const override { return count; }
+    std::string UnloadItemFolder() const override { return {}; }
 };
 
 class UniDBReaderPg : public TPgTest {
@@ -252,7 +258,7 @@ TEST_F(UniDBReaderPg, GotoIndexMovesForwardAndChecksTheQuery) {
     EXPECT_EQ(message(unbound), "Query is nil");
 }
 
-TEST_F(UniDBReaderPg, ReadBufferFromConfigAndLargeObjectFiles) {
+TEST_F(UniDBReaderPg, ReadBufferFromConfig) {
     struct Case {
         const char* ini;
         int32_t rows;
@@ -270,34 +276,58 @@ TEST_F(UniDBReaderPg, ReadBufferFromConfigAndLargeObjectFiles) {
         reader->Open();
         EXPECT_EQ(reader->GetFetchRows(), c.rows);  // Open keeps the setting
     }
+}
 
-    connection_.ExecSQL("CREATE TABLE lob(id int, photo bytea, memo text)");
+// FilteredValue writes the values of the chosen kinds of large object into files and gives
+// their paths; GetValue never does.
+TEST_F(UniDBReaderPg, FilteredValueUnloadsTheChosenKindsOfLargeObject) {
+    connection_.ExecSQL("CREATE TABLE lob(id int, photo bytea, memo text, code varchar(5))");
     connection_.ExecSQL(
-        "INSERT INTO lob SELECT g, CASE WHEN g = 2 THEN '\\x00ff0a'::bytea END, 'm' || g "
-        "FROM generate_series(1, 3) g");
+        "INSERT INTO lob VALUES (1, NULL, NULL, 'a'), (2, '\\x00ff0a', '', 'b'), "
+        "(3, '', 'm3', 'c')");
     TLobSettings lob;
     lob.root = TestSupport::ScratchDir() + "lob";
     lob.count = 2;
-    auto reader = NewReader("select id, photo, memo as \"a/b\" from lob order by id");
+    auto reader = NewReader("select id, photo, memo as \"a/b\", code from lob order by id");
     reader->LobOptions = &lob;
     reader->Open();
-    reader->GotoIndex(2);
+    // NULL stays NULL and writes no file.
+    EXPECT_EQ(reader->FilteredValue(1), "");
+    EXPECT_TRUE(reader->IsNull(1));
+    EXPECT_EQ(reader->FilteredValue(2), "");
+    EXPECT_FALSE(std::filesystem::exists(lob.root));
+
+    reader->Next();
     std::string photo = lob.root + "/00000001/00000002.photo.blob";
     EXPECT_EQ(reader->FilteredValue(1), photo);
     EXPECT_EQ(TestSupport::ReadFile(photo), std::string("\x00\xff\n", 3));
-    EXPECT_EQ(reader->GetValue(1), "00FF0A");  // GetValue never unloads
+    EXPECT_EQ(reader->GetValue(1), "00FF0A");
     std::string memo = lob.root + "/00000001/00000002.a_b.blob";
-    EXPECT_EQ(reader->FilteredValue(2), memo);
-    EXPECT_EQ(TestSupport::ReadFile(memo), "m2");
-    EXPECT_EQ(reader->FilteredValue(0), "2");  // not a large object
+    EXPECT_EQ(reader->FilteredValue(2), memo);  // an empty text gives an empty file
+    EXPECT_TRUE(std::filesystem::is_regular_file(memo));
+    EXPECT_EQ(TestSupport::ReadFile(memo), "");
+    EXPECT_EQ(reader->FilteredValue(0), "2");
+    EXPECT_EQ(reader->FilteredValue(3), "b");  // varchar is no large object
+
+    reader->Next();
+    lob.text = false;  // binary only
+    EXPECT_EQ(reader->FilteredValue(1), lob.root + "/00000001/00000003.photo.blob");
+    EXPECT_EQ(TestSupport::ReadFile(lob.root + "/00000001/00000003.photo.blob"), "");
+    EXPECT_EQ(reader->FilteredValue(2), "m3");
+    lob.text = true;  // text only
+    lob.binary = false;
+    EXPECT_EQ(reader->FilteredValue(1), "");
+    EXPECT_EQ(reader->FilteredValue(2), lob.root + "/00000001/00000003.a_b.blob");
+    EXPECT_EQ(TestSupport::ReadFile(lob.root + "/00000001/00000003.a_b.blob"), "m3");
+    lob.binary = true;
     lob.separate = false;
-    EXPECT_EQ(reader->FilteredValue(1), "00FF0A");
+    EXPECT_EQ(reader->FilteredValue(2), "m3");
     lob.separate = true;
     lob.count = 0;
-    EXPECT_THROW(reader->FilteredValue(1), EVellmarError);
+    EXPECT_EQ(TestSupport::MessageOf([&] { reader->FilteredValue(2); }), "Division by zero");
 }
 
-TEST(DBReader, DescriptionsBadFilesAndLargeObjectPaths) {
+TEST(DBReader, DescriptionsAndBadFiles) {
     std::string home = TestSupport::UseScratchHome();
     TUniDBReader reader;
     reader.SourceKind = "Table";
@@ -315,10 +345,4 @@ TEST(DBReader, DescriptionsBadFilesAndLargeObjectPaths) {
     reader.SourceKind = "Query";
     reader.Sql = "select 1";
     EXPECT_EQ(reader.GetDesc(), "From Query: select 1");
-
-    EXPECT_EQ(LobFileName("/lob", 1000, 1234, "photo"), "/lob/00000001/00001234.photo.blob");
-    EXPECT_EQ(LobFileName("/lob/", 1000, 999, "photo"), "/lob/00000000/00000999.photo.blob");
-    EXPECT_EQ(LobFileName("/lob", 1000, 1000, "photo"), "/lob/00000001/00001000.photo.blob");
-    EXPECT_EQ(LobFileName("/lob", 1000, 5, "..\\p/q"), "/lob/00000000/00000005..._p_q.blob");
-    EXPECT_THROW(LobFileName("/lob", 0, 5, "photo"), EVellmarError);
 }

@@ -8,6 +8,7 @@
 #include "app/UVellmar.h"
 #include "db/UDBConvertObjectFactory.h"
 #include "db/UDBObjectFactory.h"
+#include "db/UDBReader.h"
 #include "db/UUniConnection.h"
 #include "session/UConvertSession.h"
 #include "session/UFileDestOptions.h"
@@ -198,6 +199,76 @@ TEST_F(DBSourceTest, ItemCountsAndConfigOneOfTheThreeMaps) {
     EXPECT_EQ(manySource.ColumnNames(), (Names{"a", "b"}));
     manySource.PrepareConvert();
     EXPECT_EQ(ReadAll(*manySource.DataReader()), (Rows{{"7", "x"}}));
+}
+
+// Each kind of table or query session keeps its large-object options in its own section
+// and hands them to the reader of every item (the tables of a many-item session each with
+// a folder of its own); a file without the keys unloads nothing. The
+// many-to-one file has no column keys, as earlier versions wrote it, yet its keys count.
+TEST_F(DBSourceTest, EachSessionKindKeepsItsLargeObjectOptionsForTheReader) {
+    PgTest::Exec({"CREATE TABLE \"Shop\".stock2(a int, b text)"}, Database);
+    const std::string items = "SourceSchema=Shop\r\nSelectedItems=stock,stock2\r\n";
+    struct Case {
+        const char* file;
+        std::string keys;
+    } cases[] = {
+        {"t.uld",
+         "ConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Csv\r\n"
+         "SourceSchema=Shop\r\nSourceTable=stock\r\nDataFile=/o/s.csv\r\n"},
+        {"q.ulq",
+         "ConvertType=QueryToSelectFile\r\nSourceType=Query\r\nDestType=Csv\r\n"
+         "Sql=select * from \"Shop\".stock\r\nDataFile=/o/q.csv\r\n"},
+        {"s.uls", "ConvertType=TableSetToSelectFile\r\nSourceType=TableSet\r\nDestType=Csv\r\n" +
+                      items + "DataFile=/o/all.csv\r\n"},
+        {"a.ula",
+         "ConvertType=TableSetToSelectFileSet\r\nSourceType=TableSet\r\nDestType=CsvSet\r\n" +
+             items + "DataFolder=/o\r\nFileExt=csv\r\n"},
+    };
+    auto lobOf = [](TSourceOptions& source) -> TBlobUnloadOptions& {
+        if (auto* table = dynamic_cast<TTableSourceOptions*>(&source)) return table->LobOptions();
+        return dynamic_cast<TQuerySourceOptions&>(source).LobOptions();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto plain = Factory.LoadSession(Write(c.file, c.keys));
+        EXPECT_FALSE(lobOf(plain->SourceSet().SourceOptions()).ToSeparateFile);
+
+        auto session = Factory.LoadSession(
+            Write(c.file, c.keys + "ExportBlob=1\r\nExportClob=0\r\nToSeparateFile=1\r\n"
+                                   "FolderRoot=/lob\r\nFolderFileCount=7\r\n"));
+        TSourceOptions& source = session->SourceSet().SourceOptions();
+        TBlobUnloadOptions& lob = lobOf(source);
+        EXPECT_TRUE(lob.ToSeparateFile);
+        EXPECT_TRUE(lob.ExportBlob);
+        EXPECT_FALSE(lob.ExportClob);
+        EXPECT_EQ(lob.FolderRoot, "/lob");
+        EXPECT_EQ(lob.FolderFileCount, 7);
+        EXPECT_FALSE(plain->IsSame(*session));
+
+        std::string copy = TestSupport::ScratchDir() + "copy-" + c.file;
+        session->SaveToFile(copy);
+        EXPECT_NE(TestSupport::ReadFile(copy).find(
+                      "ExportBlob=1\r\nExportClob=0\r\nToSeparateFile=1\r\nFolderRoot=/lob\r\n"
+                      "FolderFileCount=7\r\n"),
+                  std::string::npos);
+        auto loaded = Factory.LoadSession(copy);
+        EXPECT_TRUE(loaded->IsSame(*session));
+        lobOf(loaded->SourceSet().SourceOptions()).FolderRoot = "/other";
+        EXPECT_FALSE(loaded->IsSame(*session));
+
+        for (int32_t i = 0; i < session->ItemCount(); ++i) {
+            session->ConfigOne(i);
+            source.PrepareConvert();
+            auto* reader = dynamic_cast<TDBReader*>(source.DataReader());
+            ASSERT_NE(reader, nullptr);
+            ASSERT_NE(reader->LobOptions, nullptr);
+            EXPECT_EQ(reader->LobOptions->UnloadFolderRoot(), "/lob") << i;
+            // The tables of a many-item session have a folder each.
+            EXPECT_EQ(reader->LobOptions->UnloadItemFolder(),
+                      session->ItemCount() > 1 ? session->SourceItemName() : "")
+                << i;
+        }
+    }
 }
 
 TEST_F(DBSourceTest, SessionNamingAGoneTableOrSchemaFailsNamingFileAndObject) {

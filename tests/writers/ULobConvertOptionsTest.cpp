@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "platform/UFileUtil.h"
 #include "platform/UIniFile.h"
 #include "platform/URttiUtil.h"
 #include "support/UTestSupport.h"
@@ -10,54 +7,46 @@
 
 namespace {
 
-TBlobUnloadOptions Unload(const std::string& root, int32_t count) {
-    TBlobUnloadOptions options;
-    options.ToSeparateFile = true;
-    options.FolderRoot = root;
-    options.FolderFileCount = count;
-    return options;
-}
-
-TEST(BlobUnloadOptions, FolderAndFileNames) {
-    TBlobUnloadOptions options = Unload("/data/lob", 1000);
-    EXPECT_EQ(options.UnloadFileName(1234, "photo"), "/data/lob/00000001/00001234.photo.blob");
-    EXPECT_EQ(options.UnloadFileName(999, "photo"), "/data/lob/00000000/00000999.photo.blob");
-    EXPECT_EQ(options.UnloadFileName(1000, "photo"), "/data/lob/00000001/00001000.photo.blob");
-    EXPECT_EQ(Unload("/data/lob/", 7).UnloadFileName(15, "a"),
-              "/data/lob/00000002/00000015.a.blob");
-    // A column name cannot lead out of the folder.
-    EXPECT_EQ(options.UnloadFileName(1, "../../etc/x\\y\nz"),
-              "/data/lob/00000000/00000001..._.._etc_x_y_z.blob");
-    EXPECT_THROW(
-        {
-            try {
-                Unload("/data/lob", 0).UnloadFileName(1, "photo");
-            } catch (const EVellmarError& e) {
-                EXPECT_STREQ(e.what(), "Division by zero");
-                throw;
-            }
-        },
-        EVellmarError);
-}
-
-TEST(BlobUnloadOptions, WritesEachValueIntoItsFile) {
-    std::string root = TestSupport::ScratchDir() + "lob/deeper";
-    TBlobUnloadOptions options = Unload(root, 2);
-    std::string bytes("\x00\xFF\x89PNG", 6);
-    std::string first = options.UnloadValue(3, "photo", bytes);
-    std::string second = options.UnloadValue(3, "notes", "text");
-    EXPECT_EQ(first, root + "/00000001/00000003.photo.blob");
-    EXPECT_EQ(second, root + "/00000001/00000003.notes.blob");
-    EXPECT_EQ(TestSupport::ReadFile(first), bytes);
-    EXPECT_EQ(TestSupport::ReadFile(second), "text");
-    // An existing file is replaced.
-    options.UnloadValue(3, "notes", "new");
-    EXPECT_EQ(TestSupport::ReadFile(second), "new");
-
-    // A folder that cannot be made makes the write fail.
-    TestSupport::WriteFile(TestSupport::ScratchDir() + "plain", "x");
-    EXPECT_THROW(Unload(TestSupport::ScratchDir() + "plain", 10).UnloadValue(1, "c", "v"),
-                 EVellmarError);
+// ExportBlob and ExportClob choose the kinds of large object the reader unloads, and only
+// with ToSeparateFile.
+TEST(BlobUnloadOptions, TheKindsOfLargeObjectThatAreUnloaded) {
+    using enum TFieldType;
+    struct Case {
+        bool separate, blob, clob;
+        TFieldType type;
+        bool unloaded;
+    } cases[] = {
+        {true, true, false, Blob, true},
+        {true, true, false, Graphic, true},
+        {true, true, false, OraBlob, true},
+        {true, true, false, Memo, false},
+        {true, false, true, Memo, true},
+        {true, false, true, WideMemo, true},
+        {true, false, true, FmtMemo, true},
+        {true, false, true, OraClob, true},
+        {true, false, true, Blob, false},
+        {true, true, true, Blob, true},
+        {true, true, true, WideMemo, true},
+        {false, true, true, Blob, false},
+        {false, true, true, Memo, false},
+        {true, false, false, Blob, false},
+        {true, false, false, Memo, false},
+        // Byte columns are written as hexadecimal text; other kinds are no large objects.
+        {true, true, true, VarBytes, false},
+        {true, true, true, Bytes, false},
+        {true, true, true, String, false},
+        {true, true, true, WideString, false},
+        {true, true, true, Integer, false},
+    };
+    for (const Case& c : cases) {
+        TBlobUnloadOptions options;
+        options.ToSeparateFile = c.separate;
+        options.ExportBlob = c.blob;
+        options.ExportClob = c.clob;
+        EXPECT_EQ(UnloadsFieldType(options, c.type), c.unloaded)
+            << FieldTypeName(c.type) << " separate " << c.separate << " blob " << c.blob << " clob "
+            << c.clob;
+    }
 }
 
 TEST(BlobUnloadOptions, SessionKeys) {
@@ -66,14 +55,20 @@ TEST(BlobUnloadOptions, SessionKeys) {
     TBlobUnloadOptions fresh;
     EXPECT_TRUE(fresh.ExportClob);
     EXPECT_FALSE(fresh.ExportBlob);
+    EXPECT_FALSE(fresh.ToSeparateFile);
+    // A file without the keys unloads nothing.
     TBlobUnloadOptions defaults;
     defaults.LoadFromFile(TIniFile(path), "Lob");
+    EXPECT_FALSE(defaults.ExportBlob);
     EXPECT_FALSE(defaults.ExportClob);
     EXPECT_FALSE(defaults.ToSeparateFile);
     EXPECT_EQ(defaults.FolderRoot, "");
     EXPECT_EQ(defaults.FolderFileCount, 1000);
 
-    TBlobUnloadOptions options = Unload("/tmp/lob", 50);
+    TBlobUnloadOptions options;
+    options.ToSeparateFile = true;
+    options.FolderRoot = "/tmp/lob";
+    options.FolderFileCount = 50;
     options.ExportBlob = true;
     {
         TIniFile file(path);
@@ -89,25 +84,23 @@ TEST(BlobUnloadOptions, SessionKeys) {
     EXPECT_FALSE(loaded.Equals(options));
     loaded.Assign(options);
     EXPECT_TRUE(loaded.Equals(options));
+    loaded.ExportClob = false;
+    EXPECT_FALSE(loaded.Equals(options));
+    EXPECT_FALSE(options.Equals(TLobConvertOptions()));  // another class
 
-    TestSupport::WriteFile(path, "[Lob]\r\nToSeparateFile=-1\r\nFolderFileCount=x\r\n");
+    // Booleans are whole numbers, any but 0 true; a count that is none keeps the default.
+    TestSupport::WriteFile(path,
+                           "[Lob]\r\nToSeparateFile=-1\r\nExportBlob=2\r\nExportClob=0\r\n"
+                           "FolderFileCount=x\r\n");
     loaded.LoadFromFile(TIniFile(path), "Lob");
     EXPECT_TRUE(loaded.ToSeparateFile);
+    EXPECT_TRUE(loaded.ExportBlob);
+    EXPECT_FALSE(loaded.ExportClob);
     EXPECT_EQ(loaded.FolderFileCount, 1000);
 
     RegisterLobConvertOptions();
     EXPECT_NE(TRttiUtil::CreateAs<TBlobUnloadOptions>("ULobConvertOptions.TBlobUnloadOptions"),
               nullptr);
-}
-
-TEST(BlobUnloadOptions, LargeObjectTypes) {
-    for (TFieldType type :
-         {TFieldType::Blob, TFieldType::Graphic, TFieldType::Memo, TFieldType::FmtMemo,
-          TFieldType::WideMemo, TFieldType::OraBlob, TFieldType::OraClob})
-        EXPECT_TRUE(IsUnloadedLargeObjectType(type)) << FieldTypeName(type);
-    for (TFieldType type : {TFieldType::Bytes, TFieldType::VarBytes, TFieldType::String,
-                            TFieldType::WideString, TFieldType::Integer})
-        EXPECT_FALSE(IsUnloadedLargeObjectType(type)) << FieldTypeName(type);
 }
 
 }  // namespace
