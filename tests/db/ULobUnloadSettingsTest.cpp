@@ -7,20 +7,10 @@
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
 #include "platform/UUserFolders.h"
+#include "support/ULobSettingsFixture.h"
 #include "support/UTestSupport.h"
 
 namespace {
-
-struct TSettings : TLobUnloadSettings {
-    std::string root, item;
-    int32_t count = 1000;
-    bool UnloadToSeparateFile() const override { return true; }
-    bool UnloadBinaryObjects() const override { return true; }
-    bool UnloadTextObjects() const override { return true; }
-    std::string UnloadFolderRoot() const override { return root; }
-    int32_t UnloadFolderFileCount() const override { return count; }
-    std::string UnloadItemFolder() const override { return item; }
-};
 
 // The file lies exactly `depth` levels below the root, whatever the names hold.
 void ExpectBelowTheRoot(const std::string& root, const std::string& file, size_t depth) {
@@ -83,7 +73,7 @@ TEST(LobUnload, FileNames) {
 }
 
 TEST(LobUnload, WritesEachValueIntoItsFile) {
-    TSettings settings;
+    TFixedLobSettings settings;
     settings.root = TestSupport::ScratchDir() + "lob/deeper";
     settings.count = 2;
     std::string bytes("\x00\xFF\x89PNG\r\n", 8);

@@ -2,7 +2,6 @@
 // failure or early stop leaves it usable, and writes kept only for the items that succeeded.
 #include <gtest/gtest.h>
 
-#include "db/UDBConvertObjectFactory.h"
 #include "db/UReadTransaction.h"
 #include "db/UUniConnection.h"
 #include "db/UUniDBReader.h"
@@ -26,11 +25,7 @@ protected:
         connection.Connect();
     }
     std::unique_ptr<TUniDBReader> TableReader(const std::string& sql) {
-        std::unique_ptr<TDBReader> made = TDBConvertObjectFactory(&connection_).NewReader();
-        std::unique_ptr<TUniDBReader> reader(dynamic_cast<TUniDBReader*>(made.release()));
-        reader->SourceKind = "Table";
-        reader->Sql = sql;
-        return reader;
+        return PgTest::NewReader(connection_, "Table", sql);
     }
     static int64_t RowsLeft(TDataReader& reader) {
         int64_t rows = 0;

@@ -12,21 +12,10 @@
 #include "platform/UUserFolders.h"
 #include "support/UConvertFixtures.h"
 #include "support/UPgTestSupport.h"
+#include "support/ULobSettingsFixture.h"
 #include "support/UTestSupport.h"
 
 namespace {
-
-struct TLobSettings : TLobUnloadSettings {
-    bool separate = true, binary = true, text = true;
-    std::string root;
-    int32_t count = 1000;
-    bool UnloadToSeparateFile() const override { return separate; }
-    bool UnloadBinaryObjects() const override { return binary; }
-    bool UnloadTextObjects() const override { return text; }
-    std::string UnloadFolderRoot() const override { return root; }
-    int32_t UnloadFolderFileCount() const override { return count; }
-    std::string UnloadItemFolder() const override { return {}; }
-};
 
 class UniDBReaderPg : public TPgTest {
 protected:
@@ -39,11 +28,7 @@ protected:
     }
     // A reader as the conversion factory makes it, over a query.
     std::unique_ptr<TUniDBReader> NewReader(const std::string& sql) {
-        std::unique_ptr<TDBReader> made = TDBConvertObjectFactory(&connection_).NewReader();
-        std::unique_ptr<TUniDBReader> reader(dynamic_cast<TUniDBReader*>(made.release()));
-        reader->SourceKind = "Query";
-        reader->Sql = sql;
-        return reader;
+        return PgTest::NewReader(connection_, "Query", sql);
     }
     // Every row of the reader as texts, NULL shown as "<NULL>".
     static TRows ReadAll(TDataReader& reader) {
@@ -285,7 +270,7 @@ TEST_F(UniDBReaderPg, FilteredValueUnloadsTheChosenKindsOfLargeObject) {
     connection_.ExecSQL(
         "INSERT INTO lob VALUES (1, NULL, NULL, 'a'), (2, '\\x00ff0a', '', 'b'), "
         "(3, '', 'm3', 'c')");
-    TLobSettings lob;
+    TFixedLobSettings lob;
     lob.root = TestSupport::ScratchDir() + "lob";
     lob.count = 2;
     auto reader = NewReader("select id, photo, memo as \"a/b\", code from lob order by id");

@@ -25,6 +25,12 @@ protected:
         TConvertStatus::SetClock([this] { return Now; });
     }
     void TearDown() override { TConvertStatus::SetClock(nullptr); }
+    // The run window's outputer on the fake window, told the status's events.
+    void Bind(TProgressConvertOutputer& outputer, TConvertStatus& status) {
+        outputer.Setup(nullptr, &View);
+        outputer.Status = &status;
+        outputer.Bind();
+    }
     double Now = 1000000;
     TFakeProgressView View;
 };
@@ -40,9 +46,7 @@ TEST_F(ProgressOutputer, UpdateStepFollowsTheTotalRows) {
         SCOPED_TRACE(c.total);
         TConvertStatus status;
         TProgressConvertOutputer outputer;
-        outputer.Setup(nullptr, &View);
-        outputer.Status = &status;
-        outputer.Bind();
+        Bind(outputer, status);
         status.TotalRows = c.total;
         status.Start();
         EXPECT_EQ(outputer.Monitor().UpdateStep(), c.step);
@@ -81,9 +85,7 @@ TEST_F(ProgressOutputer, ProgressShowsPercentElapsedAndRemainingOnlyOnTheStep) {
 TEST_F(ProgressOutputer, CountsBeyondInt32ReachTheBarAndTheTexts) {
     TConvertStatus status;
     TProgressConvertOutputer outputer;
-    outputer.Setup(nullptr, &View);
-    outputer.Status = &status;
-    outputer.Bind();
+    Bind(outputer, status);
     status.TotalRows = 6000000000;
     status.Start();
     EXPECT_EQ(View.Max, 6000000000);
@@ -105,9 +107,7 @@ TEST_F(ProgressOutputer, CountsBeyondInt32ReachTheBarAndTheTexts) {
 TEST_F(ProgressOutputer, ATotalThatArrivesDuringTheRunIsShownFromThen) {
     TConvertStatus status;
     TProgressConvertOutputer outputer;
-    outputer.Setup(nullptr, &View);
-    outputer.Status = &status;
-    outputer.Bind();
+    Bind(outputer, status);
     status.Start();  // the count still runs: unknown
     status.Converted = 50;
     status.FireProgress();

@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "app/UVellmar.h"
+#include "db/UDBConvertObjectFactory.h"
 #include "db/UUniConnection.h"
+#include "db/UUniDBReader.h"
 #include "support/UTestSupport.h"
 
 namespace PgTest {
@@ -34,6 +36,15 @@ std::string Password() {
 std::string UniqueName(const std::string& prefix) {
     static std::atomic<int> counter{0};
     return prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+}
+
+std::unique_ptr<TUniDBReader> NewReader(TUniConnection& connection, const std::string& kind,
+                                        const std::string& sql) {
+    std::unique_ptr<TDBReader> made = TDBConvertObjectFactory(&connection).NewReader();
+    std::unique_ptr<TUniDBReader> reader(dynamic_cast<TUniDBReader*>(made.release()));
+    reader->SourceKind = kind;
+    reader->Sql = sql;
+    return reader;
 }
 
 void Configure(TUniConnection& connection, const std::string& database) {

@@ -4,10 +4,12 @@
 // the databases and roles they need under unique names.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class TUniConnection;
+class TUniDBReader;
 
 namespace PgTest {
 
@@ -25,6 +27,10 @@ std::string CreateDatabase(const std::string& extra = {});
 std::vector<std::string> LogonParams(const std::string& database);
 // Sets the connection to the server and database (UseUnicode on).
 void Configure(TUniConnection& connection, const std::string& database = "postgres");
+// A reader as the conversion factory makes it over the connection, of the kind ("Query",
+// "Table") and statement given.
+std::unique_ptr<TUniDBReader> NewReader(TUniConnection& connection, const std::string& kind,
+                                        const std::string& sql);
 // "a/b": the rows of table src missing from "copy of src" and the other way round (duplicates
 // counted), as the real-client checks compare a table with the copy a script rebuilt.
 std::string CopyDifference(TUniConnection& connection);
