@@ -6,6 +6,7 @@
 #include "platform/UIniFile.h"
 #include "platform/UStrUtil.h"
 #include "platform/UUserFolders.h"
+#include "writers/UFlatFileWriter.h"
 
 void TDestOptions::AddColumn(const TDestItemInfo& info) {
     ColumnNames.push_back(info.Name);
@@ -48,7 +49,11 @@ bool TDestOptions::ColumnsEqual(const TDestOptions& other) const {
 
 std::string ReadEncoding(const TIniFile& file, const std::string& section) {
     std::string encoding = file.ReadString(section, "Encoding", "");
-    if (!encoding.empty()) return encoding;
+    if (!encoding.empty()) {
+        std::string canonical = CanonicalEncodingName(encoding);
+        if (canonical.empty()) RaiseUnknownEncoding(encoding);
+        return canonical;
+    }
     return StrToBoolDef(file.ReadString(section, "UseUnicode", "0"), false) ? "Unicode" : "ANSI";
 }
 

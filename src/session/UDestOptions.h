@@ -102,6 +102,7 @@ public:
     virtual std::string SafeFileName(const std::string& name) const;
 };
 
-// The encoding of a destination read from a session file: key Encoding, or for older files
-// key UseUnicode as a flag ("Unicode" when set, else "ANSI").
+// The encoding of a destination read from a session file: key Encoding in any spelling
+// CanonicalEncodingName knows, given back as its own name (any other raises, naming the
+// five), or for older files key UseUnicode as a flag ("Unicode" when set, else "ANSI").
 std::string ReadEncoding(const TIniFile& file, const std::string& section);

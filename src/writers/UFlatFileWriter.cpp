@@ -1,5 +1,6 @@
 #include "writers/UFlatFileWriter.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
@@ -7,14 +8,43 @@
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
 
+std::string CanonicalEncodingName(const std::string& name) {
+    std::string key;
+    for (char c : name)
+        if (!std::isspace(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '+')
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const std::pair<const char*, const char*> kSpellings[] = {
+        {"ansi", "ANSI"},
+        {"windows1252", "ANSI"},
+        {"cp1252", "ANSI"},
+        {"win1252", "ANSI"},
+        {"utf8", "UTF-8"},
+        {"utf8bom", "UTF-8 + BOM"},
+        {"utf8sig", "UTF-8 + BOM"},
+        {"unicode", "Unicode"},
+        {"utf16", "Unicode"},
+        {"utf16le", "Unicode"},
+        {"unicodebigendian", "Unicode Big Endian"},
+        {"utf16be", "Unicode Big Endian"},
+    };
+    for (const auto& [spelling, canonical] : kSpellings)
+        if (key == spelling) return canonical;
+    return {};
+}
+
+void RaiseUnknownEncoding(const std::string& name) {
+    throw EVellmarError("Unknown encoding \"" + name +
+                        "\". Use one of: ANSI, UTF-8, UTF-8 + BOM, Unicode, Unicode Big Endian.");
+}
+
 TEncodingForm EncodingFormOf(const std::string& name) {
-    if (name == "ANSI") return {TTextEncoding::Ansi, {}};
-    if (name == "UTF-8") return {TTextEncoding::Utf8, {}};
-    if (name == "UTF-8 + BOM") return {TTextEncoding::Utf8, "\xEF\xBB\xBF"};
-    if (name == "Unicode") return {TTextEncoding::Utf16LE, "\xFF\xFE"};
-    if (name == "Unicode Big Endian") return {TTextEncoding::Utf16BE, "\xFE\xFF"};
-    if (name.find("UTF-8") != std::string::npos) return {TTextEncoding::Utf8, {}};
-    return {TTextEncoding::Utf16LE, {}};
+    std::string canonical = name.empty() ? "UTF-8" : CanonicalEncodingName(name);
+    if (canonical == "ANSI") return {TTextEncoding::Ansi, {}};
+    if (canonical == "UTF-8") return {TTextEncoding::Utf8, {}};
+    if (canonical == "UTF-8 + BOM") return {TTextEncoding::Utf8, "\xEF\xBB\xBF"};
+    if (canonical == "Unicode") return {TTextEncoding::Utf16LE, "\xFF\xFE"};
+    if (canonical == "Unicode Big Endian") return {TTextEncoding::Utf16BE, "\xFE\xFF"};
+    RaiseUnknownEncoding(name);
 }
 
 std::string CharsetNameOf(const std::string& encodingName) {

@@ -14,8 +14,16 @@ struct TEncodingForm {
     TTextEncoding Encoding;
     std::string_view ByteOrderMark;
 };
-// "ANSI", "UTF-8", "UTF-8 + BOM", "Unicode", "Unicode Big Endian"; other names holding
-// "UTF-8" are UTF-8 and any other name is UTF-16 little-endian, both without a mark.
+// The name of one of the five encodings ("ANSI", "UTF-8", "UTF-8 + BOM", "Unicode",
+// "Unicode Big Endian") for the name or a common spelling of it, letter case, blanks,
+// "-", "_" and "+" aside ("utf8", "UTF-8-SIG", "cp1252", "UTF-16LE", "utf-16be"); empty for
+// any other name.
+std::string CanonicalEncodingName(const std::string& name);
+// "Unknown encoding \"name\". Use one of: ANSI, UTF-8, UTF-8 + BOM, Unicode, Unicode Big
+// Endian."
+[[noreturn]] void RaiseUnknownEncoding(const std::string& name);
+// The byte form of an encoding named as CanonicalEncodingName accepts it (UTF-8 for a
+// writer given no name); raises RaiseUnknownEncoding's error for any other name.
 TEncodingForm EncodingFormOf(const std::string& name);
 // The character-set name that documents declare for the bytes of an encoding: "UTF-8",
 // "UTF-16" (either byte order, with or without a mark) or "windows-1252" for "ANSI", whose

@@ -140,18 +140,34 @@ TEST(TxtWriter, EncodingsAndByteOrderMarks) {
     const Case cases[] = {
         {"UTF-8", value + "\r\n"},
         {"UTF-8 + BOM", "\xEF\xBB\xBF" + value + "\r\n"},
-        {"utf-8", std::string("A\0\xE9\0\xAC\x20\x2D\x4E\r\0\n\0", 12)},  // names are exact
+        // Common spellings, letter case aside.
+        {"utf-8", value + "\r\n"},
+        {"UTF8", value + "\r\n"},
+        {"utf-8-sig", "\xEF\xBB\xBF" + value + "\r\n"},
+        {"cp1252", "A\xE9\x80?\r\n"},
+        {"utf-16le", std::string("\xFF\xFE"
+                                 "A\0\xE9\0\xAC\x20\x2D\x4E\r\0\n\0",
+                                 14)},
+        {"UTF-16BE", std::string("\xFE\xFF\0A\0\xE9\x20\xAC\x4E\x2D\0\r\0\n", 14)},
         {"ANSI", "A\xE9\x80?\r\n"},
         {"Unicode", std::string("\xFF\xFE"
                                 "A\0\xE9\0\xAC\x20\x2D\x4E\r\0\n\0",
                                 14)},
         {"Unicode Big Endian", std::string("\xFE\xFF\0A\0\xE9\x20\xAC\x4E\x2D\0\r\0\n", 14)},
-        {"My UTF-8 Variant", value + "\r\n"},
-        {"", std::string("A\0\xE9\0\xAC\x20\x2D\x4E\r\0\n\0", 12)},
+        {"", value + "\r\n"},  // a writer given no encoding writes UTF-8
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.encoding);
         EXPECT_EQ(WriteRows({.quote = "", .encoding = c.encoding}, {"c"}, {{value}}), c.expected);
+    }
+    // Any other name is refused before anything is written, naming the five.
+    for (const char* unknown : {"My UTF-8 Variant", "latin1", "utf-32"}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_EQ(TestSupport::MessageOf([&] {
+                      WriteRows({.quote = "", .encoding = unknown}, {"c"}, {{value}});
+                  }),
+                  "Unknown encoding \"" + std::string(unknown) +
+                      "\". Use one of: ANSI, UTF-8, UTF-8 + BOM, Unicode, Unicode Big Endian.");
     }
     // A character beyond the basic plane takes a surrogate pair.
     EXPECT_EQ(WriteRows({.quote = "", .encoding = "Unicode"}, {"c"}, {{"\xF0\x9F\x98\x80"}}),

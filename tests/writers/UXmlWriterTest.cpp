@@ -119,8 +119,8 @@ TEST(XmlWriter, EncodingsAreDeclaredAndReadBack) {
         {"Unicode Big Endian", "UTF-16", std::string("\xFE\xFF\0<", 4)},
         // Bytes of the Windows code page are declared as such, so "€" reads back as "€".
         {"ANSI", "windows-1252", "<?xml"},
-        // Any other name writes UTF-16 without a mark; parsers tell it from "<?xml".
-        {"", "UTF-16", std::string("<\0?\0", 4)},
+        // A writer given no encoding writes UTF-8.
+        {"", "UTF-8", "<?xml"},
     };
     TTableStruct source = WriterTest::SourceStruct({"city"});
     for (const Case& c : cases) {
