@@ -15,6 +15,7 @@ class TLobUnloadSettings;
 struct TResultField {
     std::string Name;
     TFieldType DataType;
+    bool Json = false;  // the values are JSON documents (json, jsonb)
 };
 
 class TDBReader : public TDataReader {

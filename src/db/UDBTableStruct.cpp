@@ -2,6 +2,7 @@
 
 #include "db/UDBDictionary.h"
 #include "db/UDBObjectFactory.h"
+#include "db/UFieldTypes.h"
 #include "db/UUniConnection.h"
 #include "platform/ULog.h"
 
@@ -32,17 +33,22 @@ void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {
     query.Describe();
     std::vector<TResultField> fields;
     for (int i = 0; i < query.FieldCount(); ++i)
-        fields.push_back({query.Fields(i).FieldName(), query.Fields(i).DataType()});
+        fields.push_back({query.Fields(i).FieldName(), query.Fields(i).DataType(),
+                          IsJsonTypeOid(query.Fields(i).TypeOid())});
     SetResultFields(fields);
 }
 
 void TDBTableStruct::SetResultFields(const std::vector<TResultField>& fields) {
     OriginFieldNames.clear();
+    OriginFieldTypes.clear();
+    JsonFields.clear();
     FieldNames.clear();
     FieldTypes.clear();
     for (const TResultField& field : fields) {
         OriginFieldNames.push_back(field.Name);
+        OriginFieldTypes.push_back(field.DataType);
         FieldNames.push_back(field.Name);
-        FieldTypes[field.Name] = field.DataType;
+        FieldTypes.emplace(field.Name, field.DataType);  // the first of a shared name
+        if (field.Json) JsonFields.push_back(field.Name);
     }
 }

@@ -121,6 +121,10 @@ TFieldType FieldTypeOf(unsigned int typeOid, int typeModifier, bool useUnicode) 
     return useUnicode ? it->second.wide : it->second.narrow;
 }
 
+bool IsJsonTypeOid(unsigned int typeOid) {
+    return typeOid == 114 || typeOid == 3802;
+}
+
 namespace {
 
 bool IsBinaryKind(TFieldType type) {

@@ -12,6 +12,9 @@
 // wide ones (WideString, FixedWideChar, WideMemo).
 TFieldType FieldTypeOf(unsigned int typeOid, int typeModifier, bool useUnicode);
 
+// Whether values of the PostgreSQL type are JSON documents (json, jsonb).
+bool IsJsonTypeOid(unsigned int typeOid);
+
 // The value as text, from the server's text form of a non-NULL value of that kind.
 std::string RenderFieldValue(TFieldType type, std::string_view serverText);
 // The same without copying: the server's text itself when the kind shows it unchanged, a

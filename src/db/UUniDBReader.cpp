@@ -7,6 +7,7 @@
 
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
+#include "db/UFieldTypes.h"
 #include "db/ULobUnloadSettings.h"
 #include "db/UReadTransaction.h"
 #include "db/UUniConnection.h"
@@ -245,7 +246,8 @@ std::vector<TResultField> TUniDBReader::ResultFields() const {
     std::vector<TResultField> fields;
     if (!Query) return fields;
     for (int i = 0; i < Query->FieldCount(); ++i)
-        fields.push_back({Query->Fields(i).FieldName(), Query->Fields(i).DataType()});
+        fields.push_back({Query->Fields(i).FieldName(), Query->Fields(i).DataType(),
+                          IsJsonTypeOid(Query->Fields(i).TypeOid())});
     return fields;
 }
 

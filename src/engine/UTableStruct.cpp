@@ -92,6 +92,8 @@ void TTableStruct::Clear() {
     NullIfs.Clear();
     NumericFields.clear();
     OriginFieldNames.clear();
+    OriginFieldTypes.clear();
+    JsonFields.clear();
     FieldDBTypes.Clear();
     FieldTypes.clear();
     FieldNames.clear();

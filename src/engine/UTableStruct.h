@@ -35,6 +35,10 @@ public:
     TNameValueList NullIfs;
     std::vector<std::string> NumericFields;
     std::vector<std::string> OriginFieldNames;
+    // The field kind of each origin column, by position (columns may share a name), when
+    // the source told them; and the columns whose values are JSON documents.
+    std::vector<TFieldType> OriginFieldTypes;
+    std::vector<std::string> JsonFields;
     TNameValueList FieldDBTypes;
     std::map<std::string, TFieldType> FieldTypes;
     std::vector<std::string> FieldNames;

@@ -74,10 +74,8 @@ bool TDirectExcelWriter::IsNumberColumn(size_t column) {
     if (!NumberColumnsValid) {
         NumberColumns.assign(SourceFieldNames.size(), false);
         if (HasFieldTypes) {
-            for (size_t i = 0; i < SourceFieldNames.size(); ++i) {
-                auto it = FieldTypes.find(SourceFieldNames[i]);
-                NumberColumns[i] = it != FieldTypes.end() && IsNumericFieldType(it->second);
-            }
+            for (size_t i = 0; i < SourceFieldNames.size(); ++i)
+                NumberColumns[i] = IsNumericFieldType(SourceFieldType(i));
         }
         NumberColumnsValid = true;
     }

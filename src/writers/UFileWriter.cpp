@@ -59,6 +59,28 @@ void TFileWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {
     FieldTypes.clear();
     for (const auto& [name, type] : tableStruct.FieldTypes)
         if (!name.empty()) FieldTypes.emplace(name, type);
+    bool ownColumns = tableStruct.FieldNames == tableStruct.OriginFieldNames &&
+                      tableStruct.OriginFieldTypes.size() == tableStruct.FieldNames.size();
+    SourceFieldTypes.assign(SourceFieldNames.size(), TFieldType::Unknown);
+    SourceJson.assign(SourceFieldNames.size(), false);
+    for (size_t i = 0; i < SourceFieldNames.size(); ++i) {
+        const std::string& name = SourceFieldNames[i];
+        if (ownColumns) {
+            SourceFieldTypes[i] = tableStruct.OriginFieldTypes[i];
+        } else if (auto it = FieldTypes.find(name); it != FieldTypes.end()) {
+            SourceFieldTypes[i] = it->second;
+        }
+        SourceJson[i] = std::find(tableStruct.JsonFields.begin(), tableStruct.JsonFields.end(),
+                                  name) != tableStruct.JsonFields.end();
+    }
+}
+
+TFieldType TFileWriter::SourceFieldType(size_t index) const {
+    return index < SourceFieldTypes.size() ? SourceFieldTypes[index] : TFieldType::Unknown;
+}
+
+bool TFileWriter::IsSourceJson(size_t index) const {
+    return index < SourceJson.size() && SourceJson[index];
 }
 
 void TFileWriter::InitByDestTableStruct(TTableStruct* tableStruct) {

@@ -39,6 +39,12 @@ public:
     const std::string& GetTableName() const { return TableName; }
     const std::vector<std::string>& GetSourceFieldNames() const { return SourceFieldNames; }
     const std::map<std::string, TFieldType>& GetFieldTypes() const { return FieldTypes; }
+    // The field kind of source column `index` (Unknown when the source told none): by
+    // position while the columns are the source's own, so columns sharing a name keep
+    // their own kinds; by name otherwise.
+    TFieldType SourceFieldType(size_t index) const;
+    // Whether source column `index` holds JSON documents.
+    bool IsSourceJson(size_t index) const;
     TTableStruct* GetDestTableStruct() const { return DestTableStruct; }
 
 protected:
@@ -49,5 +55,7 @@ protected:
     std::string ExpandedFileName;
     std::vector<std::string> FieldNames;
     std::vector<std::string> SourceFieldNames;
+    std::vector<TFieldType> SourceFieldTypes;  // by position, as SourceFieldNames
+    std::vector<bool> SourceJson;              // by position, as SourceFieldNames
     TTableStruct* DestTableStruct = nullptr;
 };

@@ -139,11 +139,6 @@ constexpr std::array<bool, 256> EscapeTable() {
 }
 constexpr TByteSet kEscaped(EscapeTable());
 
-bool IsFramed(std::string_view v) {
-    return v.size() >= 2 &&
-           ((v.front() == '{' && v.back() == '}') || (v.front() == '[' && v.back() == ']'));
-}
-
 // A bare number value: the JSON number syntax.
 bool IsJsonNumber(std::string_view v) {
     return !v.empty() && (v.front() == '-' || (v.front() >= '0' && v.front() <= '9')) &&
@@ -208,10 +203,6 @@ const TJsonWriter::TLayout& TJsonWriter::LayoutOf(const std::string& format) {
 
 void TJsonWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {
     TFlatFileWriter::InitBySourceTableStruct(tableStruct);
-    JsonColumns.clear();
-    for (const auto& [name, type] : tableStruct.FieldDBTypes.Items())
-        if (StrUtil::SameText(type, "json") || StrUtil::SameText(type, "jsonb"))
-            JsonColumns.insert(name);
     ColumnsValid = false;
 }
 
@@ -243,17 +234,17 @@ void TJsonWriter::BuildColumns() {
             }
             continue;
         }
-        if (JsonColumns.count(source)) {
+        if (IsSourceJson(i)) {
             column.Kind = TValueKind::Json;
         } else if (!FieldTypes.empty()) {
-            auto it = FieldTypes.find(source);
-            if (it == FieldTypes.end())
+            TFieldType type = SourceFieldType(i);
+            if (type == TFieldType::Unknown)
                 column.Kind = TValueKind::Unknown;
-            else if (it->second == TFieldType::Boolean)
+            else if (type == TFieldType::Boolean)
                 column.Kind = TValueKind::Boolean;
-            else if (it->second == TFieldType::Float && DecimalSeparator != ".")
+            else if (type == TFieldType::Float && DecimalSeparator != ".")
                 column.Kind = TValueKind::Float;
-            else if (IsNumericFieldType(it->second))
+            else if (IsNumericFieldType(type))
                 column.Kind = TValueKind::Number;
         } else if (DestTableStruct && std::find(DestTableStruct->NumericFields.begin(),
                                                 DestTableStruct->NumericFields.end(),
@@ -344,7 +335,9 @@ void TJsonWriter::AppendDate(const TColumn& column, std::string_view value) {
 void TJsonWriter::AppendValue(const TColumn& column, std::string_view value) {
     // An empty date text has no date to show; it stays an empty text.
     if (column.Kind == TValueKind::Date && !value.empty()) return AppendDate(column, value);
-    if ((column.Kind == TValueKind::Json || IsFramed(value)) && IsJsonText(value)) {
+    // Only JSON documents pass as JSON; an array, range or composite that happens to look
+    // like JSON stays a string, so a column's type never changes from row to row.
+    if (column.Kind == TValueKind::Json && IsJsonText(value)) {
         if (!Layout->Compact || value.find_first_of("\r\n") == std::string_view::npos) {
             Line.append(value);
         } else {

@@ -75,7 +75,6 @@ private:
     const TLayout* Layout = nullptr;
     int64_t RecordsWritten = 0;
     std::vector<std::string> EscapedNames;
-    std::set<std::string> JsonColumns;  // source columns of the server types json and jsonb
     std::vector<TColumn> Columns;
     bool ColumnsValid = false;
     std::string Scratch;

@@ -54,10 +54,10 @@ TTxtWriter::TColumnKind TTxtWriter::KindOf(size_t index) {
         ColumnKinds.assign(SourceFieldNames.size(), TColumnKind::Quoted);
         if (!QuotedNumber) {
             for (size_t i = 0; i < SourceFieldNames.size(); ++i) {
-                auto it = FieldTypes.find(SourceFieldNames[i]);
-                ColumnKinds[i] = it == FieldTypes.end()           ? TColumnKind::Unknown
-                                 : IsNumericFieldType(it->second) ? TColumnKind::Unquoted
-                                                                  : TColumnKind::Quoted;
+                TFieldType type = SourceFieldType(i);
+                ColumnKinds[i] = type == TFieldType::Unknown ? TColumnKind::Unknown
+                                 : IsNumericFieldType(type)  ? TColumnKind::Unquoted
+                                                             : TColumnKind::Quoted;
             }
         }
         ColumnKindsValid = true;

@@ -203,10 +203,10 @@ TXmlWriter::TColumnKind TXmlWriter::KindOf(size_t index) {
         ColumnKinds.assign(SourceFieldNames.size(), TColumnKind::Text);
         if (!FieldTypes.empty()) {
             for (size_t i = 0; i < SourceFieldNames.size(); ++i) {
-                auto it = FieldTypes.find(SourceFieldNames[i]);
-                ColumnKinds[i] = it == FieldTypes.end()               ? TColumnKind::Unknown
-                                 : IsLargeObjectFieldType(it->second) ? TColumnKind::LargeObject
-                                                                      : TColumnKind::Text;
+                TFieldType type = SourceFieldType(i);
+                ColumnKinds[i] = type == TFieldType::Unknown       ? TColumnKind::Unknown
+                                 : IsLargeObjectFieldType(type) ? TColumnKind::LargeObject
+                                                                : TColumnKind::Text;
             }
         }
         ColumnKindsValid = true;

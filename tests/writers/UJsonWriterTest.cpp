@@ -87,7 +87,8 @@ TEST(JsonWriter, EveryLayoutParsesBackWithTheSameValues) {
         WriterTest::SourceStruct({"id", "name", "ok", "doc", "price", "say \"x\""},
                                  {TFieldType::Largeint, TFieldType::WideMemo, TFieldType::Boolean,
                                   TFieldType::WideMemo, TFieldType::BCD, TFieldType::String});
-    source.FieldDBTypes.SetValue("doc", "jsonb");
+    source.JsonFields = {"doc"};
+    // A text column holding what looks like JSON stays a string, row after row.
     TCellRows rows = {
         {"1", "He said \"hi\"\\\r\nbye\x01", "True", "{\"a\": [1, \"x\"]}", "12.50", "[1,2]"},
         {"2", "", "False", "\"plain\"", "NaN", "[not json]"},
@@ -96,13 +97,13 @@ TEST(JsonWriter, EveryLayoutParsesBackWithTheSameValues) {
     };
     const std::string values =
         "{\"id\":1,\"name\":\"He said \\\"hi\\\"\\\\\\r\\nbye\\u0001\",\"ok\":true,"
-        "\"doc\":{\"a\":[1,\"x\"]},\"price\":12.50,\"say \\\"x\\\"\":[1,2]},"
+        "\"doc\":{\"a\":[1,\"x\"]},\"price\":12.50,\"say \\\"x\\\"\":\"[1,2]\"},"
         "{\"id\":2,\"name\":\"\",\"ok\":false,\"doc\":\"plain\",\"price\":\"NaN\","
         "\"say \\\"x\\\"\":\"[not json]\"},"
         "{\"id\":null,\"name\":null,\"ok\":null,\"doc\":null,\"price\":null,"
-        "\"say \\\"x\\\"\":{\"k\":1}},"
+        "\"say \\\"x\\\"\":\"{\\\"k\\\":\\n 1}\"},"
         "{\"id\":4,\"name\":\"{\",\"ok\":null,\"doc\":{\"multi\":[1,2]},\"price\":null,"
-        "\"say \\\"x\\\"\":{}}";
+        "\"say \\\"x\\\"\":\"{}\"}";
     for (const char* format : {"Array With Name", "Array Without Name", "One By One", "JSON Lines",
                                "MongoDB Export Format"}) {
         SCOPED_TRACE(format);
@@ -143,8 +144,13 @@ TEST(JsonWriter, ValueRules) {
     EXPECT_EQ(JsonValue(typed(TFieldType::Boolean), "True"), "true");
     EXPECT_EQ(JsonValue(typed(TFieldType::Boolean), "maybe"), "\"maybe\"");
     EXPECT_EQ(JsonValue(typed(TFieldType::FMTBcd), "12"), "\"12\"");  // not a bare type
-    EXPECT_EQ(JsonValue(typed(TFieldType::String), "[1,2]"), "[1,2]");
-    EXPECT_EQ(JsonValue(typed(TFieldType::String), "{\"a\":\"b\"}"), "{\"a\":\"b\"}");
+    // Only a JSON column passes its documents through; arrays, ranges and composites of the
+    // server look like JSON but are strings.
+    EXPECT_EQ(JsonValue(typed(TFieldType::String), "[1,2]"), "\"[1,2]\"");
+    EXPECT_EQ(JsonValue(typed(TFieldType::WideMemo), "{}"), "\"{}\"");
+    TTableStruct json = typed(TFieldType::WideMemo);
+    json.JsonFields = {"c"};
+    EXPECT_EQ(JsonValue(json, "{\"a\":\"b\"}"), "{\"a\":\"b\"}");
     EXPECT_EQ(JsonValue(typed(TFieldType::String), "{a}"), "\"{a}\"");
     EXPECT_EQ(JsonValue(untyped, "tab\tff\f\x1F"), "\"tab\\tff\\f\\u001f\"");
 
