@@ -78,7 +78,7 @@ TEST(SqlWriter, StatementsOfEveryMode) {
               "RETURNING *)\r\nINSERT INTO \"public\".\"users\" (\"id\",\"name\") SELECT 7,'x' "
               "WHERE NOT EXISTS (SELECT * FROM upsert);\r\n");
     EXPECT_EQ(WriteSql({.dbType = "SQL Server", .schema = "dbo"}, Users(), {{"7", "O'Neil"}}),
-              "insert into [dbo].[users] ([id],[name]) \r\n  values (7,'O''Neil') ;\r\n");
+              "insert into [dbo].[users] ([id],[name]) \r\n  values (7,N'O''Neil') ;\r\n");
     EXPECT_EQ(WriteSql({.dbType = "MySQL", .schema = ""}, Users(), {{"7", "a\\b"}}),
               "insert into `users` (`id`,`name`) \r\n  values (7,'a\\\\b') ;\r\n");
 }
@@ -107,10 +107,10 @@ TEST(SqlWriter, Literals) {
             {"", "NA", "2024-03-05", "", "", "False"},
             {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         });
-    EXPECT_NE(script.find("values (15,null,null,'a\r\nb','\\x00FF41','True') ;"), std::string::npos)
+    EXPECT_NE(script.find("values (15,null,null,'a\r\nb','\\x00FF41',True) ;"), std::string::npos)
         << script;
-    EXPECT_NE(script.find("values (null,'NA',to_timestamp('2024-03-05','YYYY-MM-DD'),'','',"
-                          "'False') ;"),
+    EXPECT_NE(script.find("values (null,'NA',to_timestamp('2024-03-05','YYYY-MM-DD'),'','\\x',"
+                          "False) ;"),
               std::string::npos)
         << script;
     EXPECT_NE(script.find("values (null,null,null,null,null,null) ;"), std::string::npos) << script;
@@ -225,7 +225,6 @@ protected:
                        .mode = mode,
                        .key = "id",
                        .dateFormats = {{"born", "yyyy-mm-dd"}, {"seen", "yyyy-mm-dd hh24:mi:ss"}}};
-        // The destination records no field types, so Booleans stay texts ('True' reads as true).
         std::string script = WriteSql(setup, source, rows);
         TestSupport::TRunResult run = TestSupport::RunProgram(
             "psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", database_, "-f", OutPath()});
