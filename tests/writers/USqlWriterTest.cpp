@@ -174,6 +174,38 @@ TEST(SqlExportOptions, KeysModesAndWriter) {
               nullptr);
 }
 
+// A SQLite script read back by the sqlite3 shell: texts exactly, infinities as numbers,
+// binary values as bytes, booleans as 1 and 0. (-0 loads as 0.0: SQLite keeps no sign of
+// zero.)
+TEST(SqlWriter, SqliteScriptReadBySqlite3) {
+    if (std::system("sqlite3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3";
+    TTableStruct source =
+        WriterTest::SourceStruct({"id", "t", "f", "b", "ok"},
+                                 {TFieldType::Integer, TFieldType::WideMemo, TFieldType::Float,
+                                  TFieldType::Blob, TFieldType::Boolean});
+    std::string script =
+        WriteSql({.dbType = "SQLite", .schema = ""}, source,
+                 {
+                     {"1", "null", "Infinity", "00FF27", "True"},
+                     {"2", "O'&Brien", "-Infinity", "", "False"},
+                     // A line feed only: the sqlite3 shell drops a CR before a line feed.
+                     {"3", "a\\b\nZo\u00eb", "1.5e+300", std::nullopt, std::nullopt},
+                     {"5", std::nullopt, "-0", "27", "false"},
+                 });
+    TestSupport::WriteFile(OutPath(),
+                           "create table users (id int, t text, f real, b blob, ok boolean);\n" +
+                               script +
+                               "\nselect id, quote(t), f, quote(b), ok from users order by id;\n");
+    TestSupport::TRunResult run =
+        TestSupport::RunProgram("sqlite3", {"-bail", ":memory:", ".read " + OutPath()});
+    EXPECT_EQ(run.exitCode, 0) << run.err << script;
+    EXPECT_EQ(run.out,
+              "1|'null'|Inf|X'00FF27'|1\n"
+              "2|'O''&Brien'|-Inf|X''|0\n"
+              "3|'a\\b\nZo\u00eb'|1.5e+300|NULL|\n"
+              "5|NULL|0.0|X'27'|0\n");
+}
+
 // Scripts written from the rows of a table, run by psql into a copy of it, give the same
 // rows back.
 class SqlWriterPsql : public TPgTest {
