@@ -21,6 +21,16 @@ std::string TDBHelper::EscapeString(std::string_view text) const {
     return escaped;
 }
 
+void TDBHelper::AppendTextLiteral(std::string& out, std::string_view text) const {
+    out += '\'';
+    AppendEscaped(out, text);
+    out += '\'';
+}
+
+std::string TDBHelper::SpecialNumberLiteral(TSpecialNumber value, TNumberType /*type*/) const {
+    return value == TSpecialNumber::NegativeZero ? "-0" : std::string();
+}
+
 std::string TDBHelper::GetParamExpr(const std::string& paramName,
                                     const std::string& /*columnType*/) const {
     return ":" + paramName;
@@ -77,10 +87,25 @@ std::string TDBHelper::QuoteWith(const std::string& name, char open, char close)
     return open + StrUtil::ReplaceAll(name, closeText, closeText + closeText) + close;
 }
 
+std::optional<size_t> TDBHelper::FindKeyColumn(const std::vector<std::string>& columnNames,
+                                               const std::string& keyColumn) {
+    for (size_t i = 0; i < columnNames.size(); ++i)
+        if (columnNames[i] == keyColumn) return i;
+    std::optional<size_t> found;
+    for (size_t i = 0; i < columnNames.size(); ++i) {
+        if (!StrUtil::SameText(columnNames[i], keyColumn)) continue;
+        if (found)
+            throw EVellmarError("Update Key \"" + keyColumn + "\" matches both \"" +
+                                columnNames[*found] + "\" and \"" + columnNames[i] +
+                                "\" when letter case is ignored: spell the key column exactly.");
+        found = i;
+    }
+    return found;
+}
+
 size_t TDBHelper::KeyIndex(const std::vector<std::string>& columnNames,
                            const std::string& keyColumn) {
-    for (size_t i = 0; i < columnNames.size(); ++i)
-        if (StrUtil::SameText(columnNames[i], keyColumn)) return i;
+    if (std::optional<size_t> key = FindKeyColumn(columnNames, keyColumn)) return *key;
     throw EVellmarError("List index out of bounds (-1)");
 }
 

@@ -4,6 +4,7 @@
 // One subclass per kind, created by QualifiedClassName(kind, "DBHelper") through the class
 // registry (TDBObjectFactory::CreateDBHelper).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,12 @@
 
 class TUniConnection;
 
+// The floating-point values that no plain numeric literal spells.
+enum class TSpecialNumber { NaN, Infinity, NegativeInfinity, NegativeZero };
+// What is known of a number column's type: single or double precision, an exact decimal, or
+// nothing (a column only known to hold numbers).
+enum class TNumberType { Unknown, Real, Double, Decimal };
+
 class TDBHelper : public TObject {
 public:
     // The name as the kind writes an identifier; the base leaves it unchanged.
@@ -21,6 +28,13 @@ public:
     virtual void AppendEscaped(std::string& out, std::string_view text) const;
     // The same as a new text.
     std::string EscapeString(std::string_view text) const;
+    // The string literal of exactly `text`, appended to `out`: "'" + escaped + "'".
+    virtual void AppendTextLiteral(std::string& out, std::string_view text) const;
+    // The literal of a boolean value; the base writes 1 and 0.
+    virtual std::string BooleanLiteral(bool value) const { return value ? "1" : "0"; }
+    // The literal of a special number in a column of that type; empty when the kind has no
+    // such value. The base has NaN and the infinities nowhere and writes -0 plainly.
+    virtual std::string SpecialNumberLiteral(TSpecialNumber value, TNumberType type) const;
     // One statement that writes a row whether or not the key exists. The key must be one of
     // the columns (letter case ignored); otherwise "List index out of bounds (-1)".
     virtual std::string GetUpsertSql(const std::string& schema, const std::string& table,
@@ -61,9 +75,17 @@ protected:
     // The name between the two quote characters with every `close` inside it doubled; a
     // name that already is one complete identifier quoted that way is kept.
     static std::string QuoteWith(const std::string& name, char open, char close);
+
+public:
+    // The position of the key among the columns: the column spelled exactly so, else the one
+    // column that matches it ignoring letter case; none when no column matches. A key that
+    // matches several columns only ignoring case is refused: it names no column for sure.
+    static std::optional<size_t> FindKeyColumn(const std::vector<std::string>& columnNames,
+                                               const std::string& keyColumn);
+
+protected:
     static bool IsQuotedWith(const std::string& name, char open, char close);
-    // The position of the key among the columns, letter case ignored; raises
-    // "List index out of bounds (-1)" when it is not there.
+    // FindKeyColumn; raises "List index out of bounds (-1)" when the key is not there.
     static size_t KeyIndex(const std::vector<std::string>& columnNames,
                            const std::string& keyColumn);
     // QuoteName(column) + "=" + placeholder for every column but the one at `skip`

@@ -32,6 +32,11 @@ std::string Lines(std::initializer_list<std::string> lines) {
     return result;
 }
 
+// -0 in the kind's floating-point constant form; NaN and the infinities have none.
+std::string FloatConstantOnly(TSpecialNumber value, const char* negativeZero) {
+    return value == TSpecialNumber::NegativeZero ? negativeZero : std::string();
+}
+
 template <class T>
 void RegisterHelper(const char* kind) {
     TRttiUtil::RegisterType<T>(QualifiedClassName(kind, "DBHelper"));
@@ -82,6 +87,10 @@ std::string TDB2DBHelper::GetUpsertSql(const std::string& schema, const std::str
                   "\tINSERT (" + columns + ")", "\tVALUES (" + JoinList(mergeValues) + ")"});
 }
 
+std::string TDB2DBHelper::SpecialNumberLiteral(TSpecialNumber value, TNumberType) const {
+    return FloatConstantOnly(value, "-0E0");
+}
+
 std::string TDB2DBHelper::GetStringToDateFunction(TFieldType /*fieldType*/) const {
     return "TIMESTAMP_FORMAT";
 }
@@ -108,6 +117,15 @@ std::string TMsSqlDBHelper::QuoteName(const std::string& name) const {
     return QuoteWith(name, '[', ']');
 }
 
+void TMsSqlDBHelper::AppendTextLiteral(std::string& out, std::string_view text) const {
+    out += 'N';
+    TDBHelper::AppendTextLiteral(out, text);
+}
+
+std::string TMsSqlDBHelper::SpecialNumberLiteral(TSpecialNumber value, TNumberType) const {
+    return FloatConstantOnly(value, "-0e0");
+}
+
 std::string TMsSqlDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
                                          const std::vector<std::string>& placeholders,
                                          const std::vector<std::string>& columnNames,
@@ -120,7 +138,7 @@ std::string TMsSqlDBHelper::GetUpsertSql(const std::string& schema, const std::s
                       JoinList(placeholders) + ")",
                   "else",
                   "\tupdate " + qualified + " set " +
-                      AssignmentList(columnNames, placeholders, std::string::npos) + " where " +
+                      AssignmentList(columnNames, placeholders, key) + " where " +
                       keyCondition});
 }
 
@@ -149,6 +167,10 @@ void TMysqlDBHelper::AppendEscaped(std::string& out, std::string_view text) cons
         if (c == '\\' || c == '\'') out.push_back('\\');
         out.push_back(c);
     }
+}
+
+std::string TMysqlDBHelper::SpecialNumberLiteral(TSpecialNumber value, TNumberType) const {
+    return FloatConstantOnly(value, "-0e0");
 }
 
 std::string TMysqlDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
@@ -188,6 +210,23 @@ std::string TOracleDBHelper::GetUpsertSql(const std::string& schema, const std::
                   "VALUES (" + JoinList(placeholders) + ")"});
 }
 
+std::string TOracleDBHelper::SpecialNumberLiteral(TSpecialNumber value, TNumberType type) const {
+    if (type == TNumberType::Decimal) return FloatConstantOnly(value, "0");
+    bool single = type == TNumberType::Real;
+    std::string prefix = single ? "BINARY_FLOAT_" : "BINARY_DOUBLE_";
+    switch (value) {
+        case TSpecialNumber::NaN:
+            return prefix + "NAN";
+        case TSpecialNumber::Infinity:
+            return prefix + "INFINITY";
+        case TSpecialNumber::NegativeInfinity:
+            return "-" + prefix + "INFINITY";
+        case TSpecialNumber::NegativeZero:
+            break;
+    }
+    return single ? "-0f" : "-0d";
+}
+
 std::string TOracleDBHelper::GetStringToDateFunction(TFieldType fieldType) const {
     if (fieldType == TFieldType::TimeStamp) return "to_timestamp";
     if (fieldType == TFieldType::TimeStampOffset) return "to_timestamp_tz";
@@ -214,6 +253,20 @@ std::string TSqliteDBHelper::GetUpsertSql(const std::string& schema, const std::
     return Lines({"INSERT OR REPLACE INTO " + QualifiedName(schema, table) + " (" +
                       QuoteNameList(columnNames) + ")",
                   "VALUES (" + JoinList(placeholders) + ")"});
+}
+
+std::string TSqliteDBHelper::SpecialNumberLiteral(TSpecialNumber value, TNumberType) const {
+    switch (value) {
+        case TSpecialNumber::Infinity:
+            return "9e999";
+        case TSpecialNumber::NegativeInfinity:
+            return "-9e999";
+        case TSpecialNumber::NegativeZero:
+            return "-0.0";
+        case TSpecialNumber::NaN:
+            break;
+    }
+    return std::string();
 }
 
 std::string TSqliteDBHelper::LimitRows(const std::string& sql, int64_t rows) const {

@@ -27,6 +27,12 @@ public:
                              const std::vector<std::string>& placeholders,
                              const std::vector<std::string>& columnNames,
                              const std::string& keyColumn) const override;
+    // A binary string constant: a plain quoted text would store the digits.
+    std::string GetBinaryLiteral(const std::string& hex) const override {
+        return "BX'" + hex + "'";
+    }
+    // DOUBLE and REAL hold no NaN or infinity; -0 as a floating-point constant.
+    std::string SpecialNumberLiteral(TSpecialNumber value, TNumberType type) const override;
     bool HasStringToDateFunction() const override { return true; }
     std::string GetStringToDateFunction(TFieldType fieldType) const override;
     std::string GetTestSql() const override {
@@ -54,6 +60,11 @@ public:
 class TMsSqlDBHelper : public TDBHelper {
 public:
     std::string QuoteName(const std::string& name) const override;
+    // N'...': a plain literal is read in the server's code page and loses what it lacks.
+    void AppendTextLiteral(std::string& out, std::string_view text) const override;
+    // float holds no NaN or infinity; -0 as a float constant.
+    std::string SpecialNumberLiteral(TSpecialNumber value, TNumberType type) const override;
+    // The update sets every column but the key.
     std::string GetUpsertSql(const std::string& schema, const std::string& table,
                              const std::vector<std::string>& placeholders,
                              const std::vector<std::string>& columnNames,
@@ -79,6 +90,8 @@ public:
     // Every "\" doubled, then every "'" written "\'".
     void AppendEscaped(std::string& out, std::string_view text) const override;
     std::string GetBinaryLiteral(const std::string& hex) const override { return "X'" + hex + "'"; }
+    // DOUBLE and FLOAT hold no NaN or infinity; -0 as a floating-point constant.
+    std::string SpecialNumberLiteral(TSpecialNumber value, TNumberType type) const override;
     std::string GetUpsertSql(const std::string& schema, const std::string& table,
                              const std::vector<std::string>& placeholders,
                              const std::vector<std::string>& columnNames,
@@ -102,6 +115,9 @@ public:
     std::string GetBinaryLiteral(const std::string& hex) const override {
         return "HEXTORAW('" + hex + "')";
     }
+    // BINARY_DOUBLE_NAN and the like (BINARY_FLOAT_... for single precision); NUMBER holds
+    // no NaN or infinity.
+    std::string SpecialNumberLiteral(TSpecialNumber value, TNumberType type) const override;
     bool HasStringToDateFunction() const override { return true; }
     std::string GetStringToDateFunction(TFieldType fieldType) const override;
     std::string GetTestSql() const override { return "select sysdate from dual"; }
@@ -120,6 +136,9 @@ public:
                              const std::vector<std::string>& columnNames,
                              const std::string& keyColumn) const override;
     std::string GetBinaryLiteral(const std::string& hex) const override { return "X'" + hex + "'"; }
+    // 9e999 reads as infinity; a NaN is stored as NULL, so it has none, and REAL keeps no
+    // negative zero.
+    std::string SpecialNumberLiteral(TSpecialNumber value, TNumberType type) const override;
     bool HasStringToDateFunction() const override { return false; }
     std::string LimitRows(const std::string& sql, int64_t rows) const override;
 };

@@ -24,3 +24,34 @@ std::string TPostgresDBHelper::GetStringToDateFunction(TFieldType /*fieldType*/)
 std::string TPostgresDBHelper::LimitRows(const std::string& sql, int64_t rows) const {
     return sql + " limit " + std::to_string(rows);
 }
+
+std::string TPostgresDBHelper::SpecialNumberLiteral(TSpecialNumber value, TNumberType type) const {
+    const char* text = "NaN";
+    switch (value) {
+        case TSpecialNumber::NaN:
+            break;
+        case TSpecialNumber::Infinity:
+            text = "Infinity";
+            break;
+        case TSpecialNumber::NegativeInfinity:
+            text = "-Infinity";
+            break;
+        case TSpecialNumber::NegativeZero:
+            // numeric has no negative zero: -0 is 0 there.
+            if (type == TNumberType::Decimal) return "0";
+            text = "-0";
+            break;
+    }
+    std::string literal = std::string("'") + text + "'";
+    switch (type) {
+        case TNumberType::Real:
+            return literal + "::float4";
+        case TNumberType::Double:
+            return literal + "::float8";
+        case TNumberType::Decimal:
+            return literal + "::numeric";
+        case TNumberType::Unknown:
+            break;
+    }
+    return literal;
+}

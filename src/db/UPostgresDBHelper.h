@@ -17,6 +17,11 @@ public:
     std::string GetBinaryLiteral(const std::string& hex) const override {
         return "'\\x" + hex + "'";
     }
+    std::string BooleanLiteral(bool value) const override { return value ? "True" : "False"; }
+    // 'NaN'::float8 and the like, typed as the column is: an untyped numeric literal would
+    // read -0 as the integer 0. A column of unknown type gets the quoted text, which the
+    // target column reads by its own type.
+    std::string SpecialNumberLiteral(TSpecialNumber value, TNumberType type) const override;
     bool HasStringToDateFunction() const override { return true; }
     std::string GetStringToDateFunction(TFieldType fieldType) const override;
     std::string GetTestSql() const override { return "select now()"; }

@@ -66,10 +66,10 @@ bool IsBinaryType(TFieldType type) {
     return type == TFieldType::Bytes || IsBlobFieldType(type);
 }
 
-// An even number of hexadecimal digits: the text readers make of binary values. An empty
-// value stays an empty text, which binary targets read as no bytes.
+// An even number of hexadecimal digits: the text readers make of binary values. No digits
+// are no bytes, a binary literal too: some kinds will not turn a text into binary at all.
 bool IsHexText(std::string_view text) {
-    return !text.empty() && text.size() % 2 == 0 &&
+    return text.size() % 2 == 0 &&
            std::all_of(text.begin(), text.end(),
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
@@ -98,10 +98,45 @@ bool IsNumberLiteral(std::string_view text) {
     return i == text.size();
 }
 
+// Words that stand for no number in a number column. NaN is a value of its own.
 bool IsNullNumberWord(const std::string& text) {
-    for (const char* word : {"null", "n/a", "na", "nan", "-", "--", ""})
+    for (const char* word : {"null", "n/a", "na", "-", "--", ""})
         if (text == word) return true;
     return false;
+}
+
+// The type that decides how a column's special numbers are written; none for a type whose
+// values are never NaN, infinite or a negative zero.
+std::optional<TNumberType> SpecialNumberTypeOf(TFieldType type) {
+    switch (type) {
+        case TFieldType::Float:
+        case TFieldType::Extended:
+            return TNumberType::Double;
+        case TFieldType::Single:
+            return TNumberType::Real;
+        case TFieldType::BCD:
+        case TFieldType::FMTBcd:
+        case TFieldType::Currency:
+            return TNumberType::Decimal;
+        default:
+            return std::nullopt;
+    }
+}
+
+// NaN, an infinity (as the server prints them, or the short spellings) or a negative zero.
+std::optional<TSpecialNumber> SpecialNumberOf(std::string_view value) {
+    std::string word = StrUtil::ToLower(StrUtil::Trim(std::string(value)));
+    if (word == "nan" || word == "+nan" || word == "-nan") return TSpecialNumber::NaN;
+    if (word == "infinity" || word == "+infinity" || word == "inf" || word == "+inf")
+        return TSpecialNumber::Infinity;
+    if (word == "-infinity" || word == "-inf") return TSpecialNumber::NegativeInfinity;
+    if (!word.empty() && word[0] == '-' && IsNumberLiteral(word)) {
+        std::string_view mantissa(word);
+        mantissa = mantissa.substr(0, mantissa.find('e'));
+        if (mantissa.find_first_of("123456789") == std::string_view::npos)
+            return TSpecialNumber::NegativeZero;
+    }
+    return std::nullopt;
 }
 
 // The slot marker of column i in a template under construction. Names never hold NUL (the
@@ -157,6 +192,7 @@ TDBHelper& TSqlCreator::Helper() const {
 void TSqlCreator::SetSourceFieldTypes(const std::map<std::string, TFieldType>& sourceFieldTypes) {
     sourceNumericNames_.clear();
     sourceBinaryNames_.clear();
+    sourceFieldTypes_ = sourceFieldTypes;
     for (const auto& [name, type] : sourceFieldTypes) {
         if (IsNumericFieldType(type)) sourceNumericNames_.push_back(name);
         if (IsBinaryType(type)) sourceBinaryNames_.push_back(name);
@@ -266,22 +302,17 @@ std::string TSqlCreator::BuildTemplateText(const std::vector<std::string>& slots
     std::string mode = StrUtil::ToLower(s.Mode);
     std::string qualified = h.QualifiedName(s.Schema, s.TableName);
     if (mode == "update") {
-        std::string key = StrUtil::ToUpper(s.UpdateKey);
-        std::string sets;
-        std::string where;
-        for (size_t i = 0; i < s.FieldNames.size(); ++i) {
-            std::string assignment = h.QuoteName(s.FieldNames[i]) + "=" + slots[i];
-            if (StrUtil::ToUpper(s.FieldNames[i]) != key) {
-                sets += (sets.empty() ? "" : ",") + assignment;
-            } else if (where.empty()) {
-                where = "where " + assignment + " ";
-            }
-        }
         // Without a key column the update would change every row of the table.
-        if (where.empty())
+        std::optional<size_t> key = TDBHelper::FindKeyColumn(s.FieldNames, s.UpdateKey);
+        if (!key)
             throw EVellmarError("Update Key \"" + s.UpdateKey + "\" is none of the columns of " +
                                 qualified + ": an update needs a key column.");
-        return "update " + qualified + " set " + sets + "\r\n" + where;
+        std::string sets;
+        for (size_t i = 0; i < s.FieldNames.size(); ++i)
+            if (i != *key)
+                sets += (sets.empty() ? "" : ",") + h.QuoteName(s.FieldNames[i]) + "=" + slots[i];
+        return "update " + qualified + " set " + sets + "\r\nwhere " +
+               h.QuoteName(s.FieldNames[*key]) + "=" + slots[*key] + " ";
     }
     if (mode == "upsert")
         return h.GetUpsertSql(s.Schema, s.TableName, slots, s.FieldNames, s.UpdateKey);
@@ -343,9 +374,15 @@ void TSqlCreator::BuildColumnRules() {
         TColumnRule& rule = columnRules_[i];
         rule.binary = Contains(binaryColumns_, name);
         rule.date = Contains(dateColumns_, name);
-        auto type = s.FieldTypes.find(name);
-        rule.boolean = type != s.FieldTypes.end() && type->second == TFieldType::Boolean;
+        TFieldType type = FieldTypeOf(name);
+        rule.boolean = type == TFieldType::Boolean;
         rule.numeric = Contains(numericColumns_, name);
+        if (std::optional<TNumberType> numberType = SpecialNumberTypeOf(type)) {
+            rule.specialNumbers = true;
+            rule.numberType = *numberType;
+        } else if (rule.numeric && !IsNumericFieldType(type)) {
+            rule.specialNumbers = true;  // a number column of no known type
+        }
         rule.hasNullIf = s.NullIfs.Contains(name);
         if (rule.hasNullIf) rule.nullIfUpper = StrUtil::ToUpper(s.NullIfs.Value(name));
         // Cut where ReplaceAll would replace: left to right, without overlaps.
@@ -380,21 +417,38 @@ std::string TSqlCreator::ParseNumber(size_t index, const std::string& value) {
     return numberParser_.FormatNumber(value, numberFormats_[index], "SQL");
 }
 
-std::string TSqlCreator::BooleanLiteral(size_t index, const std::string& value) {
-    std::string number = ParseNumber(index, value);
-    if (StrUtil::ToLower(Struct().DBType()).find("postgres") == std::string::npos) {
-        auto integer = IntegerOf(number);
-        if (!integer) throw EConvertError("'" + number + "' is not a valid integer value");
-        return std::to_string(*integer);
-    }
-    if (StrUtil::SameText(number, "true")) return "True";
-    if (StrUtil::SameText(number, "false")) return "False";
+TFieldType TSqlCreator::FieldTypeOf(const std::string& name) const {
+    // The destination's own types when it records any, else the source column's.
+    const std::map<std::string, TFieldType>& types =
+        Struct().FieldTypes.empty() ? sourceFieldTypes_ : Struct().FieldTypes;
+    auto it = types.find(name);
+    return it == types.end() ? TFieldType::Unknown : it->second;
+}
+
+std::string TSqlCreator::BooleanLiteral(std::string_view value) const {
+    std::string word = StrUtil::ToLower(StrUtil::Trim(std::string(value)));
+    for (const char* yes : {"true", "t", "y", "yes", "on", "是"})
+        if (word == yes) return helper_->BooleanLiteral(true);
+    for (const char* no : {"false", "f", "n", "no", "off", "否"})
+        if (word == no) return helper_->BooleanLiteral(false);
     // Any other number reads as true unless it is zero.
-    char* end = nullptr;
-    double amount = std::strtod(number.c_str(), &end);
-    if (number.empty() || end != number.c_str() + number.size())
-        throw EConvertError("'" + number + "' is not a valid boolean value");
-    return amount != 0 ? "True" : "False";
+    if (!IsNumberLiteral(word))
+        throw EConvertError("'" + std::string(value) + "' is not a valid boolean value");
+    return helper_->BooleanLiteral(std::strtod(word.c_str(), nullptr) != 0);
+}
+
+bool TSqlCreator::FillSpecialNumber(std::string_view value, const TColumnRule& rule,
+                                    TFill& fill) const {
+    std::optional<TSpecialNumber> special = SpecialNumberOf(value);
+    if (!special) return false;
+    // Decimals have no negative zero: -0 is 0 there, written as any number is.
+    if (*special == TSpecialNumber::NegativeZero && rule.numberType == TNumberType::Decimal)
+        return false;
+    fill.literal = helper_->SpecialNumberLiteral(*special, rule.numberType);
+    if (fill.literal.empty())
+        throw EConvertError("'" + std::string(value) + "' is not a number " + Struct().DBType() +
+                            " can store");
+    return true;
 }
 
 void TSqlCreator::SetValue(int index, std::string_view value) {
@@ -410,12 +464,17 @@ void TSqlCreator::SetValue(int index, std::string_view value) {
 
 void TSqlCreator::FillValue(size_t i, std::string_view value, TFill& fill) {
     const TColumnRule& rule = RuleOf(i);
+    // The user's NullIf text is a NULL, in every kind of column, as the reader's NULL is.
+    if (rule.hasNullIf && StrUtil::ToUpper(value) == rule.nullIfUpper) {
+        fill.wholeExpression = true;
+        fill.literal = "null";
+        return;
+    }
     std::string_view v = value;
-    if (rule.hasNullIf && StrUtil::ToUpper(value) == rule.nullIfUpper) v = "null";
 
     // Binary values arrive as hexadecimal digits; the kind's binary literal restores the
     // bytes, where a text literal would store the digits.
-    if (v != "null" && rule.binary && IsHexText(v)) {
+    if (rule.binary && IsHexText(v)) {
         if (std::string literal = helper_->GetBinaryLiteral(std::string(v)); !literal.empty()) {
             fill.literal = std::move(literal);
             return;
@@ -443,10 +502,11 @@ void TSqlCreator::FillValue(size_t i, std::string_view value, TFill& fill) {
         return;
     }
     if (rule.boolean) {
-        // A NullIf match means NULL here as in every other column.
-        fill.literal = value.empty() || v == "null" ? "null" : BooleanLiteral(i, std::string(v));
+        // Neither an empty text nor the word null is a truth value.
+        fill.literal = v.empty() || v == "null" ? "null" : BooleanLiteral(v);
         return;
     }
+    if (rule.specialNumbers && FillSpecialNumber(v, rule, fill)) return;
     if (rule.numeric) {
         // Once the column's format is known to be the plain one, a number is its own
         // literal; everything else takes the full parse below.
@@ -472,16 +532,8 @@ void TSqlCreator::FillValue(size_t i, std::string_view value, TFill& fill) {
             throw EConvertError("'" + std::string(value) + "' is not a valid number");
         return;
     }
-    if (v == "null") {
-        fill.literal = "null";
-        return;
-    }
-    fill.literal += '\'';
-    if (v.find("'&") == std::string_view::npos)
-        helper_->AppendEscaped(fill.literal, v);
-    else
-        helper_->AppendEscaped(fill.literal, StrUtil::ReplaceAll(v, "'&", "&"));
-    fill.literal += '\'';
+    // A text is exactly its text: the word null, quotes and ampersands included.
+    helper_->AppendTextLiteral(fill.literal, v);
 }
 
 void TSqlCreator::SetNullValue(int index) {

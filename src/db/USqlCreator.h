@@ -15,9 +15,9 @@
 #include "engine/UDataReader.h"
 #include "engine/UFieldType.h"
 #include "engine/UNumberFormatParser.h"
+#include "db/UDBHelper.h"
 #include "platform/UObject.h"
 
-class TDBHelper;
 class TTableStruct;
 
 class TSqlCreator : public TObject {
@@ -26,7 +26,8 @@ public:
     ~TSqlCreator() override;
 
     // The names of the source columns whose field type is numeric, and of those that are
-    // binary (their values arrive as hexadecimal digits).
+    // binary (their values arrive as hexadecimal digits); the types themselves tell booleans
+    // and floating-point columns when the destination records no field types.
     void SetSourceFieldTypes(const std::map<std::string, TFieldType>& sourceFieldTypes);
     // Keeps the destination structure (not owned) and creates the helper of its DBType.
     void SetTableStruct(TTableStruct& tableStruct);
@@ -77,6 +78,10 @@ private:
         bool date = false;
         bool boolean = false;
         bool numeric = false;
+        // A floating-point or decimal column (or a number column of unknown type): NaN, the
+        // infinities and -0 take the kind's literals for them.
+        bool specialNumbers = false;
+        TNumberType numberType = TNumberType::Unknown;
         bool hasNullIf = false;
         std::string nullIfUpper;  // the NullIf text in upper case
         // The placeholder cut at every ":" + param, for joining around the literal.
@@ -91,7 +96,10 @@ private:
     // The statement with a slot marker in place of each placeholder, and its pieces.
     std::string BuildTemplateText(const std::vector<std::string>& slots) const;
     std::string ParseNumber(size_t index, const std::string& value);
-    std::string BooleanLiteral(size_t index, const std::string& value);
+    std::string BooleanLiteral(std::string_view value) const;
+    // The kind's literal of a special number, or the row's error where the kind has none.
+    bool FillSpecialNumber(std::string_view value, const TColumnRule& rule, TFill& fill) const;
+    TFieldType FieldTypeOf(const std::string& name) const;
     const TColumnRule& RuleOf(size_t index);
     // What the value of column i puts in the statement, by the column's class.
     void FillValue(size_t i, std::string_view value, TFill& fill);
@@ -111,6 +119,7 @@ private:
     bool hasBlobs_ = false;
     std::vector<std::string> sourceNumericNames_;
     std::vector<std::string> sourceBinaryNames_;
+    std::map<std::string, TFieldType> sourceFieldTypes_;
     TTableStruct* tableStruct_ = nullptr;
     std::unique_ptr<TDBHelper> helper_;
 

@@ -181,6 +181,22 @@ void TTableCreator::BuildCreateStatement() {
     Sql += "\r\n)" + GetTableSuffix();
 }
 
+std::string TTableCreator::BuiltColumnName(const std::string& given) const {
+    // The column as the create statement names it: cut to length or numbered when it
+    // repeated another. The exact spelling wins; a match ignoring case only when unique.
+    const std::vector<std::string>& names = TableInfo->ColumnNames;
+    std::string column = StrUtil::Trim(given);
+    for (size_t i = 0; i < names.size() && i < UniqueColumnNames.size(); ++i)
+        if (names[i] == column) return UniqueColumnNames[i];
+    size_t found = names.size();
+    for (size_t i = 0; i < names.size() && i < UniqueColumnNames.size(); ++i) {
+        if (!StrUtil::SameText(names[i], column)) continue;
+        if (found != names.size()) return column;
+        found = i;
+    }
+    return found != names.size() ? UniqueColumnNames[found] : column;
+}
+
 void TTableCreator::BuildIndexStatements() {
     IndexSqls.clear();
     std::vector<std::string> taken;
@@ -206,7 +222,8 @@ void TTableCreator::BuildIndexStatements() {
         taken.push_back(name);
 
         std::vector<std::string> quoted;
-        for (const std::string& column : columns) quoted.push_back(Helper->QuoteName(column));
+        for (const std::string& column : columns)
+            quoted.push_back(Helper->QuoteName(BuiltColumnName(column)));
         std::string list;
         for (size_t i = 0; i < quoted.size(); ++i) list += (i > 0 ? "," : "") + quoted[i];
         bool unique = TableInfo->IndexTypes.Value(index) == "UNIQUE";

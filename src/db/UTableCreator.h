@@ -93,6 +93,8 @@ protected:
 
 private:
     void BuildUniqueColumnNames();
+    // The name the create statement gives the column the user named `given`.
+    std::string BuiltColumnName(const std::string& given) const;
     // A constraint or index name as it is, when it is a plain identifier; else quoted.
     std::string SafeObjectName(const std::string& name) const;
     std::string CheckName(const std::string& what, const std::string& name, int maxLength) const;

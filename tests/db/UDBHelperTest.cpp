@@ -181,7 +181,7 @@ TEST(DBHelper, UpsertFormOfEveryKind) {
          "if not exists (select 1 from [s].[t] where [id]=:p_id_0)\r\n"
          "\tinsert into [s].[t] ([id],[name],[qty]) values (:p_id_0,:p_name_0,:p_qty_0)\r\n"
          "else\r\n"
-         "\tupdate [s].[t] set [id]=:p_id_0,[name]=:p_name_0,[qty]=:p_qty_0 where "
+         "\tupdate [s].[t] set [name]=:p_name_0,[qty]=:p_qty_0 where "
          "[id]=:p_id_0"},
         {"DB2", "id",
          "MERGE INTO \"s\".\"t\" AS tab\r\n"

@@ -146,12 +146,13 @@ TEST(SqlCreator, LiteralsByColumnKind) {
     } cases[] = {
         {{"O'Neil", "(12.50)", "2020-01-31"},
          "'O''Neil',12.50,to_timestamp('2020-01-31','YYYY-MM-DD')"},
-        {{"null", "na", "1900-01-01"}, "null,null,null"},
-        {{"NULL", "NaN", "1899-12-31 00:00:00"}, "'NULL',null,null"},
+        {{"null", "na", "1900-01-01"}, "'null',null,null"},
+        {{"NULL", "NaN", "1899-12-31 00:00:00"}, "'NULL','NaN',null"},
         {{"n/a", "-", "  "}, "null,null,null"},
         {{"NA", "", "NULL"}, "'NA',null,null"},
         {{"", "42", "n/a"}, "'',42,null"},
-        {{"a'&b\r\nc", "7", "2021-02-03"}, "'a&b\r\nc',7,to_timestamp('2021-02-03','YYYY-MM-DD')"},
+        {{"a'&b\r\nc", "7", "2021-02-03"},
+         "'a''&b\r\nc',7,to_timestamp('2021-02-03','YYYY-MM-DD')"},
         {{kNull, kNull, kNull}, "null,null,null"},
     };
     for (const auto& c : cases) {
@@ -178,8 +179,8 @@ TEST(SqlCreator, TypedColumnsBooleansAndLargeObjects) {
         } cases[] = {
             {{"True", "1", "x"}, "True,1,'x'", "1,1,'x'"},
             {{"false", "2", kNull}, "False,2,null", "0,2,null"},
-            {{"", "3", ""}, "null,3,''", "null,3,''"},
-            {{kNull, kNull, "null"}, "null,null,null", "null,null,null"},
+            {{"", "3", ""}, "null,3,'\\x'", "null,3,X''"},
+            {{kNull, kNull, "null"}, "null,null,'null'", "null,null,'null'"},
         };
         for (const auto& c : cases) {
             std::string sql = f.Row(c.row);
@@ -198,7 +199,7 @@ TEST(SqlCreator, TypedColumnsBooleansAndLargeObjects) {
     EXPECT_FALSE(f.creator.HasBlobs());
     EXPECT_EQ(
         f.Row({"it's", "5"}),
-        "insert into [s].[t] ([m],[n]) \r\n  values (convert(ntext,'it''s'),convert(int,5)) ");
+        "insert into [s].[t] ([m],[n]) \r\n  values (convert(ntext,N'it''s'),convert(int,5)) ");
 }
 
 TEST(SqlCreator, NumericSourceColumnsAndSampleDates) {
@@ -307,4 +308,192 @@ TEST(SqlCreator, ValuesNeverLeaveTheirLiteral) {
     std::string sql = o.Build();
     EXPECT_NE(sql.find("TO_TIMESTAMP_TZ(:p_d_0,'YYYY-MM-DD''X TZH:TZM')"), std::string::npos)
         << sql;
+}
+
+namespace {
+
+// The values of one row's statement, after "values (" and without the closing ") ".
+std::string ValuesOf(const std::string& sql) {
+    size_t start = sql.find("values (") + 8;
+    return sql.substr(start, sql.rfind(") ") - start);
+}
+
+}  // namespace
+
+// A text is the literal of exactly its text in every kind; only NULL and NullIf give null.
+TEST(SqlCreator, TextLiteralsAreExactlyTheText) {
+    struct Case {
+        const char* kind;
+        const char* value;
+        const char* literal;
+    } cases[] = {
+        {"PostgreSQL", "null", "'null'"},
+        {"PostgreSQL", "NULL", "'NULL'"},
+        {"PostgreSQL", "O'&Brien", "'O''&Brien'"},
+        {"PostgreSQL", "'&'&", "'''&''&'"},
+        {"PostgreSQL", "back\\slash\\", "'back\\slash\\'"},
+        {"PostgreSQL", "&amp;", "'&amp;'"},
+        {"PostgreSQL", "{\"k\": \"O'&Brien\"}", "'{\"k\": \"O''&Brien\"}'"},
+        {"PostgreSQL", "", "''"},
+        {"PostgreSQL", "n/a", "null"},  // the NullIf text, any letter case
+        {"PostgreSQL", kNull, "null"},
+        {"SQL Server", "Zoë 東京 'x'&", "N'Zoë 東京 ''x''&'"},
+        {"SQL Server", "null", "N'null'"},
+        {"SQL Server", "N/A", "null"},
+        {"MySQL", "O'&Brien\\", "'O\\'&Brien\\\\'"},
+        {"Oracle", "a'&b", "'a''&b'"},
+        {"DB2", "null", "'null'"},
+        {"SQLite", "O'&Brien", "'O''&Brien'"},
+    };
+    for (const auto& c : cases) {
+        TCreatorFixture f(c.kind, {"t"});
+        f.tableStruct.NullIfs.SetValue("t", "N/A");
+        f.Build();
+        EXPECT_EQ(ValuesOf(f.Row({c.value})), c.literal) << c.kind << " " << c.value;
+    }
+}
+
+// NaN, the infinities and -0 of floating-point and decimal columns, by kind and type. A
+// literal starting "!" is the row's error.
+TEST(SqlCreator, SpecialNumbersByKindAndType) {
+    struct Case {
+        const char* kind;
+        TFieldType type;
+        const char* value;
+        const char* literal;
+    } cases[] = {
+        {"PostgreSQL", TFieldType::Float, "NaN", "'NaN'::float8"},
+        {"PostgreSQL", TFieldType::Float, "Infinity", "'Infinity'::float8"},
+        {"PostgreSQL", TFieldType::Float, "-Infinity", "'-Infinity'::float8"},
+        {"PostgreSQL", TFieldType::Float, "-0", "'-0'::float8"},
+        {"PostgreSQL", TFieldType::Float, "-0.000e5", "'-0'::float8"},
+        {"PostgreSQL", TFieldType::Float, "0", "0"},
+        {"PostgreSQL", TFieldType::Float, "-0.5", "-0.5"},
+        {"PostgreSQL", TFieldType::Float, "-1e-300", "-1e-300"},
+        {"PostgreSQL", TFieldType::Single, "NaN", "'NaN'::float4"},
+        {"PostgreSQL", TFieldType::Single, "-Infinity", "'-Infinity'::float4"},
+        {"PostgreSQL", TFieldType::Single, "-0", "'-0'::float4"},
+        {"PostgreSQL", TFieldType::Single, "1.5", "'1.5'"},
+        {"PostgreSQL", TFieldType::FMTBcd, "NaN", "'NaN'::numeric"},
+        {"PostgreSQL", TFieldType::BCD, "NaN", "'NaN'::numeric"},
+        {"PostgreSQL", TFieldType::BCD, "Infinity", "'Infinity'::numeric"},
+        {"PostgreSQL", TFieldType::BCD, "-0", "-0"},
+        {"PostgreSQL", TFieldType::Integer, "NaN", "!'NaN' is not a valid number"},
+        {"MySQL", TFieldType::Float, "NaN", "!'NaN' is not a number MySQL can store"},
+        {"MySQL", TFieldType::Float, "-Infinity", "!'-Infinity' is not a number MySQL can store"},
+        {"MySQL", TFieldType::Float, "-0", "-0e0"},
+        {"MySQL", TFieldType::Single, "-0", "-0e0"},
+        {"SQL Server", TFieldType::Float, "Infinity",
+         "!'Infinity' is not a number SQL Server can store"},
+        {"SQL Server", TFieldType::Float, "-0", "-0e0"},
+        {"Oracle", TFieldType::Float, "NaN", "BINARY_DOUBLE_NAN"},
+        {"Oracle", TFieldType::Float, "Infinity", "BINARY_DOUBLE_INFINITY"},
+        {"Oracle", TFieldType::Float, "-Infinity", "-BINARY_DOUBLE_INFINITY"},
+        {"Oracle", TFieldType::Float, "-0", "-0d"},
+        {"Oracle", TFieldType::Single, "NaN", "BINARY_FLOAT_NAN"},
+        {"Oracle", TFieldType::Single, "-0", "-0f"},
+        {"Oracle", TFieldType::BCD, "NaN", "!'NaN' is not a number Oracle can store"},
+        {"DB2", TFieldType::Float, "NaN", "!'NaN' is not a number DB2 can store"},
+        {"DB2", TFieldType::Float, "-0", "-0E0"},
+        {"SQLite", TFieldType::Float, "Infinity", "9e999"},
+        {"SQLite", TFieldType::Float, "-Infinity", "-9e999"},
+        {"SQLite", TFieldType::Float, "NaN", "!'NaN' is not a number SQLite can store"},
+        {"Access", TFieldType::Float, "NaN", "!'NaN' is not a number Access can store"},
+        {"Access", TFieldType::Float, "-0", "-0"},
+    };
+    for (const auto& c : cases) {
+        TCreatorFixture f(c.kind, {"x"});
+        f.creator.SetSourceFieldTypes({{"x", c.type}});
+        f.Build();
+        std::string expected = c.literal;
+        if (expected[0] == '!')
+            EXPECT_EQ(ErrorOf([&] { f.Row({c.value}); }), expected.substr(1))
+                << c.kind << " " << c.value;
+        else
+            EXPECT_EQ(ValuesOf(f.Row({c.value})), expected) << c.kind << " " << c.value;
+    }
+    // A number column known only from the column map: the target column's type decides.
+    TCreatorFixture f("PostgreSQL", {"x"});
+    f.tableStruct.NumericFields = {"x"};
+    f.Build();
+    EXPECT_EQ(ValuesOf(f.Row({"NaN"})), "'NaN'");
+    EXPECT_EQ(ValuesOf(f.Row({"-0"})), "'-0'");
+}
+
+// Booleans from a boolean source column (the destination records no types) and binary
+// values, by kind.
+TEST(SqlCreator, BooleanAndBinaryLiteralsByKind) {
+    struct Case {
+        const char* kind;
+        const char* yes;
+        const char* no;
+        const char* binary;
+        const char* empty;
+    } cases[] = {
+        {"PostgreSQL", "True", "False", "'\\x0A1B'", "'\\x'"},
+        {"MySQL", "1", "0", "X'0A1B'", "X''"},
+        {"Oracle", "1", "0", "HEXTORAW('0A1B')", "HEXTORAW('')"},
+        {"SQL Server", "1", "0", "0x0A1B", "0x"},
+        {"DB2", "1", "0", "BX'0A1B'", "BX''"},
+        {"SQLite", "1", "0", "X'0A1B'", "X''"},
+    };
+    for (const auto& c : cases) {
+        TCreatorFixture f(c.kind, {"b", "v"});
+        f.creator.SetSourceFieldTypes({{"b", TFieldType::Boolean}, {"v", TFieldType::Blob}});
+        f.Build();
+        EXPECT_EQ(ValuesOf(f.Row({"True", "0A1B"})), std::string(c.yes) + "," + c.binary)
+            << c.kind;
+        EXPECT_EQ(ValuesOf(f.Row({"False", ""})), std::string(c.no) + "," + c.empty) << c.kind;
+        EXPECT_EQ(ValuesOf(f.Row({kNull, kNull})), "null,null") << c.kind;
+        EXPECT_EQ(ErrorOf([&] { f.Row({"maybe", ""}); }), "'maybe' is not a valid boolean value");
+    }
+}
+
+// The key column spelled exactly wins over one that differs only in letter case; a key that
+// matches several columns only ignoring case names none for sure and is refused.
+TEST(SqlCreator, KeyColumnByExactNameFirst) {
+    struct Case {
+        const char* kind;
+        const char* mode;
+        const char* key;
+        const char* sql;
+    } cases[] = {
+        {"PostgreSQL", "Update", "a",
+         "update \"s\".\"t\" set \"A\"=:p_A_0,\"v\"=:p_v_0\r\nwhere \"a\"=:p_a_0_001 "},
+        {"PostgreSQL", "Update", "A",
+         "update \"s\".\"t\" set \"a\"=:p_a_0_001,\"v\"=:p_v_0\r\nwhere \"A\"=:p_A_0 "},
+        {"PostgreSQL", "Update", "V",
+         "update \"s\".\"t\" set \"A\"=:p_A_0,\"a\"=:p_a_0_001\r\nwhere \"v\"=:p_v_0 "},
+        {"PostgreSQL", "Upsert", "a",
+         "WITH upsert AS (UPDATE \"s\".\"t\" SET \"A\"=:p_A_0,\"v\"=:p_v_0 WHERE "
+         "\"a\"=:p_a_0_001 RETURNING *)\r\nINSERT INTO \"s\".\"t\" (\"A\",\"a\",\"v\") SELECT "
+         ":p_A_0,:p_a_0_001,:p_v_0 WHERE NOT EXISTS (SELECT * FROM upsert)"},
+        {"MySQL", "Upsert", "a",
+         "INSERT INTO `s`.`t` (`A`,`a`,`v`)\r\nVALUES (:p_A_0,:p_a_0_001,:p_v_0)\r\n"
+         "ON DUPLICATE KEY UPDATE `A`=:p_A_0,`v`=:p_v_0"},
+        {"Oracle", "Upsert", "a",
+         "MERGE INTO \"s\".\"t\" USING dual ON (\"a\"=:p_a_0_001)\r\n"
+         "WHEN MATCHED THEN UPDATE SET \"A\"=:p_A_0,\"v\"=:p_v_0\r\n"
+         "WHEN NOT MATCHED THEN INSERT (\"A\",\"a\",\"v\")\r\n"
+         "VALUES (:p_A_0,:p_a_0_001,:p_v_0)"},
+        // SQL Server's update leaves the key alone.
+        {"SQL Server", "Upsert", "a",
+         "if not exists (select 1 from [s].[t] where [a]=:p_a_0_001)\r\n"
+         "\tinsert into [s].[t] ([A],[a],[v]) values (:p_A_0,:p_a_0_001,:p_v_0)\r\n"
+         "else\r\n"
+         "\tupdate [s].[t] set [A]=:p_A_0,[v]=:p_v_0 where [a]=:p_a_0_001"},
+    };
+    for (const auto& c : cases) {
+        TCreatorFixture f(c.kind, {"A", "a", "v"}, c.mode);
+        f.tableStruct.UpdateKey = c.key;
+        EXPECT_EQ(f.Build(), c.sql) << c.kind << " " << c.mode << " " << c.key;
+    }
+    for (const char* mode : {"Update", "Upsert"}) {
+        TCreatorFixture f("PostgreSQL", {"Id", "ID", "v"}, mode);
+        f.tableStruct.UpdateKey = "id";
+        EXPECT_EQ(ErrorOf([&] { f.Build(); }),
+                  "Update Key \"id\" matches both \"Id\" and \"ID\" when letter case is ignored: "
+                  "spell the key column exactly.")
+            << mode;
+    }
 }

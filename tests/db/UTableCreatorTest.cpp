@@ -142,6 +142,30 @@ TEST(TableCreator, UniqueColumnNamesAndLengths) {
         << creator.Sql;
 }
 
+// An index names its columns as the create statement does: numbered or cut to length.
+TEST(TableCreator, IndexesNameRenamedColumns) {
+    TPostgresTableCreator creator;
+    const std::string long70(70, 'c');
+    TTableInfo info("", "t");
+    info.ColumnNames = {"Name", "name", long70, "x"};
+    info.IndexColumns.SetValue("ix_lower", "name");
+    info.IndexColumns.SetValue("ix_upper", "Name");
+    info.IndexColumns.SetValue("ix_both", "x, name,Name");
+    info.IndexColumns.SetValue("ix_long", long70);
+    info.IndexColumns.SetValue("ix_case", "X");
+    creator.SetTableInfo(&info);
+    creator.BuildStatements();
+    EXPECT_NE(creator.Sql.find("\"name_2\" varchar(255)"), std::string::npos) << creator.Sql;
+    EXPECT_EQ(creator.IndexSqls,
+              (std::vector<std::string>{
+                  "create index ix_lower_t on \"t\" (\"name_2\")",
+                  "create index ix_upper_t on \"t\" (\"Name\")",
+                  "create index ix_both_t on \"t\" (\"x\",\"name_2\",\"Name\")",
+                  "create index ix_long_t on \"t\" (\"" + std::string(63, 'c') + "\")",
+                  "create index ix_case_t on \"t\" (\"x\")",
+              }));
+}
+
 TEST(TableCreator, IndexRulesAndNotNulls) {
     TPostgresTableCreator creator;
     TTableInfo info("s", "t");

@@ -78,7 +78,7 @@ TEST(SqlWriter, StatementsOfEveryMode) {
               "RETURNING *)\r\nINSERT INTO \"public\".\"users\" (\"id\",\"name\") SELECT 7,'x' "
               "WHERE NOT EXISTS (SELECT * FROM upsert);\r\n");
     EXPECT_EQ(WriteSql({.dbType = "SQL Server", .schema = "dbo"}, Users(), {{"7", "O'Neil"}}),
-              "insert into [dbo].[users] ([id],[name]) \r\n  values (7,'O''Neil') ;\r\n");
+              "insert into [dbo].[users] ([id],[name]) \r\n  values (7,N'O''Neil') ;\r\n");
     EXPECT_EQ(WriteSql({.dbType = "MySQL", .schema = ""}, Users(), {{"7", "a\\b"}}),
               "insert into `users` (`id`,`name`) \r\n  values (7,'a\\\\b') ;\r\n");
 }
@@ -107,10 +107,10 @@ TEST(SqlWriter, Literals) {
             {"", "NA", "2024-03-05", "", "", "False"},
             {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         });
-    EXPECT_NE(script.find("values (15,null,null,'a\r\nb','\\x00FF41','True') ;"), std::string::npos)
+    EXPECT_NE(script.find("values (15,null,null,'a\r\nb','\\x00FF41',True) ;"), std::string::npos)
         << script;
-    EXPECT_NE(script.find("values (null,'NA',to_timestamp('2024-03-05','YYYY-MM-DD'),'','',"
-                          "'False') ;"),
+    EXPECT_NE(script.find("values (null,'NA',to_timestamp('2024-03-05','YYYY-MM-DD'),'','\\x',"
+                          "False) ;"),
               std::string::npos)
         << script;
     EXPECT_NE(script.find("values (null,null,null,null,null,null) ;"), std::string::npos) << script;
@@ -174,6 +174,38 @@ TEST(SqlExportOptions, KeysModesAndWriter) {
               nullptr);
 }
 
+// A SQLite script read back by the sqlite3 shell: texts exactly, infinities as numbers,
+// binary values as bytes, booleans as 1 and 0. (-0 loads as 0.0: SQLite keeps no sign of
+// zero.)
+TEST(SqlWriter, SqliteScriptReadBySqlite3) {
+    if (std::system("sqlite3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3";
+    TTableStruct source =
+        WriterTest::SourceStruct({"id", "t", "f", "b", "ok"},
+                                 {TFieldType::Integer, TFieldType::WideMemo, TFieldType::Float,
+                                  TFieldType::Blob, TFieldType::Boolean});
+    std::string script =
+        WriteSql({.dbType = "SQLite", .schema = ""}, source,
+                 {
+                     {"1", "null", "Infinity", "00FF27", "True"},
+                     {"2", "O'&Brien", "-Infinity", "", "False"},
+                     // A line feed only: the sqlite3 shell drops a CR before a line feed.
+                     {"3", "a\\b\nZo\u00eb", "1.5e+300", std::nullopt, std::nullopt},
+                     {"5", std::nullopt, "-0", "27", "false"},
+                 });
+    TestSupport::WriteFile(OutPath(),
+                           "create table users (id int, t text, f real, b blob, ok boolean);\n" +
+                               script +
+                               "\nselect id, quote(t), f, quote(b), ok from users order by id;\n");
+    TestSupport::TRunResult run =
+        TestSupport::RunProgram("sqlite3", {"-bail", ":memory:", ".read " + OutPath()});
+    EXPECT_EQ(run.exitCode, 0) << run.err << script;
+    EXPECT_EQ(run.out,
+              "1|'null'|Inf|X'00FF27'|1\n"
+              "2|'O''&Brien'|-Inf|X''|0\n"
+              "3|'a\\b\nZo\u00eb'|1.5e+300|NULL|\n"
+              "5|NULL|0.0|X'27'|0\n");
+}
+
 // Scripts written from the rows of a table, run by psql into a copy of it, give the same
 // rows back.
 class SqlWriterPsql : public TPgTest {
@@ -225,7 +257,6 @@ protected:
                        .mode = mode,
                        .key = "id",
                        .dateFormats = {{"born", "yyyy-mm-dd"}, {"seen", "yyyy-mm-dd hh24:mi:ss"}}};
-        // The destination records no field types, so Booleans stay texts ('True' reads as true).
         std::string script = WriteSql(setup, source, rows);
         TestSupport::TRunResult run = TestSupport::RunProgram(
             "psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", database_, "-f", OutPath()});
