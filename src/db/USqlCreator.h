@@ -75,6 +75,7 @@ private:
     struct TColumnRule {
         bool binary = false;
         bool date = false;
+        bool sampledDate = false;  // a date kind whose format was guessed from samples
         bool boolean = false;
         bool numeric = false;
         bool hasNullIf = false;
@@ -95,6 +96,7 @@ private:
     const TColumnRule& RuleOf(size_t index);
     // What the value of column i puts in the statement, by the column's class.
     void FillValue(size_t i, std::string_view value, TFill& fill);
+    void FillDate(size_t i, const TColumnRule& rule, std::string_view value, TFill& fill);
     void BuildColumnRules();
     void AppendFilledExpression(std::string& out, size_t column) const;
     TTableStruct& Struct() const;
@@ -111,6 +113,7 @@ private:
     bool hasBlobs_ = false;
     std::vector<std::string> sourceNumericNames_;
     std::vector<std::string> sourceBinaryNames_;
+    std::map<std::string, TFieldType> sourceTypes_;
     TTableStruct* tableStruct_ = nullptr;
     std::unique_ptr<TDBHelper> helper_;
 
