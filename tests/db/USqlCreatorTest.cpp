@@ -204,7 +204,9 @@ TEST(SqlCreator, TypedColumnsBooleansAndLargeObjects) {
 TEST(SqlCreator, NumericSourceColumnsAndSampleDates) {
     TCreatorFixture f("PostgreSQL", {"id", "code", "day"});
     f.tableStruct.NumericFields = {"code"};
-    f.creator.SetSourceFieldTypes({{"id", TFieldType::Integer}, {"code", TFieldType::String}});
+    f.creator.SetSourceFieldTypes({{"id", TFieldType::Integer},
+                                   {"code", TFieldType::String},
+                                   {"day", TFieldType::Date}});
     f.creator.SetTableStruct(f.tableStruct);
     f.creator.ReadSourceSample({{"1", "007", "2020-01-31"}, {"2", "008", "2020-02-01"}});
     EXPECT_EQ(f.creator.DateColumns(), std::vector<std::string>{"day"});
