@@ -102,12 +102,12 @@ TEST_F(SessionDates, OnlyDateKindsBecomeDatesAndOddValuesKeepTheirText) {
     ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
     EXPECT_EQ(TestSupport::RunPython(kJsonPairs, {dir_ + "one.json"}), kServerTexts);
 
-    // Several tables: the date and timestamp columns of the ordinary row take the date form;
+    // Several tables (formats are guessed from samples only when a run has more than one): the date and timestamp columns of the ordinary row take the date form;
     // times, intervals, infinity, BC and years past 9999 stay as the server wrote them, and a
     // fraction finer than milliseconds keeps all its digits.
     const std::vector<std::string> tables = {"ConvertType=TableSetToSelectFileSet",
                                              "SourceType=TableSet", "SourceSchema=" + schema_,
-                                             "SelectedItems=moments", "Encoding=UTF-8",
+                                             "SelectedItems=moments,tags", "Encoding=UTF-8",
                                              "DataFolder=" + dir_ + "out"};
     std::vector<std::string> keys = tables;
     keys.insert(keys.end(), {"DestType=JsonSet", "FileExt=json", "JsonFormat=JSON Lines"});
