@@ -151,6 +151,11 @@ void RefuseNul(const std::string& name) {
                             " holds a NUL character.");
 }
 
+// A column-map entry that asks for date handling; "Not A Date" asks for none.
+bool IsDateFormat(const std::string& format) {
+    return !format.empty() && !StrUtil::SameText(format, "Not A Date");
+}
+
 }  // namespace
 
 std::string SqlParamName(const std::string& columnName, const std::vector<std::string>& taken) {
@@ -205,10 +210,11 @@ void TSqlCreator::SetTableStruct(TTableStruct& tableStruct) {
 }
 
 void TSqlCreator::ReadSourceSample(const TSampleRows& rows) {
-    Struct().ReadSourceSampleForToFile(rows);
+    Struct().ReadSourceSampleForToFile(rows, sourceFieldTypes_);
     columnRulesValid_ = false;
     dateColumns_.clear();
-    for (const auto& [name, format] : Struct().DateFormats.Items()) dateColumns_.push_back(name);
+    for (const auto& [name, format] : Struct().DateFormats.Items())
+        if (IsDateFormat(format)) dateColumns_.push_back(name);
 }
 
 std::string TSqlCreator::GetDeleteSql() const {
@@ -234,7 +240,8 @@ void TSqlCreator::ClassifyColumns() {
     binaryColumns_.clear();
     hasBlobs_ = false;
     if (s.FieldTypes.empty()) {
-        for (const auto& [name, format] : s.DateFormats.Items()) dateColumns_.push_back(name);
+        for (const auto& [name, format] : s.DateFormats.Items())
+            if (IsDateFormat(format)) dateColumns_.push_back(name);
         numericColumns_ = sourceNumericNames_.empty() ? s.NumericFields : sourceNumericNames_;
         binaryColumns_ = sourceBinaryNames_;
         return;
@@ -374,6 +381,7 @@ void TSqlCreator::BuildColumnRules() {
         TColumnRule& rule = columnRules_[i];
         rule.binary = Contains(binaryColumns_, name);
         rule.date = Contains(dateColumns_, name);
+        rule.sampledDate = rule.date && s.IsSampledDateColumn(name);
         TFieldType type = FieldTypeOf(name);
         rule.boolean = type == TFieldType::Boolean;
         rule.numeric = Contains(numericColumns_, name);
@@ -481,26 +489,7 @@ void TSqlCreator::FillValue(size_t i, std::string_view value, TFill& fill) {
         }
     }
 
-    if (rule.date) {
-        TTableStruct& s = Struct();
-        std::string text = WithoutAmpQuoteAndBreaks(v);
-        std::string t = StrUtil::ToLower(StrUtil::Trim(text));
-        if (IsNullDateWord(t)) {
-            fill.wholeExpression = true;
-            fill.literal = "null";
-        } else if (t != helper_->GetCurrentTimeExpr()) {
-            // Escaped after formatting: the parser moves parts of the value around and could
-            // part an escaped quote from its pair.
-            fill.literal += '\'';
-            helper_->AppendEscaped(fill.literal, s.DateFormatParser().FormatValue(
-                                                     text, s.DateFormats.Value(s.FieldNames[i])));
-            fill.literal += '\'';
-        } else {
-            fill.wholeExpression = true;
-            fill.literal = t;
-        }
-        return;
-    }
+    if (rule.date) return FillDate(i, rule, v, fill);
     if (rule.boolean) {
         // Neither an empty text nor the word null is a truth value.
         fill.literal = v.empty() || v == "null" ? "null" : BooleanLiteral(v);
@@ -534,6 +523,49 @@ void TSqlCreator::FillValue(size_t i, std::string_view value, TFill& fill) {
     }
     // A text is exactly its text: the word null, quotes and ampersands included.
     helper_->AppendTextLiteral(fill.literal, v);
+}
+
+void TSqlCreator::FillDate(size_t i, const TColumnRule& rule, std::string_view value,
+                           TFill& fill) {
+    TTableStruct& s = Struct();
+    std::string text = WithoutAmpQuoteAndBreaks(value);
+    std::string t = StrUtil::ToLower(StrUtil::Trim(text));
+    if (IsNullDateWord(t)) {
+        fill.wholeExpression = true;
+        fill.literal = "null";
+        return;
+    }
+    if (t == helper_->GetCurrentTimeExpr()) {
+        fill.wholeExpression = true;
+        fill.literal = t;
+        return;
+    }
+    TDateFormatParser& parser = s.DateFormatParser();
+    const std::string format = s.DateFormats.Value(s.FieldNames[i]);
+    // The value as it is, in place of the conversion: infinity, dates before Christ and years
+    // past 9999 that no pattern reads; and, in a column of a date kind whose format was
+    // guessed from samples, a value of another form (a fraction of a second) or one with an
+    // offset, which the conversion would drop. The target column reads the server's text.
+    bool asText = TDateFormatParser::IsSpecialDateText(text);
+    if (!asText && rule.sampledDate)
+        asText = !parser.ValueFits(text, format) ||
+                 StrUtil::ToUpper(parser.FormatOfSpelling(format)).find("TZR") !=
+                     std::string::npos;
+    if (asText) {
+        fill.wholeExpression = helper_->HasStringToDateFunction();
+        fill.literal = '\'';
+        helper_->AppendEscaped(fill.literal, text);
+        fill.literal += '\'';
+        return;
+    }
+    // A value the column map's format cannot read is an error of its row, never a guess.
+    if (!rule.sampledDate && parser.IsKnownFormat(format) && !parser.ValueFits(text, format))
+        throw EConvertError("'" + text + "' does not fit the date format " + format);
+    // Escaped after formatting: the parser moves parts of the value around and could part an
+    // escaped quote from its pair.
+    fill.literal += '\'';
+    helper_->AppendEscaped(fill.literal, parser.FormatValue(text, format));
+    fill.literal += '\'';
 }
 
 void TSqlCreator::SetNullValue(int index) {

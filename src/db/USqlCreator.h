@@ -76,6 +76,7 @@ private:
     struct TColumnRule {
         bool binary = false;
         bool date = false;
+        bool sampledDate = false;  // a date kind whose format was guessed from samples
         bool boolean = false;
         bool numeric = false;
         // A floating-point or decimal column (or a number column of unknown type): NaN, the
@@ -103,6 +104,7 @@ private:
     const TColumnRule& RuleOf(size_t index);
     // What the value of column i puts in the statement, by the column's class.
     void FillValue(size_t i, std::string_view value, TFill& fill);
+    void FillDate(size_t i, const TColumnRule& rule, std::string_view value, TFill& fill);
     void BuildColumnRules();
     void AppendFilledExpression(std::string& out, size_t column) const;
     TTableStruct& Struct() const;

@@ -315,19 +315,68 @@ bool TDateFormatParser::MatchDateParts(const std::string& value, const std::stri
     return true;
 }
 
-TDateTime TDateFormatParser::ParseDate(const std::string& value, const std::string& format) {
-    // A serial number is a day count, not a text of parts.
-    if (StrUtil::SameText(format, "Excel DateTime") || StrUtil::SameText(format, "Excel Date") ||
-        StrUtil::SameText(format, "Excel Time")) {
-        TDateFormatEntry const* entry = TDateFormatCatalogue::Instance().Find(format);
-        if (!entry->Regex.Match(value)) return TDateTime{};
+namespace {
+bool IsSerialFormat(const std::string& format) {
+    return StrUtil::SameText(format, "Excel DateTime") || StrUtil::SameText(format, "Excel Date") ||
+           StrUtil::SameText(format, "Excel Time");
+}
+
+bool IsSerialNumber(const std::string& value) {
+    const TDateFormatCatalogue& catalogue = TDateFormatCatalogue::Instance();
+    for (const char* format : {"Excel DateTime", "Excel Date", "Excel Time"})
+        if (catalogue.Find(format)->Regex.Match(value)) return true;
+    return false;
+}
+
+std::string NotADate(const std::string& value, const std::string& format) {
+    return fmt::format("'{}' does not fit the date format {}", value, format);
+}
+}  // namespace
+
+bool TDateFormatParser::IsSpecialDateText(std::string_view value) {
+    std::string text = StrUtil::ToLower(StrUtil::Trim(std::string(value)));
+    if (text == "infinity" || text == "-infinity" || text == "+infinity") return true;
+    if (text.size() > 3 && text.compare(text.size() - 3, 3, " bc") == 0) return true;
+    size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+        ++digits;
+    return digits >= 5 && digits < text.size() && text[digits] == '-';
+}
+
+bool TDateFormatParser::IsKnownFormat(const std::string& format) const {
+    std::string catalogue = FormatOfSpelling(format);
+    return TDateFormatCatalogue::Instance().Find(catalogue.empty() ? format : catalogue) != nullptr;
+}
+
+bool TDateFormatParser::ValueFits(const std::string& value, const std::string& format) const {
+    std::string catalogue = FormatOfSpelling(format);
+    if (catalogue.empty()) catalogue = format;
+    const TDateFormatEntry* entry = TDateFormatCatalogue::Instance().Find(catalogue);
+    if (!entry) return false;
+    if (IsSerialFormat(catalogue)) return IsSerialNumber(value);
+    // Detection compares the trimmed value in upper case (a "t" between date and time).
+    return entry->Regex.Match(value) ||
+           entry->Regex.Match(StrUtil::ToUpper(StrUtil::Trim(value)));
+}
+
+TDateTime TDateFormatParser::ParseDate(const std::string& value, const std::string& format,
+                                       std::string* fraction) {
+    if (fraction) fraction->clear();
+    std::string catalogue = FormatOfSpelling(format);
+    if (catalogue.empty()) catalogue = format;
+    // A serial number is a day count, not a text of parts; any of the three serial forms
+    // states one.
+    if (IsSerialFormat(catalogue)) {
+        if (!IsSerialNumber(value)) throw EConvertError(NotADate(value, format));
         std::optional<TDateTime> date =
             TDateTime::FromSerial(RegionalStrToFloat(value).value_or(0));
         if (!date) throw EConvertError(fmt::format("'{}' is not a valid date and time", value));
         return *date;
     }
     TDateTextParts parts;
-    if (!MatchDateParts(value, format, parts)) return TDateTime{};
+    if (!MatchDateParts(value, catalogue, parts) &&
+        !MatchDateParts(StrUtil::ToUpper(StrUtil::Trim(value)), catalogue, parts))
+        throw EConvertError(NotADate(value, format));
     TDateTime result;
     if (!parts.Year.empty()) result.Year = PartValue(parts.Year);
     if (!parts.Month.empty()) result.Month = PartValue(parts.Month);
@@ -341,6 +390,7 @@ TDateTime TDateFormatParser::ParseDate(const std::string& value, const std::stri
     if (parts.Morning && result.Hour == 12) result.Hour = 0;
     if (!result.IsValid())
         throw EConvertError(fmt::format("'{}' is not a valid date and time", value));
+    if (fraction) *fraction = parts.Fraction;
     return result;
 }
 

@@ -64,9 +64,20 @@ public:
     // kind's spelling, a catalogue format or "Detect Per Record". Raises EConvertError for a
     // serial number that is no date-time.
     std::string FormatValue(const std::string& value, const std::string& format);
-    // The date-time of a value of a catalogue format; 1900-01-01 when the value does not fit
-    // the format. Raises EConvertError for parts that are no valid date-time.
-    TDateTime ParseDate(const std::string& value, const std::string& format);
+    // The date-time of a value of a catalogue format (or a spelling of one). Raises
+    // EConvertError when the value does not fit the format or its parts are no valid
+    // date-time: a value is never read as a date it does not state. `fraction`, when given,
+    // receives the digits of the value's fraction of a second (empty without one).
+    TDateTime ParseDate(const std::string& value, const std::string& format,
+                        std::string* fraction = nullptr);
+    // True when the value fits the pattern of the catalogue format (or spelling); false for a
+    // format that is neither. A serial number fits each of the three spreadsheet formats.
+    bool ValueFits(const std::string& value, const std::string& format) const;
+    // True for a format whose values can be checked: a catalogue format or a spelling of one.
+    bool IsKnownFormat(const std::string& format) const;
+    // Values of the server's date kinds that no format reads and that must keep their text:
+    // infinity and -infinity, dates before Christ ("... BC") and years of five digits or more.
+    static bool IsSpecialDateText(std::string_view value);
     // "Auto Detect" followed by every spelling of the kind: the choices of a column map.
     const std::vector<std::string>& FormatList() const;
     // The catalogue format a spelling stands for (ignoring case); empty for an unknown text.

@@ -20,6 +20,11 @@ std::string FieldTypeName(TFieldType type) {
     return index < kNames.size() ? kNames[index] : "ftUnknown";
 }
 
+bool IsServerDateKind(TFieldType type) {
+    return type == TFieldType::Date || type == TFieldType::DateTime ||
+           type == TFieldType::TimeStamp || type == TFieldType::TimeStampOffset;
+}
+
 bool IsDateTimeFieldType(TFieldType type) {
     switch (type) {
         case TFieldType::Date:

@@ -47,6 +47,9 @@ std::string FieldTypeName(TFieldType type);
 // Field-type families, shared by the statement builder and the database reader.
 // Date, Time, DateTime, TimeStamp, TimeStampOffset.
 bool IsDateTimeFieldType(TFieldType type);
+// The kinds whose values are calendar dates: Date, DateTime, TimeStamp, TimeStampOffset (a
+// time of day is no date).
+bool IsServerDateKind(TFieldType type);
 // Smallint, Integer, Word, Float, Currency, BCD, AutoInc, Largeint, Shortint (not FMTBcd,
 // LongWord, Byte, Extended or Single).
 bool IsNumericFieldType(TFieldType type);

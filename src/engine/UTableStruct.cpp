@@ -50,6 +50,11 @@ bool ParsesWhole(std::string_view text) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// A column-map entry that asks for date handling ("Not A Date" asks for none).
+bool IsDateFormat(const std::string& format) {
+    return !format.empty() && !StrUtil::SameText(format, "Not A Date");
+}
+
 bool IsIgnoredSample(const std::string& value) {
     return value.empty() || StrUtil::SameText(value, "N/A");
 }
@@ -89,6 +94,7 @@ TDateFormatParser& TTableStruct::DateFormatParser() {
 
 void TTableStruct::Clear() {
     DateFormats.Clear();
+    SampledDateColumns.clear();
     NullIfs.Clear();
     NumericFields.clear();
     OriginFieldNames.clear();
@@ -125,16 +131,32 @@ std::string TTableStruct::DetectedDateFormat(const TSampleRows& rows, size_t col
     return format;
 }
 
-void TTableStruct::ReadSourceSampleForToFile(const TSampleRows& rows) {
+bool TTableStruct::IsSampledDateColumn(const std::string& name) const {
+    return std::find(SampledDateColumns.begin(), SampledDateColumns.end(), name) !=
+           SampledDateColumns.end();
+}
+
+void TTableStruct::ReadSourceSampleForToFile(const TSampleRows& rows,
+                                             const std::map<std::string, TFieldType>& sourceTypes) {
     if (rows.empty()) return;
-    DateFormats.Clear();
+    // Formats found by an earlier sample go; those of the column map stay.
+    for (const std::string& name : SampledDateColumns) DateFormats.SetValue(name, "");
+    SampledDateColumns.clear();
     NumericFields.clear();
     for (const std::string& name : FieldNames) {
         size_t column = SampleColumnOf(name, rows, "ReadSourceSampleForToFile");
-        std::string format = DetectedDateFormat(rows, column);
+        bool userFormat = DateFormats.Contains(name);
+        bool mayBeDate = true;
+        if (!sourceTypes.empty()) {
+            auto type = sourceTypes.find(name);
+            mayBeDate = type != sourceTypes.end() && IsServerDateKind(type->second);
+        }
+        std::string format =
+            userFormat || !mayBeDate ? std::string() : DetectedDateFormat(rows, column);
         if (!format.empty()) {
             DateFormats.SetValue(name, DateFormatParser().ToDBFormat(format));
-        } else if (IsFloatColumn(rows, column) &&
+            SampledDateColumns.push_back(name);
+        } else if (!IsDateFormat(DateFormats.Value(name)) && IsFloatColumn(rows, column) &&
                    std::find(NumericFields.begin(), NumericFields.end(), name) ==
                        NumericFields.end()) {
             NumericFields.push_back(name);

@@ -32,6 +32,9 @@ public:
     static constexpr const char* kCannotDetect = "CANNOT DETECT";
 
     TNameValueList DateFormats;
+    // Columns whose entry in DateFormats was found from sample rows rather than given by the
+    // column map. Their values are the server's own texts of a date kind.
+    std::vector<std::string> SampledDateColumns;
     TNameValueList NullIfs;
     std::vector<std::string> NumericFields;
     std::vector<std::string> OriginFieldNames;
@@ -55,7 +58,12 @@ public:
     void Clear();
     void SetFieldNames(const std::vector<std::string>& names) { FieldNames = names; }
     // Date formats and numeric columns detected from sample rows in source column order.
-    void ReadSourceSampleForToFile(const TSampleRows& rows);
+    // With the source columns' types, a format is detected only for a column of a date or
+    // timestamp kind (times, intervals and texts are no dates); a format the column map gives
+    // is kept. Without types every column is sampled.
+    void ReadSourceSampleForToFile(const TSampleRows& rows,
+                                   const std::map<std::string, TFieldType>& sourceTypes = {});
+    bool IsSampledDateColumn(const std::string& name) const;
     // Field types guessed from sample rows (file sources of the product line).
     void ReadSourceSampleForFieldTypes(const TSampleRows& rows);
     // One "name=ftType" line per column in use.

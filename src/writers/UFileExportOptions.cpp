@@ -6,6 +6,7 @@ void TFileExportOptions::SetColumnInfo(const std::vector<std::string>& names,
                                        const TNameValueList& nullIfs) {
     Struct.FieldNames = names;
     Struct.DateFormats = dateFormats;
+    Struct.SampledDateColumns.clear();
     Struct.NumericFields = numericColumns;
     Struct.NullIfs = nullIfs;
 }

@@ -212,7 +212,7 @@ void TJsonWriter::InitByDestTableStruct(TTableStruct* tableStruct) {
 }
 
 void TJsonWriter::ReadSourceSample(const TSampleRows& rows) {
-    if (DestTableStruct) DestTableStruct->ReadSourceSampleForToFile(rows);
+    if (DestTableStruct) DestTableStruct->ReadSourceSampleForToFile(rows, FieldTypes);
     ColumnsValid = false;
 }
 
@@ -224,6 +224,7 @@ void TJsonWriter::BuildColumns() {
         std::string format = DestTableStruct ? DestTableStruct->DateFormats.Value(source) : "";
         if (!format.empty() && !StrUtil::SameText(format, "Not A Date")) {
             column.Kind = TValueKind::Date;
+            column.Sampled = DestTableStruct->IsSampledDateColumn(source);
             column.AutoDate = StrUtil::SameText(format, TDateFormatParser::kAutoDetect) ||
                               StrUtil::SameText(format, TDateFormatParser::kDetectPerRecord);
             if (!column.AutoDate) {
@@ -322,14 +323,45 @@ void TJsonWriter::SetNullValue(int32_t index) {
     Line += Layout->FieldBreak;
 }
 
+void TJsonWriter::AppendQuoted(std::string_view text) {
+    Line += '"';
+    AppendJsonEscaped(Line, text);
+    Line += '"';
+}
+
 void TJsonWriter::AppendDate(const TColumn& column, std::string_view value) {
-    TDateFormatParser& parser = DestTableStruct->DateFormatParser();
     std::string text(value);
+    // infinity, dates before Christ and years past 9999 have no date form: their text stays.
+    if (TDateFormatParser::IsSpecialDateText(text)) return AppendQuoted(text);
+    TDateFormatParser& parser = DestTableStruct->DateFormatParser();
     std::string format = column.AutoDate ? parser.DetectFormat(text) : column.DateFormat;
-    TDateTime date = parser.ParseDate(text, format);
-    fmt::format_to(std::back_inserter(Line), "\"{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z\"",
-                   date.Year, date.Month, date.Day, date.Hour, date.Minute, date.Second,
-                   date.Millisecond);
+    std::string fraction;
+    TDateTime date;
+    if (column.Sampled) {
+        // A format guessed from a few rows need not fit a later row of the server's date
+        // kind (a fraction of a second, another offset): that row's own form is read, and a
+        // text no form reads stays as the server wrote it.
+        if (!parser.ValueFits(text, format)) format = parser.DetectFormat(text);
+        try {
+            if (!parser.ValueFits(text, format)) return AppendQuoted(text);
+            date = parser.ParseDate(text, format, &fraction);
+        } catch (const EConvertError&) {
+            return AppendQuoted(text);
+        }
+    } else {
+        // The column map's format: a value it cannot read is an error of the row.
+        date = parser.ParseDate(text, format, &fraction);
+    }
+    fmt::format_to(std::back_inserter(Line), "\"{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.", date.Year,
+                   date.Month, date.Day, date.Hour, date.Minute, date.Second);
+    // Milliseconds, or every digit of a finer fraction so that no digit is lost.
+    bool finer = fraction.size() > 3 &&
+                 fraction.find_first_not_of('0', 3) != std::string::npos;
+    if (finer)
+        Line += fraction;
+    else
+        fmt::format_to(std::back_inserter(Line), "{:03}", date.Millisecond);
+    Line += "Z\"";
 }
 
 void TJsonWriter::AppendValue(const TColumn& column, std::string_view value) {
@@ -371,9 +403,7 @@ void TJsonWriter::AppendValue(const TColumn& column, std::string_view value) {
         Line.append(text);
         return;
     }
-    Line += '"';
-    AppendJsonEscaped(Line, text);
-    Line += '"';
+    AppendQuoted(text);
 }
 
 void TJsonWriter::Write() {

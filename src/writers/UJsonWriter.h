@@ -54,6 +54,7 @@ private:
         TValueKind Kind = TValueKind::Text;
         std::string DateFormat;  // the catalogue format of a date column
         bool AutoDate = false;   // the format is detected per value
+        bool Sampled = false;    // the format was guessed from sample rows of a date kind
     };
     struct TLayout {
         std::string_view Prologue, Opener, Indent, FieldBreak, Closer, Separator, End, Epilogue;
@@ -66,6 +67,7 @@ private:
     void AppendField(int32_t index);
     void AppendValue(const TColumn& column, std::string_view value);
     void AppendDate(const TColumn& column, std::string_view value);
+    void AppendQuoted(std::string_view text);
 
     int32_t ColumnCount = 0;
     std::string JsonFormat;

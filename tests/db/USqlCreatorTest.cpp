@@ -8,6 +8,7 @@
 #include "db/USqlCreator.h"
 #include "engine/UDateFormatParser.h"
 #include "engine/UTableStruct.h"
+#include "platform/UExceptions.h"
 #include "platform/ULog.h"
 
 namespace {
@@ -205,7 +206,9 @@ TEST(SqlCreator, TypedColumnsBooleansAndLargeObjects) {
 TEST(SqlCreator, NumericSourceColumnsAndSampleDates) {
     TCreatorFixture f("PostgreSQL", {"id", "code", "day"});
     f.tableStruct.NumericFields = {"code"};
-    f.creator.SetSourceFieldTypes({{"id", TFieldType::Integer}, {"code", TFieldType::String}});
+    f.creator.SetSourceFieldTypes({{"id", TFieldType::Integer},
+                                   {"code", TFieldType::String},
+                                   {"day", TFieldType::Date}});
     f.creator.SetTableStruct(f.tableStruct);
     f.creator.ReadSourceSample({{"1", "007", "2020-01-31"}, {"2", "008", "2020-02-01"}});
     EXPECT_EQ(f.creator.DateColumns(), std::vector<std::string>{"day"});
@@ -283,22 +286,14 @@ TEST(SqlCreator, ValuesNeverLeaveTheirLiteral) {
     EXPECT_EQ(hex.Row({"7FFFFFFFFFFFFFFF"}),
               "insert into \"s\".\"t\" (\"n\") \r\n  values (9.22337203685478E18) ");
 
-    struct Case {
-        const char* kind;
-        const char* value;
-        const char* values;
-    } cases[] = {
-        // The parser drops what is no part of the date, the quote too.
-        {"SQL Server", "12/3'", "('12-03-20') "},
-        {"SQL Server", "1'", "('01--20') "},
-        {"MySQL", "1/2/03\\", "(str_to_date('1/2/03\\\\','%m/%d/%y')) "},
-    };
-    for (const auto& c : cases) {
-        TCreatorFixture f(c.kind, {"d"});
+    // A date value with a quote or backslash does not fit its format: the row is refused
+    // before any of it reaches the statement.
+    for (auto [kind, value] : std::vector<std::pair<const char*, const char*>>{
+             {"SQL Server", "12/3'"}, {"SQL Server", "1'"}, {"MySQL", "1/2/03\\"}}) {
+        TCreatorFixture f(kind, {"d"});
         f.tableStruct.DateFormats.SetValue("d", "mm/dd/yy");
         f.Build();
-        std::string sql = f.Row({c.value});
-        EXPECT_EQ(sql.substr(sql.find("values ") + 7, std::strlen(c.values)), c.values) << sql;
+        EXPECT_THROW(f.Row({value}), EConvertError) << kind << " " << value;
     }
 
     // A date format spelled into an expression of its own is a literal there too.

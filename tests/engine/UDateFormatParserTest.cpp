@@ -170,12 +170,40 @@ TEST(DateFormatParser, ParsesValuesOfCatalogueFormats) {
          "dy mon dd yyyy hh24:mi:ss GMTTZR",
          {2024, 3, 5, 14, 7, 9}},
         {"45000.5", "Excel DateTime", {2023, 3, 15, 12}},
-        {"not a date", "yyyy-mm-dd", {1900, 1, 1}},
-        {"2024-03-05", "no such format", {1900, 1, 1}},
+        // A whole serial number is a day all the same.
+        {"45292", "Excel DateTime", {2024, 1, 1}},
+        {"2024-03-05t14:07:09", "yyyy-mm-ddThh24:mi:ss", {2024, 3, 5, 14, 7, 9}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parser.ParseDate(c.value, c.format), c.result) << c.value << " / " << c.format;
+    std::string fraction;
+    parser.ParseDate("9999-12-31 23:59:59.999999", "yyyy-mm-dd hh24:mi:ss.ffffff", &fraction);
+    EXPECT_EQ(fraction, "999999");
+    // A value the format does not state is no date at all, never 1900-01-01.
+    for (auto [value, format] : std::vector<std::pair<const char*, const char*>>{
+             {"not a date", "yyyy-mm-dd"},
+             {"2024-03-05", "no such format"},
+             {"2024-03-05 14:07:09.5", "yyyy-mm-dd hh24:mi:ss"},
+             {"2024-03-05 14:07:09", "yyyy-mm-dd"},
+             {"infinity", "yyyy-mm-dd"},
+             {"0044-03-15 BC", "yyyy-mm-dd"},
+             {"hello", "Excel DateTime"},
+             {"14:07:09", "yyyy-mm-dd hh24:mi:ss"}}) {
+        EXPECT_THROW(parser.ParseDate(value, format), EConvertError) << value << " / " << format;
+        EXPECT_FALSE(parser.ValueFits(value, format)) << value << " / " << format;
+    }
+    EXPECT_TRUE(parser.ValueFits("45292", "Excel DateTime"));
+    EXPECT_TRUE(parser.ValueFits("2024-03-05", "yyyy-mm-dd"));
     EXPECT_THROW(parser.ParseDate("2024-02-30", "yyyy-mm-dd"), EConvertError);
     EXPECT_THROW(parser.ParseDate("05 Foo 2024", "dd mon yyyy"), EConvertError);
     EXPECT_THROW(parser.ParseDate("24:00:00", "hh24:mi:ss"), EConvertError);
+}
+
+TEST(DateFormatParser, SpecialDateTextsAreKnown) {
+    for (const char* text : {"infinity", "-infinity", "Infinity", "0044-03-15 BC",
+                             "0044-03-15 10:00:00 BC", "12345-06-07", "294276-12-31 23:59:59"})
+        EXPECT_TRUE(TDateFormatParser::IsSpecialDateText(text)) << text;
+    for (const char* text : {"2024-03-05", "9999-12-31 23:59:59.999999", "", "12345", "BC",
+                             "20240305", "hello"})
+        EXPECT_FALSE(TDateFormatParser::IsSpecialDateText(text)) << text;
 }

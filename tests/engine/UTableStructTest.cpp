@@ -41,6 +41,37 @@ TEST_F(TableStruct, SamplesGiveDateFormatsAndNumericColumns) {
     EXPECT_EQ(table.DateFormats.Count(), 1u);
 }
 
+TEST_F(TableStruct, SamplesGiveFormatsOnlyToDateKindsAndKeepTheColumnMap) {
+    TTableStruct table;
+    table.SetDBType("Postgres");
+    table.FieldNames = {"d", "t", "iv", "txt", "ts", "mapped", "plain"};
+    table.DateFormats.SetValue("mapped", "yyyy-mm-dd");
+    table.DateFormats.SetValue("plain", "Not A Date");
+    const std::map<std::string, TFieldType> types = {
+        {"d", TFieldType::Date},      {"t", TFieldType::Time},        {"iv", TFieldType::String},
+        {"txt", TFieldType::Memo},    {"ts", TFieldType::DateTime},   {"mapped", TFieldType::Memo},
+        {"plain", TFieldType::Integer}};
+    table.ReadSourceSampleForToFile(
+        {{"2024-03-05", "14:07:09", "00:10:00", "2024-03-05", "2024-03-05 14:07:09", "x", "7"}},
+        types);
+    EXPECT_EQ(table.DateFormats.Items(),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"mapped", "yyyy-mm-dd"},
+                  {"plain", "Not A Date"},
+                  {"d", PostgresSpelling("yyyy-mm-dd")},
+                  {"ts", PostgresSpelling("yyyy-mm-dd hh24:mi:ss")}}));
+    EXPECT_EQ(table.SampledDateColumns, (std::vector<std::string>{"d", "ts"}));
+    EXPECT_EQ(table.NumericFields, (std::vector<std::string>{"plain"}));
+    // A later sample replaces what the earlier one found, never the column map.
+    table.ReadSourceSampleForToFile({{"", "", "", "", "2024-03-05", "", ""}}, types);
+    EXPECT_EQ(table.DateFormats.Items(),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"mapped", "yyyy-mm-dd"},
+                  {"plain", "Not A Date"},
+                  {"ts", PostgresSpelling("yyyy-mm-dd")}}));
+    EXPECT_EQ(table.SampledDateColumns, (std::vector<std::string>{"ts"}));
+}
+
 TEST_F(TableStruct, MoreColumnsThanSamplesFail) {
     TTableStruct table;
     table.FieldNames = {"a", "b", "c"};

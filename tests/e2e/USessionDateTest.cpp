@@ -1,0 +1,222 @@
+// Dates and times through the real program: only columns of a date or timestamp kind are read
+// as dates, values no format reads keep the server's text, and a value the column map's format
+// cannot read is an error of its row, never a date the data does not state.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "e2e/USessionExportFixture.h"
+#include "support/UTestSupport.h"
+#include "support/UWorkbookDump.h"
+
+using TestSupport::ReadFile;
+
+namespace {
+
+// Every kind of date and time value the server has, the ordinary row last: sessions of several
+// tables guess a column's format from its last sample.
+const char* kMomentsTable =
+    "CREATE TABLE {s}.moments (id int, d date, t time, tz timetz, ts timestamp, "
+    "tstz timestamptz, iv interval);"
+    "INSERT INTO {s}.moments VALUES "
+    "(1,'infinity','24:00:00','24:00:00+00','-infinity','infinity',"
+    "'1 year 2 mons 3 days 04:05:06.789'),"
+    "(2,'0044-03-15 BC','00:00:00.5','00:00:00+05:30','0044-03-15 10:00:00 BC',"
+    "'2024-01-01 00:00:00.123456+00','00:10:00'),"
+    "(3,'12345-06-07','23:59:59.999999',NULL,'9999-12-31 23:59:59.999999',"
+    "'12345-06-07 08:09:10+00','-00:00:01'),"
+    "(4,NULL,NULL,NULL,NULL,NULL,NULL),"
+    "(5,'2024-03-05','14:07:09','14:07:09+02','2024-03-05 14:07:09',"
+    "'2024-03-05 14:07:09+00','00:00:00');";
+
+std::string WithSchema(std::string text, const std::string& schema) {
+    for (size_t at; (at = text.find("{s}")) != std::string::npos;) text.replace(at, 3, schema);
+    return text;
+}
+
+// Each JSON Lines object as "key=value" pairs, strings shown bare, null as NULL.
+const char* kJsonPairs =
+    "import json, sys\n"
+    "for line in open(sys.argv[1], encoding='utf-8-sig'):\n"
+    "    if not line.strip(): continue\n"
+    "    row = json.loads(line)\n"
+    "    print(' | '.join('%s=%s' % (k, 'NULL' if v is None else v) for k, v in row.items()))";
+
+// What the server prints for the rows, every column as its text (PGTZ=UTC).
+const std::string kServerTexts =
+    "id=1 | d=infinity | t=24:00:00 | tz=24:00:00+00 | ts=-infinity | tstz=infinity | "
+    "iv=1 year 2 mons 3 days 04:05:06.789\n"
+    "id=2 | d=0044-03-15 BC | t=00:00:00.5 | tz=00:00:00+05:30 | ts=0044-03-15 10:00:00 BC | "
+    "tstz=2024-01-01 00:00:00.123456+00 | iv=00:10:00\n"
+    "id=3 | d=12345-06-07 | t=23:59:59.999999 | tz=NULL | ts=9999-12-31 23:59:59.999999 | "
+    "tstz=12345-06-07 08:09:10+00 | iv=-00:00:01\n"
+    "id=4 | d=NULL | t=NULL | tz=NULL | ts=NULL | tstz=NULL | iv=NULL\n"
+    "id=5 | d=2024-03-05 | t=14:07:09 | tz=14:07:09+02 | ts=2024-03-05 14:07:09 | "
+    "tstz=2024-03-05 14:07:09+00 | iv=00:00:00\n";
+
+}  // namespace
+
+class SessionDates : public SessionExportPg {
+protected:
+    void SetUp() override {
+        SessionExportPg::SetUp();
+        if (IsSkipped()) return;
+        Psql(WithSchema(kMomentsTable, schema_));
+    }
+    TestSupport::TRunResult RunUtc(const std::string& session) {
+        TestSupport::TRunOptions options;
+        options.env = {"PGTZ=UTC"};
+        return TestSupport::WaitProgram(StartRun({"session=" + session}, options));
+    }
+    // Runs the script into a fresh table of the source's shape in another schema and answers
+    // psql's output of the rows that differ from the source, both ways (empty: none).
+    std::string LoadAndCompare(const std::string& script, const std::string& table) {
+        std::string in = schema_ + "_in";
+        Psql("DROP SCHEMA IF EXISTS " + in + " CASCADE; CREATE SCHEMA " + in +
+             "; CREATE TABLE " + in + "." + table + " (LIKE " + schema_ + "." + table + ")");
+        auto load = TestSupport::RunProgram(
+            "/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-f", script},
+            {"PGOPTIONS=-c search_path=" + in, "PGTZ=UTC"});
+        EXPECT_EQ(load.exitCode, 0) << load.err << ReadFile(script);
+        std::string a = schema_ + "." + table, b = in + "." + table;
+        auto diff = TestSupport::RunProgram(
+            "/usr/bin/psql",
+            {"-X", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-c",
+             "(SELECT 'missing', * FROM " + a + " EXCEPT ALL SELECT 'missing', * FROM " + b +
+                 ") UNION ALL (SELECT 'extra', * FROM " + b + " EXCEPT ALL SELECT 'extra', * FROM " +
+                 a + ") ORDER BY 2"},
+            {"PGTZ=UTC"});
+        EXPECT_EQ(diff.exitCode, 0) << diff.err;
+        Psql("DROP SCHEMA " + in + " CASCADE");
+        return diff.out;
+    }
+};
+
+TEST_F(SessionDates, OnlyDateKindsBecomeDatesAndOddValuesKeepTheirText) {
+    // One table alone: no format is guessed, every value is the server's text.
+    WriteSession(dir_ + "one.uld",
+                 {"ConvertType=TableToSelectFile", "SourceType=Table", "SourceSchema=" + schema_,
+                  "SourceTable=moments", "DestType=Json", "JsonFormat=JSON Lines",
+                  "Encoding=UTF-8", "DataFile=" + dir_ + "one.json"});
+    auto result = RunUtc(dir_ + "one.uld");
+    ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+    EXPECT_EQ(TestSupport::RunPython(kJsonPairs, {dir_ + "one.json"}), kServerTexts);
+
+    // Several tables (formats are guessed from samples only when a run has more than one): the date and timestamp columns of the ordinary row take the date form;
+    // times, intervals, infinity, BC and years past 9999 stay as the server wrote them, and a
+    // fraction finer than milliseconds keeps all its digits.
+    const std::vector<std::string> tables = {"ConvertType=TableSetToSelectFileSet",
+                                             "SourceType=TableSet", "SourceSchema=" + schema_,
+                                             "SelectedItems=moments,tags", "Encoding=UTF-8",
+                                             "DataFolder=" + dir_ + "out"};
+    std::vector<std::string> keys = tables;
+    keys.insert(keys.end(), {"DestType=JsonSet", "FileExt=json", "JsonFormat=JSON Lines"});
+    WriteSession(dir_ + "json.ula", keys);
+    result = RunUtc(dir_ + "json.ula");
+    ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+    EXPECT_EQ(TestSupport::RunPython(kJsonPairs, {dir_ + "out/moments.json"}),
+              "id=1 | d=infinity | t=24:00:00 | tz=24:00:00+00 | ts=-infinity | tstz=infinity | "
+              "iv=1 year 2 mons 3 days 04:05:06.789\n"
+              "id=2 | d=0044-03-15 BC | t=00:00:00.5 | tz=00:00:00+05:30 | "
+              "ts=0044-03-15 10:00:00 BC | tstz=2024-01-01T00:00:00.123456Z | iv=00:10:00\n"
+              "id=3 | d=12345-06-07 | t=23:59:59.999999 | tz=NULL | "
+              "ts=9999-12-31T23:59:59.999999Z | tstz=12345-06-07 08:09:10+00 | iv=-00:00:01\n"
+              "id=4 | d=NULL | t=NULL | tz=NULL | ts=NULL | tstz=NULL | iv=NULL\n"
+              "id=5 | d=2024-03-05T00:00:00.000Z | t=14:07:09 | tz=14:07:09+02 | "
+              "ts=2024-03-05T14:07:09.000Z | tstz=2024-03-05T14:07:09.000Z | iv=00:00:00\n");
+
+    // The same tables as an SQL script: psql loads it, and the rows equal the source's.
+    keys = tables;
+    keys.insert(keys.end(), {"DestType=SqlSet", "FileExt=sql", "DestDBType=PostgreSQL"});
+    WriteSession(dir_ + "sql.ula", keys);
+    result = RunUtc(dir_ + "sql.ula");
+    ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+    std::string script = ReadFile(dir_ + "out/moments.sql");
+    // The ordinary date still goes through the conversion function; no time or interval does.
+    EXPECT_NE(script.find("to_timestamp('2024-03-05','YYYY-MM-DD')"), std::string::npos)
+        << script;
+    EXPECT_EQ(script.find("to_timestamp('14:07:09"), std::string::npos) << script;
+    EXPECT_EQ(script.find("to_timestamp('00:10:00"), std::string::npos) << script;
+    EXPECT_EQ(LoadAndCompare(dir_ + "out/moments.sql", "moments"), "");
+}
+
+TEST_F(SessionDates, AValueTheColumnMapFormatCannotReadIsARowError) {
+    Psql("CREATE TABLE " + schema_ +
+         ".stamps (id int, ts timestamp, n int, s text);"
+         "INSERT INTO " +
+         schema_ +
+         ".stamps VALUES (1,'2024-03-05 14:07:09',7,'45292.5'),"
+         "(2,'2024-03-05 14:07:09.5',8,'45292'),(3,'infinity',9,'hello'),"
+         "(4,NULL,NULL,NULL),(5,'0044-03-15 10:00:00 BC',10,'')");
+    const std::string fields = "Fields=id###|ts##yyyy-mm-dd hh24:mi:ss#|n##Not A Date#|s###";
+    const std::string serialFields = "Fields=id###|ts###|n###|s##Excel DateTime#";
+    const std::string bad = home_ + "/Documents/Vellmar/stamps_bad.csv";
+    const struct {
+        const char* name;
+        std::string fields;
+        std::vector<std::string> keys;
+        std::string file;
+        std::string expected;  // the rows the reader prints
+        std::vector<int> badIds;
+    } cases[] = {
+        {"JSON, a fraction the format lacks",
+         fields,
+         {"DestType=Json", "JsonFormat=JSON Lines"},
+         "stamps.json",
+         "id=1 | ts=2024-03-05T14:07:09.000Z | n=7 | s=45292.5\n"
+         "id=3 | ts=infinity | n=9 | s=hello\n"
+         "id=4 | ts=NULL | n=NULL | s=NULL\n"
+         "id=5 | ts=0044-03-15 10:00:00 BC | n=10 | s=\n",
+         {2}},
+        {"JSON, serial numbers in a text column",
+         serialFields,
+         {"DestType=Json", "JsonFormat=JSON Lines"},
+         "serials.json",
+         "id=1 | ts=2024-03-05 14:07:09 | n=7 | s=2024-01-01T12:00:00.000Z\n"
+         "id=2 | ts=2024-03-05 14:07:09.5 | n=8 | s=2024-01-01T00:00:00.000Z\n"
+         "id=4 | ts=NULL | n=NULL | s=NULL\n"
+         "id=5 | ts=0044-03-15 10:00:00 BC | n=10 | s=\n",
+         {3}},
+        {"SQL, a fraction the format lacks and Not A Date on a number",
+         fields,
+         {"DestType=Sql", "DestDBType=PostgreSQL", "DestTable=stamps"},
+         "stamps.sql",
+         "",
+         {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(bad);
+        std::vector<std::string> keys = {"ConvertType=TableToSelectFile", "SourceType=Table",
+                                         "SourceSchema=" + schema_, "SourceTable=stamps",
+                                         "Encoding=UTF-8", "DataFile=" + dir_ + c.file,
+                                         c.fields};
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        WriteSession(dir_ + "map.uld", keys);
+        auto result = RunUtc(dir_ + "map.uld");
+        std::string log = ReadFile(dir_ + "run.log");
+        EXPECT_EQ(result.exitCode, 5) << result.err << log;
+        EXPECT_EQ(log.find("1900-01-01"), std::string::npos) << log;
+        // The bad-record file holds the failed rows and no other.
+        std::string records = TestSupport::RunPython(
+            "import csv, sys\n"
+            "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')):\n"
+            "    if r and r[0].isdigit(): print(r[0])",
+            {bad});
+        std::string expectedBad;
+        for (int id : c.badIds) expectedBad += std::to_string(id) + "\n";
+        EXPECT_EQ(records, expectedBad);
+        if (c.file.ends_with(".json")) {
+            std::string text = ReadFile(dir_ + c.file);
+            EXPECT_EQ(text.find("1900-01-01"), std::string::npos) << text;
+            EXPECT_EQ(TestSupport::RunPython(kJsonPairs, {dir_ + c.file}), c.expected);
+        } else {
+            std::string script = ReadFile(dir_ + c.file);
+            EXPECT_EQ(script.find("to_timestamp('7"), std::string::npos) << script;
+            EXPECT_EQ(script.find("to_timestamp(7"), std::string::npos) << script;
+            // Loaded, the script gives every row of the source but the failed one.
+            Psql("DELETE FROM " + schema_ + ".stamps WHERE id = 2");
+            EXPECT_EQ(LoadAndCompare(dir_ + c.file, "stamps"), "");
+        }
+    }
+}
