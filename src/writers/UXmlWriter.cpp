@@ -34,9 +34,11 @@ constexpr std::array<bool, 256> ControlTable() {
     return table;
 }
 
+// A CR is written as a reference wherever it stands: a parser reads a bare CR (also the one
+// of a CR LF pair) as LF.
 constexpr std::array<bool, 256> TextTable() {
     std::array<bool, 256> table = ControlTable();
-    for (unsigned char c : {'&', '<', '>', '\'', '"'}) table[c] = true;
+    for (unsigned char c : {'&', '<', '>', '\'', '"', '\r'}) table[c] = true;
     return table;
 }
 
@@ -49,6 +51,7 @@ constexpr std::array<bool, 256> AttributeTable() {
 constexpr std::array<bool, 256> CDataTable() {
     std::array<bool, 256> table = ControlTable();
     table[']'] = true;
+    table['\r'] = true;
     return table;
 }
 
@@ -131,10 +134,14 @@ void AppendXmlAttribute(std::string& out, std::string_view value) {
 namespace {
 
 // The CDATA form of a non-empty value; "]]>" inside it closes the section after "]]" and
-// opens the next one for the ">".
+// opens the next one for the ">", and a CR stands between two sections as a reference.
 void AppendCData(std::string& out, std::string_view value) {
     out += "\r\n<![CDATA[\r\n";
     AppendMarked(out, value, kCDataSpecial, [](std::string& o, std::string_view v, size_t pos) {
+        if (v[pos] == '\r') {
+            o += "]]>&#13;<![CDATA[";
+            return size_t(1);
+        }
         if (v[pos] != ']') return AppendControl(o, v, pos);
         if (v.substr(pos, 3) == "]]>") {
             o += "]]]]><![CDATA[>";
@@ -176,13 +183,12 @@ void TXmlWriter::BuildNames() {
     XmlFieldNames.clear();
     std::set<std::string> taken;
     for (const std::string& name : FieldNames) {
+        // Attributes of one element must differ; child elements too, or two columns whose
+        // names clean to the same one ("a b", "a_b") could not be told apart.
         std::string xmlName = XmlName(name);
-        if (!ChildElements()) {
-            // Attributes of one element must differ.
-            std::string base = xmlName;
-            for (int n = 2; !taken.insert(xmlName).second; ++n)
-                xmlName = base + "_" + std::to_string(n);
-        }
+        std::string base = xmlName;
+        for (int n = 2; !taken.insert(xmlName).second; ++n)
+            xmlName = base + "_" + std::to_string(n);
         XmlFieldNames.push_back(std::move(xmlName));
     }
 }

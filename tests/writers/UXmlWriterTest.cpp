@@ -100,9 +100,18 @@ TEST(XmlWriter, ForbiddenCharactersAreReplaced) {
         WriterTest::SourceStruct({"t", "m"}, {TFieldType::String, TFieldType::Memo});
     std::string value = std::string("a\x01z\x1F") + "\xEF\xBF\xBF" + "\r\nok";
     std::string bytes = WriteXml({}, source, {{value, value}});
-    std::string fixed = "a\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD\r\nok";
-    EXPECT_NE(bytes.find("<t>" + fixed + "</t>"), std::string::npos);
-    EXPECT_NE(bytes.find("<![CDATA[\r\n" + fixed + "\r\n]]>"), std::string::npos);
+    std::string fixed = "a\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD";
+    // A CR is a reference, outside a CDATA section too: a parser would read it as LF.
+    EXPECT_NE(bytes.find("<t>" + fixed + "&#13;\nok</t>"), std::string::npos);
+    EXPECT_NE(bytes.find("<![CDATA[\r\n" + fixed + "]]>&#13;<![CDATA[\nok\r\n]]>"),
+              std::string::npos);
+    EXPECT_EQ(WriterTest::Python("import sys, xml.dom.minidom as m\n"
+                                 "d = m.parse(sys.argv[1])\n"
+                                 "for n in ('t', 'm'):\n"
+                                 "    e = d.getElementsByTagName(n)[0]\n"
+                                 "    print(repr(''.join(c.data for c in e.childNodes).strip()))",
+                                 {TestSupport::ScratchDir() + "out.xml"}),
+              "'" + fixed + "\\r\\nok'\n'" + fixed + "\\r\\nok'\n");
     WriteXml({.nodeType = "Attribute"}, source, {{value, value}});
 }
 
@@ -156,10 +165,11 @@ TEST(XmlWriter, InvalidNamesBecomeValidTheSameInEveryRow) {
     XmlSetup child{.root = "My Data", .record = "2024 rows"};
     std::string bytes = WriteXml(child, source, {{"a", "b", "c", "d"}, {"e", "f", "g", "h"}});
     EXPECT_NE(bytes.find("<My_Data>"), std::string::npos);
+    // Two columns whose names clean to the same one stay apart: the second is numbered, in
+    // child elements as in attributes.
     EXPECT_EQ(ParseBack(TestSupport::ScratchDir() + "out.xml"),
-              "My_Data\n_2024_rows first_name=\"a\" _1st=\"b\" first_name=\"c\" o_k=\"d\"\n"
-              "_2024_rows first_name=\"e\" _1st=\"f\" first_name=\"g\" o_k=\"h\"\n");
-    // Attributes of one element must differ: a repeated name is numbered.
+              "My_Data\n_2024_rows first_name=\"a\" _1st=\"b\" first_name_2=\"c\" o_k=\"d\"\n"
+              "_2024_rows first_name=\"e\" _1st=\"f\" first_name_2=\"g\" o_k=\"h\"\n");
     child.nodeType = "Attribute";
     WriteXml(child, source, {{"a", "b", "c", "d"}});
     EXPECT_EQ(ParseBack(TestSupport::ScratchDir() + "out.xml"),
