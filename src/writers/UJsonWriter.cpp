@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <array>
 #include <cctype>
 #include <iterator>
@@ -329,6 +331,53 @@ void TJsonWriter::AppendQuoted(std::string_view text) {
     Line += '"';
 }
 
+namespace {
+
+// The UTC offset a date-time text ends with ("...10:00:00+02", "...-03:30"), in seconds;
+// none when the text has no time or no offset.
+std::optional<int> TrailingOffsetSeconds(std::string_view text) {
+    auto digits2 = [&](size_t at) {
+        return at + 2 <= text.size() && std::isdigit(static_cast<unsigned char>(text[at])) &&
+               std::isdigit(static_cast<unsigned char>(text[at + 1]));
+    };
+    size_t sign = text.find_last_of("+-");
+    if (sign == std::string_view::npos || sign == 0 ||
+        !std::isdigit(static_cast<unsigned char>(text[sign - 1])) ||
+        text.substr(0, sign).find(':') == std::string_view::npos || !digits2(sign + 1))
+        return std::nullopt;
+    int parts[3] = {0, 0, 0};
+    size_t at = sign + 1;
+    for (int i = 0; i < 3 && at < text.size(); ++i) {
+        if (i > 0 && text[at++] != ':') return std::nullopt;
+        if (!digits2(at)) return std::nullopt;
+        parts[i] = (text[at] - '0') * 10 + (text[at + 1] - '0');
+        at += 2;
+    }
+    if (at != text.size()) return std::nullopt;
+    int seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
+    return text[sign] == '-' ? -seconds : seconds;
+}
+
+// The date-time moved by `seconds`.
+TDateTime Shifted(const TDateTime& date, int seconds) {
+    using namespace std::chrono;
+    sys_seconds at = sys_days(year{date.Year} / date.Month / date.Day) + hours{date.Hour} +
+                     minutes{date.Minute} + std::chrono::seconds{date.Second + seconds};
+    sys_days day = floor<days>(at);
+    year_month_day ymd(day);
+    hh_mm_ss time(at - day);
+    TDateTime shifted = date;
+    shifted.Year = int(ymd.year());
+    shifted.Month = int(unsigned(ymd.month()));
+    shifted.Day = int(unsigned(ymd.day()));
+    shifted.Hour = int(time.hours().count());
+    shifted.Minute = int(time.minutes().count());
+    shifted.Second = int(time.seconds().count());
+    return shifted;
+}
+
+}  // namespace
+
 void TJsonWriter::AppendDate(const TColumn& column, std::string_view value) {
     std::string text(value);
     // infinity, dates before Christ and years past 9999 have no date form: their text stays.
@@ -352,6 +401,8 @@ void TJsonWriter::AppendDate(const TColumn& column, std::string_view value) {
         // The column map's format: a value it cannot read is an error of the row.
         date = parser.ParseDate(text, format, &fraction);
     }
+    // The form is UTC ("Z"): a value with an offset is moved to UTC, as it names that instant.
+    if (std::optional<int> offset = TrailingOffsetSeconds(text)) date = Shifted(date, -*offset);
     fmt::format_to(std::back_inserter(Line), "\"{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.", date.Year,
                    date.Month, date.Day, date.Hour, date.Minute, date.Second);
     // Milliseconds, or every digit of a finer fraction so that no digit is lost.

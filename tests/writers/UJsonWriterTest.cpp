@@ -206,6 +206,16 @@ TEST(JsonWriter, DatesAsIsoTexts) {
     WriterTest::Feed(writer, {{"2024-01-02 03:04:05", "1.5"}});
     EXPECT_EQ(TestSupport::ReadFile(OutPath()),
               "{\"at\":\"2024-01-02T03:04:05.000Z\",\"n\":1.5}\r\n");
+
+    // A value with an offset names an instant: the form, which says UTC, shows that instant.
+    TTableStruct zoned;
+    zoned.DateFormats.SetValue("at", "Auto Detect");
+    EXPECT_EQ(WriteJson("JSON Lines", WriterTest::SourceStruct({"at"}, {TFieldType::TimeStampOffset}),
+                        {{"2024-03-05 14:07:09+02"}, {"2024-01-01 01:00:00+05"},
+                         {"2024-03-05 00:30:00-03:30"}, {"2024-03-05 14:07:09+00"}},
+                        "UTF-8", &zoned),
+              "{\"at\":\"2024-03-05T12:07:09.000Z\"}\r\n{\"at\":\"2023-12-31T20:00:00.000Z\"}\r\n"
+              "{\"at\":\"2024-03-05T04:00:00.000Z\"}\r\n{\"at\":\"2024-03-05T14:07:09.000Z\"}\r\n");
 }
 
 TEST(JsonWriter, UnicodeFilesParseBack) {
