@@ -1,7 +1,5 @@
 #include "writers/UDirectExcelWriter.h"
 
-#include <cmath>
-
 #include "platform/UFileUtil.h"
 #include "platform/URegionalSettings.h"
 #include "writers/UTxtWriter.h"
@@ -92,12 +90,17 @@ void TDirectExcelWriter::SetCell(int32_t column, std::string_view value) {
     if (!number) {
         // A value that is no number leaves the cell empty, also of what a failed row put there.
         Sheet->ClearCell(column, RowIndex);
-    } else if (std::isfinite(*number)) {
+    } else if (FloatKeepsRegionalNumber(value, *number)) {
         Sheet->SetNumber(column, RowIndex, *number);
     } else {
+        // A double would lose digits (a bigint beyond 2^53, a numeric of many digits), and
         // NaN and infinities have no number cell that readers accept: the text keeps them.
         Sheet->SetText(column, RowIndex, value);
     }
+}
+
+void TDirectExcelWriter::DiscardRow() {
+    if (Sheet) Sheet->DiscardRow(RowIndex);
 }
 
 void TDirectExcelWriter::SaveWorkbook() {

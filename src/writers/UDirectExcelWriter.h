@@ -30,6 +30,7 @@ protected:
     void OpenWorkbook() override;
     void SaveWorkbook() override;
     void DropWorkbook() override;
+    void DiscardRow() override;
 
 private:
     void RefreshSheetNames();
