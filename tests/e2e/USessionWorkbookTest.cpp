@@ -44,3 +44,73 @@ TEST_F(SessionExportPg, WorkbookNumbersADoubleCannotHoldAreExactTexts) {
         EXPECT_EQ(TestSupport::Dump(dir_ + file), expected);
     }
 }
+
+// A record refused part-way (a text beyond a cell's 32,767 characters in its second column)
+// leaves no cell behind: the next record takes its row, so the sheet holds exactly the
+// accepted records. The last record refused as well leaves no row at the end. The log and the
+// bad-record file name the refused source rows.
+TEST_F(SessionExportPg, WorkbookRecordRefusedPartWayLeavesNoCell) {
+    Psql("CREATE TABLE " + schema_ + ".longs (id int, t text, x int); INSERT INTO " + schema_ +
+         ".longs VALUES (1,'short',10),(2,repeat('x',40000),20),(3,'three',30),"
+         "(4,repeat('y',40000),40)");
+    const std::string expected =
+        "sheet Data 3x3\n"
+        "0,0 s 'id'\n0,1 s 't'\n0,2 s 'x'\n"
+        "1,0 n 1.0\n1,1 s 'short'\n1,2 n 10.0\n"
+        "2,0 n 3.0\n2,1 s 'three'\n2,2 n 30.0\n";
+    for (const char* file : {"longs.xlsx", "longs.xls"}) {
+        SCOPED_TRACE(file);
+        WriteSession(dir_ + "longs.uld",
+                     {"ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
+                      "SourceSchema=" + schema_, "SourceTable=longs", "DataFile=" + dir_ + file,
+                      "SheetName=Data"});
+        auto result = Run({"session=" + dir_ + "longs.uld"});
+        std::string log = ReadFile(dir_ + "run.log");
+        EXPECT_EQ(result.exitCode, 5) << result.err << log.substr(0, 2000);
+        EXPECT_EQ(TestSupport::Dump(dir_ + file), expected);
+        for (const char* row : {"Row 2, Col: 1 [t]", "Row 4, Col: 1 [t]"})
+            EXPECT_NE(log.find(std::string("Set Value Error, at  ") + row), std::string::npos)
+                << row;
+        std::string badRecords =
+            TestSupport::RunPython(kCsvRecords, {home_ + "/Documents/Vellmar/longs_bad.csv"});
+        EXPECT_EQ(badRecords.substr(0, 2), "2|");
+        EXPECT_NE(badRecords.find("\n4|"), std::string::npos);
+    }
+}
+
+// A folder of workbooks names each sheet after its table, cleaned by the rule of the file
+// name and by the workbook's own sheet-name rules.
+TEST_F(SessionExportPg, WorkbookFolderCleansSheetNamesOfAnyTableName) {
+    const struct {
+        const char* table;
+        const char* file;
+        const char* sheet;
+    } cases[] = {
+        {"sales/2020", "sales_2020.xlsx", "sales_2020"},
+        {"a:b", "a:b.xlsx", "a_b"},
+        {"x[1]", "x[1].xlsx", "x_1_"},
+        {"a name of forty characters and too long", "a name of forty characters and too long.xlsx",
+         "a name of forty characters a"},
+        {"plain", "plain.xlsx", "plain"},
+    };
+    std::string selected;
+    for (const auto& c : cases) {
+        Psql("CREATE TABLE " + schema_ + ".\"" + c.table + "\" (v int); INSERT INTO " + schema_ +
+             ".\"" + c.table + "\" VALUES (7)");
+        // Quoted, but for the last: the session file reader drops a pair of quotes around
+        // the whole value.
+        std::string item = c.table == std::string("plain") ? c.table : '"' + std::string(c.table) + '"';
+        selected += (selected.empty() ? "" : ",") + item;
+    }
+    WriteSession(dir_ + "folder.ula",
+                 {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
+                  "DestType=ExcelSet", "SourceSchema=" + schema_, "SelectedItems=" + selected,
+                  "DestFolder=" + dir_ + "out", "FileType=Xlsx (Excel 2007)"});
+    auto result = Run({"session=" + dir_ + "folder.ula"});
+    EXPECT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(TestSupport::Dump(dir_ + "out/" + c.file),
+                  std::string("sheet ") + c.sheet + " 2x1\n0,0 s 'v'\n1,0 n 7.0\n");
+    }
+}
