@@ -3,7 +3,9 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -57,7 +59,10 @@ TRegionalSettings TRegionalSettings::FromLocale(const std::string& name) {
     return result;
 }
 
-std::optional<double> RegionalStrToFloat(std::string_view text) {
+namespace {
+// The text with blanks and a leading "+" gone and the regional separator made "."; none when
+// the separator is not "." and the text holds a "." of its own.
+std::optional<std::string> PlainNumberText(std::string_view text) {
     std::string plain = StrUtil::Trim(text);
     const std::string& separator = TRegionalSettings::Current().DecimalSeparator;
     if (separator != "." && !separator.empty()) {
@@ -65,6 +70,68 @@ std::optional<double> RegionalStrToFloat(std::string_view text) {
         plain = StrUtil::ReplaceAll(plain, separator, ".");
     }
     if (!plain.empty() && plain.front() == '+') plain.erase(0, 1);
+    return plain;
+}
+
+// A decimal number as sign, significant digits (no leading or trailing zeros) and the power
+// of ten of the last digit; zero has no digits and no sign.
+struct TDecimal {
+    bool Negative = false;
+    std::string Digits;
+    long long Exponent = 0;
+    bool operator==(const TDecimal&) const = default;
+};
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads [-]digits[.digits][e[+|-]digits] and nothing else.
+std::optional<TDecimal> ParseDecimal(std::string_view text) {
+    TDecimal result;
+    size_t pos = 0;
+    if (pos < text.size() && text[pos] == '-') {
+        result.Negative = true;
+        ++pos;
+    }
+    std::string digits;
+    long long exponent = 0;
+    bool anyDigit = false;
+    for (; pos < text.size() && IsDigit(text[pos]); ++pos, anyDigit = true) digits += text[pos];
+    if (pos < text.size() && text[pos] == '.') {
+        for (++pos; pos < text.size() && IsDigit(text[pos]); ++pos, anyDigit = true) {
+            digits += text[pos];
+            --exponent;
+        }
+    }
+    if (!anyDigit) return std::nullopt;
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        ++pos;
+        bool negative = false;
+        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+            negative = text[pos++] == '-';
+        if (pos == text.size() || !IsDigit(text[pos])) return std::nullopt;
+        // Beyond any double's range either way; the cap keeps the sum from overflowing.
+        long long power = 0;
+        for (; pos < text.size() && IsDigit(text[pos]); ++pos)
+            power = std::min(power * 10 + (text[pos] - '0'), 1'000'000'000LL);
+        exponent += negative ? -power : power;
+    }
+    if (pos != text.size()) return std::nullopt;
+    size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return TDecimal{};
+    size_t last = digits.find_last_not_of('0');
+    exponent += static_cast<long long>(digits.size() - 1 - last);
+    result.Digits = digits.substr(first, last - first + 1);
+    result.Exponent = exponent;
+    return result;
+}
+}  // namespace
+
+std::optional<double> RegionalStrToFloat(std::string_view text) {
+    std::optional<std::string> plainText = PlainNumberText(text);
+    if (!plainText) return std::nullopt;
+    const std::string& plain = *plainText;
     if (plain.empty()) return std::nullopt;
     double result = 0;
     auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), result);
@@ -74,6 +141,27 @@ std::optional<double> RegionalStrToFloat(std::string_view text) {
     if (error == std::errc::result_out_of_range) return std::strtod(plain.c_str(), nullptr);
     if (error != std::errc()) return std::nullopt;
     return result;
+}
+
+bool FloatKeepsRegionalNumber(std::string_view text, double value) {
+    if (!std::isfinite(value)) return false;
+    std::optional<std::string> plain = PlainNumberText(text);
+    if (!plain) return false;
+    std::optional<TDecimal> given = ParseDecimal(*plain);
+    if (!given) return false;
+    // The shortest text that reads back as value, in scientific and in positional notation;
+    // the positional one of a whole number names the double exactly (2^63 in all its digits),
+    // which a scientific one of 17 digits cannot.
+    char buffer[400];
+    for (std::chars_format format : {std::chars_format::general, std::chars_format::fixed}) {
+        auto [end, error] = format == std::chars_format::general
+                                ? std::to_chars(buffer, buffer + sizeof buffer, value)
+                                : std::to_chars(buffer, buffer + sizeof buffer, value, format);
+        if (error != std::errc()) continue;
+        std::optional<TDecimal> shown = ParseDecimal(std::string_view(buffer, end - buffer));
+        if (shown && *shown == *given) return true;
+    }
+    return false;
 }
 
 std::string SystemLanguageName() {

@@ -29,5 +29,13 @@ struct TRegionalSettings {
 // large for a double gives an infinity of its sign.
 std::optional<double> RegionalStrToFloat(std::string_view text);
 
+// Whether value, the double RegionalStrToFloat made of text, holds text's number for every
+// reader of it: text is the same decimal number as the shortest text that reads back as
+// value, in either notation (a whole number in positional notation is the double exactly).
+// Kept: "0.1", "1.50", "9007199254740992", "-9223372036854775808". Not kept:
+// "9007199254740993" (the double is ...992), "1234567890123456789", "0.12345678901234567890".
+// False for NaN, infinities and texts of another form.
+bool FloatKeepsRegionalNumber(std::string_view text, double value);
+
 // The name of the system's default language as the platform spells it ("C", "en_US.UTF-8").
 std::string SystemLanguageName();

@@ -3,7 +3,9 @@
 #include "platform/UExceptions.h"
 #include "platform/UIniFile.h"
 #include "session/UFileDestOptions.h"
+#include "workbook/UWorkbook.h"
 #include "writers/UExcelExportOptions.h"
+#include "writers/UExcelWriter.h"
 
 void TExcelFolderContainOptions::SaveToFile(TIniFile& file, const std::string& section) const {
     file.WriteString(section, "DestFolder", DestFolder);
@@ -33,7 +35,11 @@ void TExcelFolderContainOptions::ConfigItem(TDestOptions& dest, const TReferable
         throw EVellmarError(std::string(operation) +
                             ": the format options are not Excel options (" +
                             ClassNameOf(typeid(format)) + ")");
-    excel->SetItemSheetName(names.SourceName);
+    // The sheet is named after the table by the rule of the file name, and then by the
+    // workbook's own: a table "sales/2020" gives sales_2020.xlsx with the sheet sales_2020.
+    // The cut leaves the writer room for the "_2" of a next sheet.
+    excel->SetItemSheetName(
+        SafeSheetName(SafeFileName(names.SourceName), TExcelWriter::kBaseSheetNameLength));
     std::string extension = FileType == kXls ? "xls" : FileType == kXlsx ? "xlsx" : "";
     file.SetDestFile(DestFolder + "/" + SafeFileName(names.DestName) + "." + extension);
     excel->SetReplaceWorkbook();

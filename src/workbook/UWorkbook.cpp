@@ -37,6 +37,16 @@ TWorkbookLimits WorkbookLimits(TWorkbookFormat format) {
                                           : TWorkbookLimits{1048576, 16384};
 }
 
+std::string SafeSheetName(std::string_view name, size_t maxLength) {
+    std::string safe = StrUtil::Utf16Left(ValidUtf8(name), maxLength);
+    if (safe.empty()) return "Sheet";
+    for (char& c : safe)
+        if (kSheetNameRefused.find(c) != std::string_view::npos) c = '_';
+    if (safe.front() == '\'') safe.front() = '_';
+    if (safe.back() == '\'') safe.back() = '_';
+    return safe;
+}
+
 std::string TCellValue::AsText() const {
     switch (Type) {
         case TCellType::Empty:
@@ -110,6 +120,13 @@ void TWorksheet::ClearCell(int column, int row) {
     it->second[column] = TCellValue{};
 }
 
+void TWorksheet::DiscardRow(int row) {
+    if (row <= streamedLastRow_)
+        owner_.Fail(fmt::format("row {} of sheet \"{}\" was already written out and cannot change",
+                                row + 1, name_));
+    rows_.erase(row);
+}
+
 void TWorksheet::Store(int column, int row, TCellValue value) {
     auto limits = WorkbookLimits(owner_.format_);
     if (row < 0 || column < 0 || row >= limits.MaxRows || column >= limits.MaxColumns)
@@ -181,7 +198,7 @@ int TWorkbook::FindSheet(std::string_view name) const {
 std::string TWorkbook::CheckedSheetName(std::string_view name, const TWorksheet* renamed) const {
     std::string cut = StrUtil::Utf16Left(ValidUtf8(name), kMaxSheetNameLength);
     if (cut.empty()) Fail("a sheet name cannot be empty");
-    if (cut.find_first_of("[]:*?/\\") != std::string::npos || cut.front() == '\'' ||
+    if (cut.find_first_of(kSheetNameRefused) != std::string::npos || cut.front() == '\'' ||
         cut.back() == '\'')
         Fail(
             fmt::format("\"{}\" is not a valid sheet name: it may not hold any of []:*?/\\ nor "

@@ -42,6 +42,13 @@ TWorkbookLimits WorkbookLimits(TWorkbookFormat format);
 constexpr size_t kMaxSheetNameLength = 31;
 constexpr size_t kMaxCellTextLength = 32767;
 
+// The characters a sheet name may not hold.
+constexpr std::string_view kSheetNameRefused = "[]:*?/\\";
+// A name a sheet can take, made of any text: cut to maxLength UTF-16 code units, each
+// character of kSheetNameRefused and an apostrophe at either end replaced by "_", and "Sheet"
+// for an empty text.
+std::string SafeSheetName(std::string_view name, size_t maxLength = kMaxSheetNameLength);
+
 enum class TCellType : uint8_t { Empty, Number, Text, Boolean, Error };
 
 struct TCellValue {
@@ -80,6 +87,9 @@ public:
     void SetNumber(int column, int row, double value);
     // Empties a cell of a row still in memory; a cell never written stays as it is.
     void ClearCell(int column, int row);
+    // Forgets a row still in memory, as if none of its cells had been written; a row that
+    // already went out raises EWorkbookError.
+    void DiscardRow(int row);
 
 private:
     friend class TWorkbook;

@@ -70,34 +70,45 @@ void TDirectExcelWriter::SelectSheet() {
     RowIndex = 1;
 }
 
-bool TDirectExcelWriter::IsNumberColumn(size_t column) {
+TDirectExcelWriter::TNumberKind TDirectExcelWriter::NumberKindOf(size_t column) {
     if (!NumberColumnsValid) {
-        NumberColumns.assign(SourceFieldNames.size(), false);
+        NumberColumns.assign(SourceFieldNames.size(), TNumberKind::Text);
         if (HasFieldTypes) {
-            for (size_t i = 0; i < SourceFieldNames.size(); ++i)
-                NumberColumns[i] = IsNumericFieldType(SourceFieldType(i));
+            for (size_t i = 0; i < SourceFieldNames.size(); ++i) {
+                TFieldType type = SourceFieldType(i);
+                if (IsNumericFieldType(type))
+                    NumberColumns[i] =
+                        type == TFieldType::Float ? TNumberKind::Double : TNumberKind::Decimal;
+            }
         }
         NumberColumnsValid = true;
     }
-    return column < NumberColumns.size() && NumberColumns[column];
+    return column < NumberColumns.size() ? NumberColumns[column] : TNumberKind::Text;
 }
 
 void TDirectExcelWriter::SetCell(int32_t column, std::string_view value) {
     if (!Sheet) throw EWorkbookError(ExpandedFileName, "no sheet is selected");
-    if (!IsNumberColumn(static_cast<size_t>(column))) {
+    TNumberKind kind = NumberKindOf(static_cast<size_t>(column));
+    if (kind == TNumberKind::Text) {
         Sheet->SetText(column, RowIndex, value);
         return;
     }
     std::optional<double> number = RegionalStrToFloat(value);
     if (!number) {
-        // A value that is no number leaves the cell empty, also of what a failed row put there.
+        // A value that is no number leaves the cell empty.
         Sheet->ClearCell(column, RowIndex);
-    } else if (std::isfinite(*number)) {
+    } else if (kind == TNumberKind::Double ? std::isfinite(*number)
+                                           : FloatKeepsRegionalNumber(value, *number)) {
         Sheet->SetNumber(column, RowIndex, *number);
     } else {
-        // NaN and infinities have no number cell that readers accept: the text keeps them.
+        // A double would lose digits (a bigint beyond 2^53), and NaN and infinities have no
+        // number cell that readers accept: the text keeps them.
         Sheet->SetText(column, RowIndex, value);
     }
+}
+
+void TDirectExcelWriter::DiscardRow() {
+    if (Sheet) Sheet->DiscardRow(RowIndex);
 }
 
 void TDirectExcelWriter::SaveWorkbook() {

@@ -30,17 +30,27 @@ protected:
     void OpenWorkbook() override;
     void SaveWorkbook() override;
     void DropWorkbook() override;
+    void DiscardRow() override;
 
 private:
     void RefreshSheetNames();
-    bool IsNumberColumn(size_t column);
+    // How the cells of a source column are written.
+    enum class TNumberKind : uint8_t {
+        Text,
+        // Numbers whose text a double may not hold (integers, decimals): a number cell only
+        // when it keeps the digits, else the text.
+        Decimal,
+        // Floating-point columns: the text is a double's, whatever digits the server gave.
+        Double,
+    };
+    TNumberKind NumberKindOf(size_t column);
 
     // Owned between OpenWorkbook and SaveWorkbook.
     std::unique_ptr<TWorkbook> Workbook;
     std::vector<std::string> SheetNames;
     int32_t SheetIndex = -1;
     TWorksheet* Sheet = nullptr;  // the sheet at SheetIndex
-    // Per source column: written as numbers; rebuilt when the source columns change.
-    std::vector<bool> NumberColumns;
+    // Per source column; rebuilt when the source columns change.
+    std::vector<TNumberKind> NumberColumns;
     bool NumberColumnsValid = false;
 };

@@ -43,11 +43,23 @@ void TExcelWriter::BeforeWork() {
     }
     // A sheet opened for appending may already be full.
     NeedNewSheet = RowIndex >= RecordLimit;
+    RowStarted = false;
     SelectSheet();
+}
+
+void TExcelWriter::NewRecord() {
+    DiscardUnfinishedRow();
+}
+
+void TExcelWriter::DiscardUnfinishedRow() {
+    if (!RowStarted) return;
+    RowStarted = false;
+    DiscardRow();
 }
 
 void TExcelWriter::SetValue(int32_t index, std::string_view value) {
     if (NeedNewSheet) BeginNextSheet();
+    RowStarted = true;
     SetCell(index, value);
 }
 
@@ -62,12 +74,14 @@ void TExcelWriter::BeginNextSheet() {
 
 void TExcelWriter::Write() {
     NextRow();
+    RowStarted = false;
     ++RowIndex;
     if (RowIndex >= RecordLimit) NeedNewSheet = true;
 }
 
 void TExcelWriter::AfterWork() {
     try {
+        DiscardUnfinishedRow();
         SaveWorkbook();
     } catch (...) {
         OutputLock.Release();

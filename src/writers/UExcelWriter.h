@@ -20,7 +20,8 @@ public:
     static constexpr size_t kMaxXlsColumns = 255;
 
     void BeforeWork() override;
-    void NewRecord() override {}
+    // Forgets what a refused record left of its row: the next record takes that row.
+    void NewRecord() override;
     void SetValue(int32_t index, std::string_view value) override;
     void Write() override;
     void AfterWork() override;
@@ -57,6 +58,9 @@ protected:
     virtual void SaveWorkbook() = 0;
     // Lets go of the workbook without saving it.
     virtual void DropWorkbook() = 0;
+    // Removes the cells of row RowIndex of the selected sheet: a record whose row was
+    // refused part-way leaves nothing of it in the workbook.
+    virtual void DiscardRow() {}
 
     std::string BaseSheetName;
     int32_t SheetCounter = 1;
@@ -72,4 +76,8 @@ protected:
 
 private:
     void BeginNextSheet();
+    void DiscardUnfinishedRow();
+
+    // Cells of row RowIndex were set since the last Write.
+    bool RowStarted = false;
 };

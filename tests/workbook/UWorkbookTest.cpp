@@ -163,6 +163,30 @@ TEST_P(WorkbookFormats, RefusesWhatTheFormatCannotHold) {
     EXPECT_NE(message.find("never-written"), std::string::npos) << message;
     for (const char* bad : {"", "a/b", "a[1]", "x:y", "q?", "'quoted'", "a*", "b\\c"})
         ExpectThrows([&] { book.InsertSheet(0, bad); });
+    // SafeSheetName makes each of them a name the workbook takes; the cut comes before the
+    // apostrophe rule, so that no apostrophe ends up at the end.
+    const struct {
+        std::string name;
+        size_t length;
+        std::string safe;
+    } cleaned[] = {
+        {"", 31, "Sheet"},
+        {"a/b", 31, "a_b"},
+        {"a[1]", 31, "a_1_"},
+        {"x:y", 31, "x_y"},
+        {"q?", 31, "q_"},
+        {"'quoted'", 31, "_quoted_"},
+        {"a*", 31, "a_"},
+        {"b\\c", 31, "b_c"},
+        {"it's", 31, "it's"},
+        {std::string(27, 'n') + "'tail", 28, std::string(27, 'n') + "_"},
+    };
+    int position = 2;
+    for (const auto& c : cleaned) {
+        std::string safe = SafeSheetName(c.name, c.length);
+        EXPECT_EQ(safe, c.safe) << c.name;
+        EXPECT_EQ(book.InsertSheet(position++, safe).Name(), safe);
+    }
     book.RenameSheet(0, "S");  // its own name, other case rules aside
     book.RenameSheet(0, "Renamed");
     EXPECT_EQ(book.FindSheet("RENAMED"), 0);
@@ -182,6 +206,15 @@ TEST_P(WorkbookFormats, RowsThatWentOutCanNoLongerBeReadOrChanged) {
     EXPECT_EQ(sheet.Cell(0, 1).Number, 3);
     EXPECT_EQ(sheet.LastRow(), 1);
     EXPECT_EQ(sheet.LastColumn(), 1);
+
+    // A row still in memory can be forgotten whole; one that went out cannot.
+    sheet.SetText(1, 2, "refused");
+    sheet.DiscardRow(2);
+    EXPECT_EQ(sheet.LastRow(), 1);
+    EXPECT_EQ(sheet.CellText(1, 2), "");
+    sheet.SetNumber(0, 2, 5);  // the next row takes its place
+    EXPECT_EQ(sheet.CellText(1, 2), "");
+    ExpectThrows([&] { sheet.DiscardRow(1); });
 }
 
 TEST_P(WorkbookFormats, AppendingKeepsUntouchedSheetsAndSavingNeverDestroysTheOldFile) {
