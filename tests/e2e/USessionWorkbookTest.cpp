@@ -9,7 +9,19 @@
 
 using TestSupport::ReadFile;
 
-TEST_F(SessionExportPg, WorkbookNumbersADoubleCannotHoldAreExactTexts) {
+// Exports a table of the test's schema into the workbook file's sheet "Data".
+class WorkbookSession : public SessionExportPg {
+protected:
+    TestSupport::TRunResult ExportToWorkbook(const std::string& table, const std::string& file) {
+        WriteSession(dir_ + table + ".uld",
+                     {"ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
+                      "SourceSchema=" + schema_, "SourceTable=" + table,
+                      "DataFile=" + dir_ + file, "SheetName=Data"});
+        return Run({"session=" + dir_ + table + ".uld"});
+    }
+};
+
+TEST_F(WorkbookSession, NumbersADoubleCannotHoldAreExactTexts) {
     // b: bigint (2^53 - 1, 2^53, 2^53 + 1, 19 digits, -2^63); d: a numeric written as
     // numbers; n: a numeric of many digits, a text column whatever its value; f: float8.
     Psql("CREATE TABLE " + schema_ +
@@ -35,11 +47,7 @@ TEST_F(SessionExportPg, WorkbookNumbersADoubleCannotHoldAreExactTexts) {
         "5,0 n 5.0\n5,1 n -9.223372036854776e+18\n5,3 s ''\n";
     for (const char* file : {"nums.xlsx", "nums.xls"}) {
         SCOPED_TRACE(file);
-        WriteSession(dir_ + "nums.uld",
-                     {"ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
-                      "SourceSchema=" + schema_, "SourceTable=nums", "DataFile=" + dir_ + file,
-                      "SheetName=Data"});
-        auto result = Run({"session=" + dir_ + "nums.uld"});
+        auto result = ExportToWorkbook("nums", file);
         ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
         EXPECT_EQ(TestSupport::Dump(dir_ + file), expected);
     }
@@ -49,7 +57,7 @@ TEST_F(SessionExportPg, WorkbookNumbersADoubleCannotHoldAreExactTexts) {
 // leaves no cell behind: the next record takes its row, so the sheet holds exactly the
 // accepted records. The last record refused as well leaves no row at the end. The log and the
 // bad-record file name the refused source rows.
-TEST_F(SessionExportPg, WorkbookRecordRefusedPartWayLeavesNoCell) {
+TEST_F(WorkbookSession, RecordRefusedPartWayLeavesNoCell) {
     Psql("CREATE TABLE " + schema_ + ".longs (id int, t text, x int); INSERT INTO " + schema_ +
          ".longs VALUES (1,'short',10),(2,repeat('x',40000),20),(3,'three',30),"
          "(4,repeat('y',40000),40)");
@@ -60,11 +68,7 @@ TEST_F(SessionExportPg, WorkbookRecordRefusedPartWayLeavesNoCell) {
         "2,0 n 3.0\n2,1 s 'three'\n2,2 n 30.0\n";
     for (const char* file : {"longs.xlsx", "longs.xls"}) {
         SCOPED_TRACE(file);
-        WriteSession(dir_ + "longs.uld",
-                     {"ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
-                      "SourceSchema=" + schema_, "SourceTable=longs", "DataFile=" + dir_ + file,
-                      "SheetName=Data"});
-        auto result = Run({"session=" + dir_ + "longs.uld"});
+        auto result = ExportToWorkbook("longs", file);
         std::string log = ReadFile(dir_ + "run.log");
         EXPECT_EQ(result.exitCode, 5) << result.err << log.substr(0, 2000);
         EXPECT_EQ(TestSupport::Dump(dir_ + file), expected);
@@ -80,7 +84,7 @@ TEST_F(SessionExportPg, WorkbookRecordRefusedPartWayLeavesNoCell) {
 
 // A folder of workbooks names each sheet after its table, cleaned by the rule of the file
 // name and by the workbook's own sheet-name rules.
-TEST_F(SessionExportPg, WorkbookFolderCleansSheetNamesOfAnyTableName) {
+TEST_F(WorkbookSession, FolderCleansSheetNamesOfAnyTableName) {
     const struct {
         const char* table;
         const char* file;
