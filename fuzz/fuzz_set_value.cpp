@@ -6,8 +6,9 @@
 //
 // Whatever the value, the statement around it stays as built and the value fills its place
 // as exactly one literal of the dialect: a quoted text has every quote inside escaped (so it
-// cannot end early), a text column's literal reads back as its value, a numeric column gets a
-// number, a boolean column a truth value, a binary column hexadecimal digits.
+// cannot end early), a text column's literal reads back as exactly its value, a numeric column
+// gets a number (or the dialect's form of NaN, an infinity or -0), a boolean column a truth
+// value, a binary column hexadecimal digits.
 #include <array>
 #include <optional>
 #include <regex>
@@ -79,9 +80,16 @@ bool IsNumberLiteral(const std::string& literal) {
     return std::regex_match(literal, kNumber);
 }
 
+// NaN, the infinities and -0 in the forms the dialects have for them.
+bool IsSpecialNumberLiteral(const std::string& literal) {
+    static const std::regex kSpecial(
+        R"('(NaN|-?Infinity|-0)'(::[a-z0-9]+)?|-?BINARY_(DOUBLE|FLOAT)_(NAN|INFINITY)|-0[df]|-?9e999)");
+    return std::regex_match(literal, kSpecial);
+}
+
 bool IsBinaryLiteral(const std::string& literal) {
     static const std::regex kBinary(
-        R"(X'([0-9a-fA-F]{2})*'|0x([0-9a-fA-F]{2})*|HEXTORAW\('([0-9a-fA-F]{2})*'\))");
+        R"(B?X'([0-9a-fA-F]{2})*'|0x([0-9a-fA-F]{2})*|HEXTORAW\('([0-9a-fA-F]{2})*'\))");
     return std::regex_match(literal, kBinary);
 }
 
@@ -142,16 +150,18 @@ void CheckLiteral(const TCase& c, const std::string& value, const std::string& l
     const bool mysql = IsMysql(c);
     if (literal == "null") return;
     std::optional<std::string> quoted = ReadQuoted(literal, mysql);
+    // SQL Server's national literal: N'...'.
+    if (!quoted && literal.starts_with("N'")) quoted = ReadQuoted(literal.substr(1), mysql);
     switch (c.Class) {
         case TColumnClass::Text:
         case TColumnClass::Memo:
             Require(quoted.has_value(), "a text value is one quoted literal");
-            Require(*quoted == StrUtil::ReplaceAll(value, "'&", "&"),
-                    "a text literal reads back as its value");
+            Require(*quoted == value, "a text literal reads back as exactly its value");
             break;
         case TColumnClass::Numeric:
         case TColumnClass::Integer:
-            Require(IsNumberLiteral(literal), "a numeric value is a number");
+            Require(IsNumberLiteral(literal) || IsSpecialNumberLiteral(literal),
+                    "a numeric value is a number");
             break;
         case TColumnClass::Boolean:
             Require(literal == "True" || literal == "False" || IsNumberLiteral(literal),
@@ -199,8 +209,12 @@ void Run(const TCase& c) {
                 "the statement around the value is unchanged");
         const std::string filled =
             sql.substr(prefix.size(), sql.size() - prefix.size() - kValuesEnd.size());
-        // NULL and the current time replace the whole expression.
+        // NULL and the current time replace the whole expression; so does the text of a date
+        // that has no date form (infinity, BC, years past 9999), as one quoted literal.
         if (filled == "null" || filled == "sysdate") continue;
+        if ((c.Class == TColumnClass::Date || c.Class == TColumnClass::TimeStamp) &&
+            ReadQuoted(filled, mysql).has_value() && !filled.starts_with(head))
+            continue;
         Require(filled.starts_with(head) && filled.ends_with(tail) &&
                     filled.size() >= head.size() + tail.size(),
                 "the expression around the value is unchanged");
