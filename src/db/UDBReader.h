@@ -7,16 +7,9 @@
 #include <vector>
 
 #include "engine/UDataReader.h"
-#include "engine/UFieldType.h"
+#include "db/UFieldTypes.h"
 
 class TLobUnloadSettings;
-
-// A column of a result: its name and field kind.
-struct TResultField {
-    std::string Name;
-    TFieldType DataType;
-    bool Json = false;  // the values are JSON documents (json, jsonb)
-};
 
 class TDBReader : public TDataReader {
 public:

@@ -2,7 +2,6 @@
 
 #include "db/UDBDictionary.h"
 #include "db/UDBObjectFactory.h"
-#include "db/UFieldTypes.h"
 #include "db/UUniConnection.h"
 #include "platform/ULog.h"
 
@@ -31,11 +30,7 @@ void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {
     TUniQuery query(RequireFactory().GetConnection());
     query.SQL = sql;
     query.Describe();
-    std::vector<TResultField> fields;
-    for (int i = 0; i < query.FieldCount(); ++i)
-        fields.push_back({query.Fields(i).FieldName(), query.Fields(i).DataType(),
-                          IsJsonTypeOid(query.Fields(i).TypeOid())});
-    SetResultFields(fields);
+    SetResultFields(query.ResultFields());
 }
 
 void TDBTableStruct::SetResultFields(const std::vector<TResultField>& fields) {

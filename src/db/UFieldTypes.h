@@ -12,6 +12,13 @@
 // wide ones (WideString, FixedWideChar, WideMemo).
 TFieldType FieldTypeOf(unsigned int typeOid, int typeModifier, bool useUnicode);
 
+// A column of a result: its name and field kind.
+struct TResultField {
+    std::string Name;
+    TFieldType DataType;
+    bool Json = false;  // the values are JSON documents (json, jsonb)
+};
+
 // Whether values of the PostgreSQL type are JSON documents (json, jsonb).
 bool IsJsonTypeOid(unsigned int typeOid);
 

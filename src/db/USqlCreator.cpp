@@ -125,6 +125,9 @@ std::optional<TNumberType> SpecialNumberTypeOf(TFieldType type) {
 
 // NaN, an infinity (as the server prints them, or the short spellings) or a negative zero.
 std::optional<TSpecialNumber> SpecialNumberOf(std::string_view value) {
+    // The common case, a number that starts with a digit, costs no copy.
+    if (!value.empty() && std::isdigit(static_cast<unsigned char>(value.front())))
+        return std::nullopt;
     std::string word = StrUtil::ToLower(StrUtil::Trim(std::string(value)));
     if (word == "nan" || word == "+nan" || word == "-nan") return TSpecialNumber::NaN;
     if (word == "infinity" || word == "+infinity" || word == "inf" || word == "+inf")

@@ -262,6 +262,19 @@ bool TUniConnection::InTransaction() const {
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
+void TUniConnection::InSavepoint(const std::string& name, const std::function<void()>& work) {
+    if (!InTransaction()) return work();
+    ExecSQL("SAVEPOINT " + name);
+    try {
+        work();
+    } catch (...) {
+        ExecSQL("ROLLBACK TO SAVEPOINT " + name);
+        ExecSQL("RELEASE SAVEPOINT " + name);
+        throw;
+    }
+    ExecSQL("RELEASE SAVEPOINT " + name);
+}
+
 pg_conn* TUniConnection::Handle() const {
     if (!conn_) throw EDatabaseError("Connection is not opened.");
     return conn_;
@@ -314,6 +327,13 @@ const TUniField& TUniQuery::FieldByName(const std::string& name) const {
     for (const TUniField& field : fields_)
         if (StrUtil::SameText(field.FieldName(), name)) return field;
     throw EVellmarError("Field '" + name + "' not found");
+}
+
+std::vector<TResultField> TUniQuery::ResultFields() const {
+    std::vector<TResultField> fields;
+    for (const TUniField& field : fields_)
+        fields.push_back({field.FieldName(), field.DataType(), IsJsonTypeOid(field.TypeOid())});
+    return fields;
 }
 
 void TUniQuery::Open() {

@@ -114,6 +114,9 @@ public:
     void Commit() { ExecSQL("COMMIT"); }
     void Rollback() { ExecSQL("ROLLBACK"); }
     bool InTransaction() const;
+    // Runs `work`; inside a transaction within a savepoint of that name, so that a failing
+    // statement leaves the transaction usable. The failure propagates.
+    void InSavepoint(const std::string& name, const std::function<void()>& work);
 
     // The read transaction of the run in progress on this connection (set and cleared by
     // TReadTransaction itself); null outside a run.
@@ -207,6 +210,8 @@ public:
     const TUniField& Fields(int index) const { return fields_.at(index); }
     // Raises "Field '" + name + "' not found" when no column has that name.
     const TUniField& FieldByName(const std::string& name) const;
+    // The columns of the open or described result.
+    std::vector<TResultField> ResultFields() const;
     // The row count of the finished statement (rows affected, or rows returned).
     long long RowsAffected() const { return rowsAffected_; }
     // The server's command tag of the finished statement ("INSERT 0 3", "SELECT 2").

@@ -7,7 +7,6 @@
 
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
-#include "db/UFieldTypes.h"
 #include "db/ULobUnloadSettings.h"
 #include "db/UReadTransaction.h"
 #include "db/UUniConnection.h"
@@ -212,19 +211,12 @@ void TUniDBReader::OpenFirst(int64_t rowCount) {
     if (statements.empty()) return;
     // Described, never run: a query's sample must not do what the query does. The last
     // statement of a script may need the ones before it; it then describes as nothing.
-    bool savepoint = connection.InTransaction();
     try {
-        if (savepoint) connection.ExecSQL("SAVEPOINT vellmar_describe");
         Query->SQL = statements.back();
-        Query->Describe();
-        if (savepoint) connection.ExecSQL("RELEASE SAVEPOINT vellmar_describe");
+        connection.InSavepoint("vellmar_describe", [this] { Query->Describe(); });
     } catch (const std::exception& error) {
         TLog::Global().Debug(std::string("The query cannot be described: ") + error.what());
         Query->Close();
-        if (savepoint) {
-            connection.ExecSQL("ROLLBACK TO SAVEPOINT vellmar_describe");
-            connection.ExecSQL("RELEASE SAVEPOINT vellmar_describe");
-        }
     }
     FillFieldNames();
 }
@@ -243,12 +235,7 @@ void TUniDBReader::FillFieldNames() {
 }
 
 std::vector<TResultField> TUniDBReader::ResultFields() const {
-    std::vector<TResultField> fields;
-    if (!Query) return fields;
-    for (int i = 0; i < Query->FieldCount(); ++i)
-        fields.push_back({Query->Fields(i).FieldName(), Query->Fields(i).DataType(),
-                          IsJsonTypeOid(Query->Fields(i).TypeOid())});
-    return fields;
+    return Query ? Query->ResultFields() : std::vector<TResultField>();
 }
 
 void TUniDBReader::StartCount(const std::string& statement) {
@@ -264,33 +251,25 @@ void TUniDBReader::StartCount(const std::string& statement) {
 }
 
 void TUniDBReader::CountRecords() {
+    const std::string& statement = HeldSql.empty() ? Sql : HeldSql;
     try {
-        RecordCount = CountRows(HeldSql.empty() ? Sql : HeldSql);
+        RecordCount = CountRows(statement);
     } catch (const std::exception& error) {
-        LogCountError(HeldSql.empty() ? Sql : HeldSql, error.what());
+        LogCountError(statement, error.what());
         RecordCount = -1;
     }
 }
 
 int64_t TUniDBReader::CountRows(const std::string& statement) {
     TUniConnection& connection = RequireConnection();
-    bool savepoint = connection.InTransaction();
-    if (savepoint) connection.ExecSQL("SAVEPOINT vellmar_count");
-    try {
+    int64_t rows = -1;
+    connection.InSavepoint("vellmar_count", [&] {
         TUniQuery count(connection);
         count.SQL = CountStatement(statement);
         count.Open();
-        int64_t rows = std::stoll(count.Fields(0).AsString());
-        count.Close();
-        if (savepoint) connection.ExecSQL("RELEASE SAVEPOINT vellmar_count");
-        return rows;
-    } catch (...) {
-        if (savepoint) {
-            connection.ExecSQL("ROLLBACK TO SAVEPOINT vellmar_count");
-            connection.ExecSQL("RELEASE SAVEPOINT vellmar_count");
-        }
-        throw;
-    }
+        rows = std::stoll(count.Fields(0).AsString());
+    });
+    return rows;
 }
 
 void TUniDBReader::PollCount(bool wait) {

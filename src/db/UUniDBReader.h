@@ -65,8 +65,7 @@ private:
     // Counts a statement that only reads: in the background when the run has a snapshot to
     // share, else now.
     void StartCount(const std::string& statement);
-    // select count(1) over the statement; inside a transaction within a savepoint, so a
-    // statement that cannot be counted leaves the transaction usable.
+    // select count(1) over the statement, within a savepoint (see InSavepoint).
     int64_t CountRows(const std::string& statement);
     void PollCount(bool wait);
     void StopCount();
