@@ -8,6 +8,10 @@
 int main(int argc, char** argv) {
 #ifndef VELLMAR_NO_UI
     SetUiUnitsInitializer([argc, argv] { InitializeUiUnits(argc, argv); });
-#endif
+    int exitCode = TVellmar::Main(argc, argv);
+    FinalizeUiUnits();
+    return exitCode;
+#else
     return TVellmar::Main(argc, argv);
+#endif
 }

@@ -44,27 +44,36 @@ int TApp::Run() {
             return kExitRunFailed;
         }
     }
-    windowRun_ = true;
     try {
-        errorLogAppender_ = std::make_unique<TFileLogAppender>(
-            UserFolders::AppDataSubfolder(applicationName_) + "exception.log");
+        BeginWindowRun();
     } catch (const std::exception& e) {
         ErrorReporter().ShowExceptionReport(e.what());
         return kExitStartFailed;
     }
-    errorLogAppender_->SetErrorLevel();
-    TLog::Global().AddAppender(errorLogAppender_.get());
-    TExceptionStat::Start();
     int exitCode = kExitRunFailed;
     try {
         exitCode = RunWindow();
     } catch (const std::exception& e) {
         HandleException(e.what());
     }
+    EndWindowRun();
+    return exitCode;
+}
+
+void TApp::BeginWindowRun() {
+    errorLogAppender_ = std::make_unique<TFileLogAppender>(
+        UserFolders::AppDataSubfolder(applicationName_) + "exception.log");
+    windowRun_ = true;
+    errorLogAppender_->SetErrorLevel();
+    TLog::Global().AddAppender(errorLogAppender_.get());
+    TExceptionStat::Start();
+}
+
+void TApp::EndWindowRun() {
+    if (!errorLogAppender_) return;
     TLog::Global().RemoveAppender(errorLogAppender_.get());
     errorLogAppender_.reset();
     TExceptionStat::Stop();
-    return exitCode;
 }
 
 std::string TApp::GetSystemInfo() const {

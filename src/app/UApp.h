@@ -40,6 +40,13 @@ public:
     virtual int RunWindow() = 0;
     virtual std::string GetSystemInfo() const;
 
+    // The window run's state around its message loop: the flag, the error log file
+    // ("exception.log" in the folder of the application name) and the error statistics.
+    // Run calls them around RunWindow; window tests call them around their own steps.
+    // BeginWindowRun raises when the error log cannot be opened.
+    void BeginWindowRun();
+    void EndWindowRun();
+
     // Errors escaping an event handler of the window run.
     void HandleException(const std::string& message);
     // Shows the error report in a window run; does nothing in a command-line run.

@@ -1,29 +1,34 @@
 #include "ui/UUiUnits.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/UVellmar.h"
 #include "platform/UErrorReport.h"
+#include "ui/UDialogService.h"
+#include "ui/UEventGuard.h"
+#include "ui/UPostgresLogonForm.h"
+#include "ui/UQtText.h"
+#include "ui/USSHHostKeyQuestion.h"
 #include "ui/main/UMainForm.h"
 
 namespace {
 
-// Until the error report dialog exists, errors of the window run show in a message box.
+// Until the error report dialog exists, errors of the window run show in an error box.
 class TMessageBoxErrorReporter : public TErrorReporter {
 public:
     void ShowExceptionReport(const std::string& message) override {
         if (!QApplication::instance()) return TErrorReporter::ShowExceptionReport(message);
-        QMessageBox::critical(QApplication::activeWindow(), "Error Message",
-                              QString::fromStdString(message));
+        Dialogs().ShowError(QApplication::activeWindow(), ToQString(message));
     }
 };
 
 int g_argc = 0;
 char** g_argv = nullptr;
+std::unique_ptr<TVellmarApplication> g_application;
+TSSHHostKeyQuestion g_hostKeyQuestion;
 
 // Qt ends the process when its platform finds no display, so a start without one is told
 // apart first. A platform that needs none (offscreen, vnc, ...) is chosen by name.
@@ -39,14 +44,16 @@ bool HasDisplay() {
 }
 
 int RunMainWindow(TDravelon& app) {
-    if (!HasDisplay()) {
-        std::fputs(
-            "Vellmar: the main window needs a display (DISPLAY or WAYLAND_DISPLAY is not set); "
-            "to export unattended, run it with parameters (see vellmar --help).\n",
-            stderr);
-        return kExitStartFailed;
+    if (!QApplication::instance()) {
+        if (!HasDisplay()) {
+            std::fputs(
+                "Vellmar: the main window needs a display (DISPLAY or WAYLAND_DISPLAY is not "
+                "set); to export unattended, run it with parameters (see vellmar --help).\n",
+                stderr);
+            return kExitStartFailed;
+        }
+        g_application = std::make_unique<TVellmarApplication>(g_argc, g_argv);
     }
-    QApplication application(g_argc, g_argv);
     QApplication::setApplicationName(TVellmar::kTitle);
     TMainForm mainForm(app);
     mainForm.show();
@@ -59,5 +66,12 @@ void InitializeUiUnits(int argc, char** argv) {
     g_argc = argc;
     g_argv = argv;
     SetErrorReporter(std::make_unique<TMessageBoxErrorReporter>());
+    TSSHConnection::SetHostKeyConfirmer(&g_hostKeyQuestion);
+    RegisterPostgresLogonForm();
     TDravelon::SetWindowRunner(RunMainWindow);
+}
+
+void FinalizeUiUnits() {
+    TSSHConnection::SetHostKeyConfirmer(nullptr);
+    g_application.reset();
 }

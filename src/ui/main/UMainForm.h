@@ -9,6 +9,13 @@ class TMainForm : public QMainWindow {
 public:
     explicit TMainForm(TDravelon& app, QWidget* parent = nullptr);
 
+protected:
+    // The first show asks for the logon.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void Logon();
+
     TDravelon& app_;
+    bool shownBefore_ = false;
 };

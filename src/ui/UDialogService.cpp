@@ -1,0 +1,134 @@
+#include "ui/UDialogService.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+QMessageBox::StandardButton StandardButtonOf(TDialogButton button) {
+    switch (button) {
+        case TDialogButton::Ok: return QMessageBox::Ok;
+        case TDialogButton::Cancel: return QMessageBox::Cancel;
+        case TDialogButton::Yes: return QMessageBox::Yes;
+        case TDialogButton::No: return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
+class TQtDialogService : public TDialogService {
+public:
+    void ShowMessage(QWidget* parent, TMessageKind kind, const QString& title,
+                     const QString& text) override {
+        QMessageBox::Icon icon = kind == TMessageKind::Error     ? QMessageBox::Critical
+                                 : kind == TMessageKind::Warning ? QMessageBox::Warning
+                                                                 : QMessageBox::Information;
+        QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+
+    TDialogButton Ask(QWidget* parent, const TQuestion& question) override {
+        QMessageBox box(QMessageBox::Question, question.title, question.text,
+                        QMessageBox::NoButton, parent);
+        for (TDialogButton button : question.buttons) box.addButton(StandardButtonOf(button));
+        box.setDefaultButton(StandardButtonOf(question.defaultButton));
+        box.setEscapeButton(box.button(StandardButtonOf(question.escapeButton)));
+        box.exec();
+        for (TDialogButton button : question.buttons)
+            if (box.clickedButton() == box.button(StandardButtonOf(button))) return button;
+        return question.escapeButton;
+    }
+
+    std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& label,
+                                     const QString& initial) override {
+        bool ok = false;
+        QString text =
+            QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+        if (!ok) return std::nullopt;
+        return text;
+    }
+
+    std::optional<QString> OpenFileName(QWidget* parent, const QString& title,
+                                        const QString& filter, const QString& start) override {
+        return Chosen(QFileDialog::getOpenFileName(parent, title, start, QtFileFilter(filter),
+                                                   nullptr, QFileDialog::DontUseNativeDialog));
+    }
+
+    std::optional<QString> SaveFileName(QWidget* parent, const QString& title,
+                                        const QString& filter, const QString& start) override {
+        return Chosen(QFileDialog::getSaveFileName(parent, title, start, QtFileFilter(filter),
+                                                   nullptr, QFileDialog::DontUseNativeDialog));
+    }
+
+    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                        const QString& start) override {
+        return Chosen(QFileDialog::getExistingDirectory(
+            parent, title, start, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog));
+    }
+
+    bool OpenDocument(const QString& path) override {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    }
+
+private:
+    static std::optional<QString> Chosen(const QString& path) {
+        if (path.isEmpty()) return std::nullopt;
+        return path;
+    }
+};
+
+std::unique_ptr<TDialogService>& InstalledService() {
+    static std::unique_ptr<TDialogService> service;
+    return service;
+}
+
+}  // namespace
+
+bool TDialogService::AskYesNo(QWidget* parent, const QString& title, const QString& text,
+                              TDialogButton defaultButton) {
+    return Ask(parent, {title, text, {TDialogButton::Yes, TDialogButton::No}, defaultButton,
+                        TDialogButton::No}) == TDialogButton::Yes;
+}
+
+bool TDialogService::AskOkCancel(QWidget* parent, const QString& title, const QString& text,
+                                 TDialogButton defaultButton) {
+    return Ask(parent, {title, text, {TDialogButton::Ok, TDialogButton::Cancel}, defaultButton,
+                        TDialogButton::Cancel}) == TDialogButton::Ok;
+}
+
+void TDialogService::ShowError(QWidget* parent, const QString& text) {
+    ShowMessage(parent, TMessageKind::Error, "Error Message", text);
+}
+
+TDialogService& Dialogs() {
+    static TQtDialogService builtIn;
+    TDialogService* installed = InstalledService().get();
+    return installed ? *installed : builtIn;
+}
+
+std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service) {
+    std::unique_ptr<TDialogService> previous = std::move(InstalledService());
+    InstalledService() = std::move(service);
+    return previous;
+}
+
+QString QtFileFilter(const QString& filter) {
+    QStringList parts = filter.split('|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        // Qt reads the patterns from the parentheses of the name, so the name's own list
+        // is replaced by the pattern part, which is what the filter means.
+        QString name = parts[i].trimmed();
+        name.remove(QRegularExpression("\\s*\\([^()]*\\)\\s*$"));
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(';', Qt::SkipEmptyParts))
+            patterns << (pattern.trimmed() == "*.*" ? QString("*") : pattern.trimmed());
+        entries << name + " (" + patterns.join(' ') + ")";
+    }
+    return entries.join(";;");
+}

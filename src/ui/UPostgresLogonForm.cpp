@@ -1,0 +1,276 @@
+#include "ui/UPostgresLogonForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "db/UDBUtil.h"
+#include "db/UPostgresDBDictionary.h"
+#include "db/UPostgresDBLogonOption.h"
+#include "db/USSHConnection.h"
+#include "db/UUniConnection.h"
+#include "platform/URttiUtil.h"
+#include "ui/UDialogService.h"
+#include "ui/UDropDownComboBox.h"
+#include "ui/UEventGuard.h"
+#include "ui/UHelp.h"
+#include "ui/UQtText.h"
+
+namespace {
+
+constexpr const char* kFormName = "PostgresLogonForm";
+const QColor kConnectedColour(0, 128, 0);
+const QColor kFailedColour(Qt::red);
+
+QColor WindowTextColour() {
+    return QApplication::palette().color(QPalette::WindowText);
+}
+
+TPostgresDBLogonOption& PostgresOption(TDBLogonOption& option) {
+    return dynamic_cast<TPostgresDBLogonOption&>(option);
+}
+
+// "logon/" + the provider's name in lower case ("sql server" as "mssql") + "_logon.html".
+QString LogonHelpTopic(const std::string& providerName) {
+    QString provider = ToQString(providerName).toLower();
+    if (provider == "sql server") provider = "mssql";
+    return "logon/" + provider + "_logon.html";
+}
+
+}  // namespace
+
+TPostgresLogonForm::TPostgresLogonForm(TObject* owner)
+    : TDBLogonForm(owner), dialog_(std::make_unique<QDialog>()) {
+    dialog_->setObjectName(kFormName);
+    dialog_->setWindowTitle("Logon");
+    auto named = [](QWidget* widget, const char* name) {
+        widget->setObjectName(name);
+        return widget;
+    };
+    recent_ = static_cast<QComboBox*>(named(new QComboBox, "cbbRecentDatabases"));
+    server_ = static_cast<QLineEdit*>(named(new QLineEdit("127.0.0.1"), "edServer"));
+    port_ = static_cast<QLineEdit*>(named(new QLineEdit("5432"), "edtPort"));
+    port_->setValidator(new QIntValidator(0, 65535, port_));
+    username_ = static_cast<QLineEdit*>(named(new QLineEdit, "edUsername"));
+    password_ = static_cast<QLineEdit*>(named(new QLineEdit, "edPassword"));
+    password_->setEchoMode(QLineEdit::Password);
+    savePassword_ =
+        static_cast<QCheckBox*>(named(new QCheckBox("Save Password"), "chkSavePassword"));
+    database_ = static_cast<TDropDownComboBox*>(named(new TDropDownComboBox, "cbbDatabase"));
+    database_->setEditable(true);
+    database_->setInsertPolicy(QComboBox::NoInsert);
+    database_->setEditText("postgres");
+    useUnicode_ = static_cast<QCheckBox*>(named(new QCheckBox("Use Unicode"), "chkUseUnicode"));
+    useUnicode_->setChecked(true);
+    status_ = static_cast<QLabel*>(named(new QLabel, "lblConnect"));
+    connect_ = static_cast<QPushButton*>(named(new QPushButton("Connect"), "btnConnect"));
+    connect_->setDefault(true);
+    auto* help = static_cast<QPushButton*>(named(new QPushButton("Help"), "btnHelp"));
+    help->setAutoDefault(false);
+    auto* cancel = named(new QPushButton("Cancel"), "btnCancel");
+    static_cast<QPushButton*>(cancel)->setAutoDefault(false);
+
+    auto* fields = new QFormLayout;
+    fields->addRow("Recent Databases", recent_);
+    fields->addRow("Server", server_);
+    fields->addRow("Port", port_);
+    fields->addRow("Username", username_);
+    fields->addRow("Password", password_);
+    fields->addRow("", savePassword_);
+    fields->addRow("Database", database_);
+    fields->addRow("", useUnicode_);
+    recent_->setMinimumWidth(320);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(connect_, QDialogButtonBox::AcceptRole);
+    buttons->addButton(static_cast<QPushButton*>(cancel), QDialogButtonBox::RejectRole);
+    buttons->addButton(help, QDialogButtonBox::HelpRole);
+    auto* layout = new QVBoxLayout(dialog_.get());
+    layout->addLayout(fields);
+    layout->addWidget(status_);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    QObject::connect(static_cast<QPushButton*>(cancel), &QPushButton::clicked, dialog_.get(),
+                     &QDialog::reject);
+    database_->OnDropDown = [this] { Guarded([this] { DatabaseListDropsDown(); }); };
+    ConnectGuarded(recent_, &QComboBox::currentIndexChanged, dialog_.get(),
+                   [this](int) { RecentConnectionChosen(); });
+}
+
+TPostgresLogonForm::~TPostgresLogonForm() = default;
+
+template <class T>
+T* TPostgresLogonForm::Control(const char* name) const {
+    T* control = dialog_->findChild<T*>(name);
+    if (!control)
+        throw EVellmarError(std::string("Can not find '") + name + "' in '" + kFormName + "'");
+    return control;
+}
+
+void TPostgresLogonForm::SetFormUseMode(TFormUseMode mode) {
+    bool first = FormUseMode() == TFormUseMode::fumConfig;
+    TDBLogonForm::SetFormUseMode(mode);
+    auto* connect = Control<QPushButton>("btnConnect");
+    auto* help = Control<QPushButton>("btnHelp");
+    Control<QLabel>("lblConnect");
+    if (first) {
+        ConnectGuarded(connect, &QPushButton::clicked, dialog_.get(),
+                       [this](bool) { ConnectClicked(); });
+        ConnectGuarded(help, &QPushButton::clicked, dialog_.get(), [this](bool) {
+            ShowHelpPage(dialog_.get(), LogonHelpTopic(Connection()->ProviderName));
+        });
+    }
+    if (mode == TFormUseMode::fumSingleLogon) {
+        dialog_->setWindowTitle("Logon - Vellmar");
+        SetStatus("Not Connected.", WindowTextColour());
+        connect->setText("Connect");
+    }
+}
+
+void TPostgresLogonForm::ShowModal() {
+    dialog_->exec();
+}
+
+void TPostgresLogonForm::ShowErrorMessage(const std::string& text) {
+    Dialogs().ShowError(QApplication::activeWindow(), ToQString(text));
+}
+
+void TPostgresLogonForm::InitForm() {
+    std::vector<std::string> names = DBLogonOption()->RecentConnectionNames();
+    Control<QComboBox>("cbbRecentDatabases");
+    fillingRecent_ = true;
+    recent_->clear();
+    for (const std::string& name : names) recent_->addItem(ToQString(name));
+    fillingRecent_ = false;
+    if (names.empty()) {
+        server_->setText("localhost");
+        return;
+    }
+    std::string initial = InitialConnectionName(names);
+    fillingRecent_ = true;
+    recent_->setCurrentText(ToQString(initial));
+    fillingRecent_ = false;
+    SelectRecentConnection(initial);
+}
+
+void TPostgresLogonForm::RecentConnectionChosen() {
+    if (fillingRecent_ || recent_->currentIndex() < 0) return;
+    SelectRecentConnection(ToStdString(recent_->currentText()));
+}
+
+bool TPostgresLogonForm::ValidateInput() {
+    if (!server_->text().trimmed().isEmpty()) return true;
+    Dialogs().ShowMessage(dialog_.get(), TMessageKind::Information, "Vellmar",
+                          "Please input Server.");
+    server_->setFocus();
+    return false;
+}
+
+void TPostgresLogonForm::OptionToForm(const TDBLogonOption& option) {
+    const auto& pg = dynamic_cast<const TPostgresDBLogonOption&>(option);
+    username_->setText(ToQString(pg.Username));
+    password_->setText(ToQString(pg.Password));
+    savePassword_->setChecked(pg.SavePassword);
+    server_->setText(ToQString(pg.Server));
+    port_->setText(QString::number(pg.PortNumber()));
+    database_->setEditText(ToQString(pg.Database));
+    useUnicode_->setChecked(StrToBoolDef(pg.UseUnicode, false));
+}
+
+void TPostgresLogonForm::FormToOption(TDBLogonOption& option) {
+    TPostgresDBLogonOption& pg = PostgresOption(option);
+    pg.Username = ToStdString(username_->text().trimmed());
+    pg.Password = ToStdString(password_->text().trimmed());
+    pg.Server = ToStdString(server_->text().trimmed());
+    pg.Database = ToStdString(database_->currentText().trimmed());
+    pg.Port = ToStdString(port_->text());
+    pg.SavePassword = savePassword_->isChecked();
+    pg.UseUnicode = useUnicode_->isChecked() ? "True" : "False";
+}
+
+void TPostgresLogonForm::SetStatus(const QString& text, const QColor& color) {
+    status_->setText(text);
+    QPalette palette = status_->palette();
+    palette.setColor(QPalette::WindowText, color);
+    status_->setPalette(palette);
+}
+
+void TPostgresLogonForm::ConnectClicked() {
+    if (!ValidateInput()) return;
+    SetStatus("Connecting ...", WindowTextColour());
+    status_->repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        BeforeConnect();
+        ConnectAndRemember();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        SetStatus("Cannot Connect.", kFailedColour);
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    SetStatus("Connected.", kConnectedColour);
+    dialog_->accept();
+}
+
+void TPostgresLogonForm::DatabaseListDropsDown() {
+    if (databasesListed_ && database_->currentText() == databaseTextAfterListing_) return;
+    ListDatabases();
+}
+
+void TPostgresLogonForm::ListDatabases() {
+    if (!ValidateInput()) return;
+    TDBLogonOption& option = *DBLogonOption();
+    TUniConnection& connection = *Connection();
+    FormToOption(option);
+    // Without a database name libpq would take the user's name, which seldom exists; the
+    // maintenance databases do on every server.
+    std::string lastError;
+    for (const char* maintenanceDatabase : {"postgres", "template1"}) {
+        option.ApplyToConnections(connection, SSHConnection());
+        connection.Database = maintenanceDatabase;
+        try {
+            ConnectDatabase();
+            lastError.clear();
+            break;
+        } catch (const EDatabaseError& e) {
+            lastError = e.what();
+        }
+    }
+    if (!lastError.empty()) {
+        Dialogs().ShowError(dialog_.get(), ToQString(lastError));
+        return;
+    }
+    std::vector<std::string> names;
+    try {
+        TPostgresDBDictionary dictionary;
+        dictionary.SetConnection(&connection);
+        names = dictionary.GetDatabases();
+    } catch (...) {
+        connection.Disconnect();
+        throw;
+    }
+    connection.Disconnect();
+    QString typed = database_->currentText();
+    database_->clear();
+    for (const std::string& name : names) database_->addItem(ToQString(name));
+    if (!names.empty()) {
+        int index = database_->findText(typed);
+        database_->setCurrentIndex(index >= 0 ? index : 0);
+    } else {
+        database_->setEditText(typed);
+    }
+    databaseTextAfterListing_ = database_->currentText();
+    databasesListed_ = true;
+}
+
+void RegisterPostgresLogonForm() {
+    TRttiUtil::RegisterType<TPostgresLogonForm>(QualifiedClassName("Postgres", "LogonForm"));
+}

@@ -1,0 +1,269 @@
+// The logon dialog on the real widgets against the test server: defaults, input check,
+// failed and successful connects and what they remember, the recent list, the database
+// listing, and the question about an unknown SSH server key.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "app/UVellmar.h"
+#include "db/UDBLogon.h"
+#include "db/UDBObjectFactory.h"
+#include "db/UPostgresDBLogonOption.h"
+#include "platform/UUserFolders.h"
+#include "support/UPgTestSupport.h"
+#include "support/UTestSupport.h"
+#include "ui/support/UUiTest.h"
+
+namespace {
+
+class UiLogon : public TUiPgTest {
+protected:
+    TDBLogon& Logon() const { return App().SourceDBObjectFactory()->GetDBLogon(); }
+    TPostgresDBLogonOption& Option() const {
+        return dynamic_cast<TPostgresDBLogonOption&>(Logon().GetLogonOption());
+    }
+
+    // Shows the dialog as the main window does and runs `act` on it; true when the logon
+    // connected.
+    bool LogonWith(std::function<void(QWidget&)> act) {
+        bool acted = false;
+        WhenShown("PostgresLogonForm", [&](QWidget& dialog) {
+            acted = true;
+            act(dialog);
+        });
+        Logon().Logoff();
+        bool connected = Logon().LogonByForm();
+        EXPECT_TRUE(acted) << "the logon dialog never showed";
+        return connected;
+    }
+
+    static void Fill(QWidget& dialog, const std::string& user, const std::string& password,
+                     const std::string& database) {
+        Type(Find(dialog, "edServer"), QString::fromStdString(PgTest::Host()));
+        Type(Find(dialog, "edtPort"), QString::fromStdString(PgTest::Port()));
+        Type(Find(dialog, "edUsername"), QString::fromStdString(user));
+        Type(Find(dialog, "edPassword"), QString::fromStdString(password));
+        Type(Find(dialog, "cbbDatabase"), QString::fromStdString(database));
+    }
+
+    static QColor StatusColour(QWidget& dialog) {
+        return Find<QLabel>(dialog, "lblConnect").palette().color(QPalette::WindowText);
+    }
+
+    static std::string Text(QWidget& dialog, const char* name) {
+        if (auto* edit = dialog.findChild<QLineEdit*>(name)) return edit->text().toStdString();
+        return Find<QComboBox>(dialog, name).currentText().toStdString();
+    }
+};
+
+}  // namespace
+
+TEST_F(UiLogon, WithoutHistoryItShowsTheDefaultsAndAsksForAServer) {
+    EXPECT_FALSE(LogonWith([&](QWidget& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Logon - Vellmar");
+        EXPECT_EQ(Find<QComboBox>(dialog, "cbbRecentDatabases").count(), 0);
+        EXPECT_EQ(Text(dialog, "edServer"), "localhost");
+        EXPECT_EQ(Text(dialog, "edtPort"), "5432");
+        EXPECT_EQ(Text(dialog, "edUsername"), "");
+        EXPECT_EQ(Text(dialog, "cbbDatabase"), "postgres");
+        EXPECT_TRUE(Find<QCheckBox>(dialog, "chkUseUnicode").isChecked());
+        EXPECT_FALSE(Find<QCheckBox>(dialog, "chkSavePassword").isChecked());
+        EXPECT_EQ(Find<QLineEdit>(dialog, "edPassword").echoMode(), QLineEdit::Password);
+        EXPECT_EQ(Find<QLabel>(dialog, "lblConnect").text().toStdString(), "Not Connected.");
+        EXPECT_TRUE(Find<QPushButton>(dialog, "btnConnect").isDefault());
+
+        Type(Find(dialog, "edServer"), "  ");
+        Click(Find(dialog, "btnConnect"));
+        EXPECT_EQ(Dialogs().Texts("Information"), std::vector<std::string>{"Please input Server."});
+        EXPECT_EQ(Find<QLabel>(dialog, "lblConnect").text().toStdString(), "Not Connected.");
+        EXPECT_TRUE(dialog.isVisible());
+    }));
+    EXPECT_TRUE(Option().RecentConnectionNames().empty());
+}
+
+// A wrong password says why and stores nothing; the right one connects, closes the dialog
+// and is remembered under its name (a "\" in it comes back as typed).
+TEST_F(UiLogon, AFailedConnectStoresNothingAndASuccessfulOneIsRemembered) {
+    std::string database = PgTest::CreateDatabase();
+    std::string user = "dom\\" + PgTest::UniqueName("u");
+    PgTest::Exec({"CREATE ROLE \"" + user + "\" LOGIN PASSWORD 'right'",
+                  "GRANT CONNECT ON DATABASE " + database + " TO \"" + user + "\""});
+    std::string name = user + "@" + PgTest::Host() + ":" + PgTest::Port() + ":" + database;
+    QString status;
+    QColor colour;
+    bool closedWhenConnected = false;
+    EXPECT_TRUE(LogonWith([&](QWidget& dialog) {
+        Fill(dialog, user, "wrong", database);
+        Click(Find(dialog, "btnConnect"));
+        EXPECT_EQ(Find<QLabel>(dialog, "lblConnect").text().toStdString(), "Cannot Connect.");
+        EXPECT_EQ(StatusColour(dialog), QColor(Qt::red));
+        std::vector<std::string> errors = Dialogs().Texts("Error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("password authentication failed"), std::string::npos)
+            << errors[0];
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(Option().RecentConnectionNames().empty());
+        EXPECT_EQ(Option().LastConnectionName(), "");
+
+        Type(Find(dialog, "edPassword"), "right");
+        Click(Find(dialog, "btnConnect"));
+        status = Find<QLabel>(dialog, "lblConnect").text();
+        colour = StatusColour(dialog);
+        closedWhenConnected = !dialog.isVisible();
+    }));
+    EXPECT_EQ(status.toStdString(), "Connected.");
+    EXPECT_EQ(colour, QColor(0, 128, 0));
+    EXPECT_TRUE(closedWhenConnected);
+    EXPECT_EQ(Option().RecentConnectionNames(), std::vector<std::string>{name});
+    EXPECT_EQ(Option().LastConnectionName(), name);
+    std::string log = TestSupport::ReadFile(UserFolders::AppDataSubfolder("vellmar") +
+                                            "exception.log");
+    EXPECT_NE(log.find("password authentication failed"), std::string::npos) << log;
+
+    EXPECT_FALSE(LogonWith([&](QWidget& dialog) {
+        EXPECT_EQ(Text(dialog, "cbbRecentDatabases"), name);
+        EXPECT_EQ(Text(dialog, "edUsername"), user);
+        EXPECT_EQ(Text(dialog, "cbbDatabase"), database);
+        EXPECT_EQ(Text(dialog, "edPassword"), "");
+    }));
+}
+
+TEST_F(UiLogon, ChoosingARecentConnectionFillsTheBoxes) {
+    struct Stored {
+        const char* name;
+        const char* server;
+        const char* port;
+        const char* user;
+        const char* database;
+        bool savePassword;
+        const char* unicode;
+    };
+    const Stored stored[] = {
+        {"ann@db1:6543:sales", "db1", "6543", "ann", "sales", true, "True"},
+        {"bob@db2:5432:stock", "db2", "5432", "bob", "stock", false, "False"},
+    };
+    for (const Stored& s : stored) {
+        TPostgresDBLogonOption option;
+        option.Server = s.server;
+        option.Port = s.port;
+        option.Username = s.user;
+        option.Database = s.database;
+        option.Password = s.savePassword ? "secret" : "";
+        option.SavePassword = s.savePassword;
+        option.UseUnicode = s.unicode;
+        option.SaveToRegistry(s.name);
+    }
+    Option().SetLastConnectionName(stored[1].name);
+    LogonWith([&](QWidget& dialog) {
+        auto& recent = Find<QComboBox>(dialog, "cbbRecentDatabases");
+        ASSERT_EQ(recent.count(), 2);
+        for (const Stored* s : {&stored[1], &stored[0]}) {
+            SCOPED_TRACE(s->name);
+            recent.setCurrentIndex(recent.findText(s->name));
+            EXPECT_EQ(Text(dialog, "cbbRecentDatabases"), s->name);
+            EXPECT_EQ(Text(dialog, "edServer"), s->server);
+            EXPECT_EQ(Text(dialog, "edtPort"), s->port);
+            EXPECT_EQ(Text(dialog, "edUsername"), s->user);
+            EXPECT_EQ(Text(dialog, "cbbDatabase"), s->database);
+            EXPECT_EQ(Text(dialog, "edPassword"), s->savePassword ? "secret" : "");
+            EXPECT_EQ(Find<QCheckBox>(dialog, "chkSavePassword").isChecked(), s->savePassword);
+            EXPECT_EQ(Find<QCheckBox>(dialog, "chkUseUnicode").isChecked(),
+                      std::string(s->unicode) == "True");
+        }
+    });
+}
+
+// The database box lists the server's databases when it drops down, keeping a typed name
+// that exists; a changed text lists again; a refused logon says why and lists nothing.
+TEST_F(UiLogon, TheDatabaseBoxListsTheServersDatabases) {
+    std::string database = PgTest::CreateDatabase();
+    LogonWith([&](QWidget& dialog) {
+        auto& box = Find<QComboBox>(dialog, "cbbDatabase");
+        Fill(dialog, PgTest::User(), PgTest::Password(), database);
+        box.showPopup();
+        box.hidePopup();
+        EXPECT_NE(box.findText("postgres"), -1);
+        EXPECT_EQ(box.findText("template0"), -1);
+        EXPECT_EQ(box.currentText().toStdString(), database);
+
+        Type(box, "no_such_database");
+        box.showPopup();
+        box.hidePopup();
+        EXPECT_EQ(box.currentIndex(), 0) << "a name that does not exist gives the first";
+        EXPECT_EQ(box.currentText(), box.itemText(0));
+        EXPECT_TRUE(Dialogs().Texts("Error").empty());
+
+        Type(Find(dialog, "edPassword"), "wrong");
+        Type(box, database.c_str());
+        int listed = box.count();
+        box.showPopup();
+        box.hidePopup();
+        std::vector<std::string> errors = Dialogs().Texts("Error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("password authentication failed"), std::string::npos)
+            << errors[0];
+        EXPECT_EQ(box.count(), listed);
+    });
+    EXPECT_FALSE(Logon().IsConnected());
+}
+
+// A remembered connection through the SSH tunnel asks about the server's unknown key: Cancel
+// refuses the logon, OK trusts and stores the key, and the next logon asks nothing.
+TEST_F(UiLogon, AnUnknownSSHServerKeyIsAskedAboutOnce) {
+    auto env = [](const char* name) -> std::string {
+        const char* value = std::getenv(name);
+        return value ? value : "";
+    };
+    if (env("VELLMAR_TEST_SSH_PORT").empty()) GTEST_SKIP() << "no test sshd";
+    TPostgresDBLogonOption option;
+    option.Server = "127.0.0.1";
+    option.Port = PgTest::Port();
+    option.Username = PgTest::User();
+    option.Password = PgTest::Password();
+    option.SavePassword = true;
+    option.Database = "postgres";
+    option.UseSSH = true;
+    option.SSHOption.SSHHost = "127.0.0.1";
+    option.SSHOption.SSHPort = std::stoi(env("VELLMAR_TEST_SSH_PORT"));
+    option.SSHOption.SSHUserName = env("VELLMAR_TEST_SSH_USER");
+    option.SSHOption.SSHPassword = env("VELLMAR_TEST_SSH_PASSWORD");
+    option.SSHOption.SSHSavePassword = true;
+    option.SaveToRegistry("through the tunnel");
+    Option().SetLastConnectionName("through the tunnel");
+
+    EXPECT_TRUE(LogonWith([&](QWidget& dialog) {
+        Dialogs().Answer(TDialogButton::Cancel);
+        Click(Find(dialog, "btnConnect"));
+        EXPECT_EQ(Find<QLabel>(dialog, "lblConnect").text().toStdString(), "Cannot Connect.");
+        EXPECT_EQ(Dialogs().Texts("Error").size(), 1u);
+
+        Dialogs().Answer(TDialogButton::Ok);
+        Click(Find(dialog, "btnConnect"));
+    }));
+    std::vector<TScriptedDialogs::TAsked> questions;
+    for (const auto& asked : Dialogs().Asked())
+        if (asked.kind == "Question") questions.push_back(asked);
+    ASSERT_EQ(questions.size(), 2u);
+    const std::string& text = questions[0].text;
+    EXPECT_EQ(text.rfind("The authenticity of server can not be verified.\r\n"
+                         "Fingerprint for the key received from server: ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find(" bits.\r\nAre you sure you want to continue connecting?"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(questions[0].defaultButton, TDialogButton::Cancel);
+    EXPECT_EQ(questions[0].escapeButton, TDialogButton::Cancel);
+
+    Dialogs().ClearAsked();
+    EXPECT_TRUE(LogonWith([&](QWidget& dialog) { Click(Find(dialog, "btnConnect")); }));
+    EXPECT_TRUE(Dialogs().Texts("Question").empty());
+    Logon().Logoff();
+}
