@@ -105,3 +105,16 @@ void TUiPgTest::SetUp() {
     if (PgTest::Host().empty()) GTEST_SKIP() << "PGHOST is not set: no PostgreSQL server";
     TUiTest::SetUp();
 }
+
+std::string TUiPgTest::DemoDatabase() {
+    static std::string database;
+    if (!database.empty()) return database;
+    std::string name = PgTest::CreateDatabase();
+    TestSupport::TRunResult result = TestSupport::RunProgram(
+        "psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", name, "-f",
+                 VELLMAR_SOURCE_DIR "/scripts/demo.sql"});
+    if (result.exitCode != 0)
+        throw std::runtime_error("the demo database could not be made: " + result.err);
+    database = name;
+    return database;
+}

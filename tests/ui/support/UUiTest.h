@@ -74,4 +74,6 @@ private:
 class TUiPgTest : public TUiTest {
 protected:
     void SetUp() override;
+    // A database made once per test binary from the demo script (scripts/demo.sql).
+    static std::string DemoDatabase();
 };

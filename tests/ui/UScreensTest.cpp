@@ -1,0 +1,69 @@
+// Renders the windows as a person sees them, with the demo data. With VELLMAR_SCREENS_DIR set
+// (scripts/screens, on a real X server) each image is written there as NN-window.png for
+// review; otherwise the images are only checked to show something.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <cstdlib>
+
+#include "app/UVellmar.h"
+#include "db/UDBLogon.h"
+#include "db/UDBObjectFactory.h"
+#include "db/UPostgresDBLogonOption.h"
+#include "support/UPgTestSupport.h"
+#include "ui/support/UUiTest.h"
+
+namespace {
+
+class Screens : public TUiPgTest {
+protected:
+    // Checks that the window renders to more than one colour and keeps the image.
+    static void Keep(QWidget& window, const QString& fileName) {
+        QImage image = window.grab().toImage();
+        ASSERT_FALSE(image.isNull()) << fileName.toStdString();
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 2)
+            for (int x = 0; x < image.width() && !varied; x += 2)
+                varied = image.pixel(x, y) != image.pixel(0, 0);
+        EXPECT_TRUE(varied) << fileName.toStdString() << " is blank";
+        const char* folder = std::getenv("VELLMAR_SCREENS_DIR");
+        if (folder && *folder) {
+            EXPECT_TRUE(image.save(QDir(folder).filePath(fileName))) << fileName.toStdString();
+        }
+    }
+
+    TDBLogon& Logon() const { return App().SourceDBObjectFactory()->GetDBLogon(); }
+
+    void ShowLogon(std::function<void(QWidget&)> act) {
+        WhenShown("PostgresLogonForm", std::move(act));
+        Logon().Logoff();
+        Logon().LogonByForm();
+    }
+};
+
+}  // namespace
+
+TEST_F(Screens, LogonDialog) {
+    std::string demo = DemoDatabase();
+    ShowLogon([](QWidget& dialog) { Keep(dialog, "01-logon-empty.png"); });
+
+    TPostgresDBLogonOption remembered;
+    remembered.Server = PgTest::Host();
+    remembered.Port = PgTest::Port();
+    remembered.Username = PgTest::User();
+    remembered.Database = demo;
+    remembered.UseUnicode = "True";
+    std::string name = PgTest::User() + "@" + PgTest::Host() + ":" + PgTest::Port() + ":" + demo;
+    remembered.SaveToRegistry(name);
+    remembered.SetLastConnectionName(name);
+    ShowLogon([&](QWidget& dialog) {
+        Keep(dialog, "02-logon-history.png");
+        Type(Find(dialog, "edPassword"), "not the password");
+        Click(Find(dialog, "btnConnect"));
+        Keep(dialog, "03-logon-failed.png");
+    });
+    EXPECT_EQ(Dialogs().Texts("Error").size(), 1u);
+}
