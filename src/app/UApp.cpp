@@ -61,12 +61,15 @@ int TApp::Run() {
 }
 
 void TApp::BeginWindowRun() {
-    errorLogAppender_ = std::make_unique<TFileLogAppender>(
-        UserFolders::AppDataSubfolder(applicationName_) + "exception.log");
+    errorLogAppender_ = std::make_unique<TFileLogAppender>(ErrorLogFileName());
     windowRun_ = true;
     errorLogAppender_->SetErrorLevel();
     TLog::Global().AddAppender(errorLogAppender_.get());
     TExceptionStat::Start();
+}
+
+std::string TApp::ErrorLogFileName() const {
+    return UserFolders::AppDataSubfolder(applicationName_) + "exception.log";
 }
 
 void TApp::EndWindowRun() {

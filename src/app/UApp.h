@@ -53,6 +53,9 @@ public:
     void ShowError(const std::string& text);
 
     const std::string& ApplicationName() const { return applicationName_; }
+    // The error log of window runs: "exception.log" in the per-user data folder named after
+    // the application (created when missing; "Cannot create ..." when it cannot be).
+    std::string ErrorLogFileName() const;
     const std::vector<std::string>& Params() const { return params_; }
 
     // The program file's name without folder and with the first ".exe" removed

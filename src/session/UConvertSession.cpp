@@ -133,14 +133,18 @@ std::optional<TConvertTypeOptions> ReadConvertType(const std::string& fileName) 
     return std::nullopt;
 }
 
+std::string ReadSessionDestFormat(const std::string& fileName) {
+    TIniFile ini(ExpandFileName(fileName));
+    std::string dest = ini.ReadString("Unload", "DestType", "");
+    // The old words name no format (a SelectFileSet file's own DestType included).
+    if (dest.empty() || dest == "SelectFile" || dest == "SelectFileSet")
+        dest = ini.ReadString("Unload", "FileType", "");
+    return StrUtil::SameText(dest, "CSV") ? "Txt" : dest;
+}
+
 void ReplaceOldDestWords(TConvertTypeOptions& convertType, const std::string& fileName) {
     bool file = convertType.DestType == "SelectFile";
     if (!file && convertType.DestType != "SelectFileSet") return;
-    TIniFile ini(ExpandFileName(fileName));
-    std::string dest = ini.ReadString("Unload", "DestType", "");
-    // The old word itself is no format either (a SelectFileSet file's own DestType).
-    if (dest.empty() || dest == "SelectFile" || dest == "SelectFileSet")
-        dest = ini.ReadString("Unload", "FileType", "");
-    if (StrUtil::SameText(dest, "CSV")) dest = "Txt";
+    std::string dest = ReadSessionDestFormat(fileName);
     convertType.DestType = file ? dest : dest + "Set";
 }

@@ -77,8 +77,12 @@ private:
 // no such section or its SourceType or DestType is empty. Raises EInOutError when the file
 // cannot be read.
 std::optional<TConvertTypeOptions> ReadConvertType(const std::string& fileName);
+// The destination format a session file names: key DestType of section "Unload", or key
+// FileType when that is empty or an old word ("SelectFile", "SelectFileSet"); "CSV" in any
+// letter case is "Txt".
+std::string ReadSessionDestFormat(const std::string& fileName);
 // Files of an earlier format name the destination "SelectFile" or "SelectFileSet"; the
-// format then comes from key DestType or FileType of section "Unload" ("CSV" is "Txt").
+// format then comes from ReadSessionDestFormat.
 void ReplaceOldDestWords(TConvertTypeOptions& convertType, const std::string& fileName);
 // The file name as the session files are read: a full path.
 std::string ExpandFileName(const std::string& fileName);

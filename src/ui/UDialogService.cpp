@@ -71,8 +71,11 @@ public:
             parent, title, start, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog));
     }
 
-    bool OpenDocument(const QString& path) override {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    bool OpenDocument(const QString& pathOrAddress) override {
+        QUrl address(pathOrAddress);
+        if (address.scheme().size() > 1) return QDesktopServices::openUrl(address);
+        return QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QFileInfo(pathOrAddress).absoluteFilePath()));
     }
 
 private:

@@ -39,8 +39,9 @@ public:
                                                 const QString& filter, const QString& start) = 0;
     virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
                                                 const QString& start) = 0;
-    // Opens a local file with the desktop's viewer for its type; false when that failed.
-    virtual bool OpenDocument(const QString& path) = 0;
+    // Opens a local file, or an address ("https:", "mailto:"), with the desktop's handler
+    // for it; false when that failed.
+    virtual bool OpenDocument(const QString& pathOrAddress) = 0;
 
     // Yes/No and OK/Cancel questions; true for Yes or OK. Escape answers No or Cancel;
     // a question whose Yes or OK destroys something passes No or Cancel as its default.

@@ -1,0 +1,39 @@
+#pragma once
+// Windows of other parts of the program that the main window opens: the query window, the
+// batch-file, start-task and scheduled-task dialogs, and the create-table dialog. The library
+// that builds each window installs its hook at start-up; a hook that is not installed
+// makes the command say that the window is missing from this build.
+#include <QString>
+#include <functional>
+#include <string>
+
+class QWidget;
+class TDBObjectFactory;
+
+struct TMainWindowHooks {
+    // A new, empty query window on the factory's connection (owned by the caller).
+    std::function<QWidget*(TDBObjectFactory& factory)> createQueryWindow;
+    // Loads a file's text into a query window's editor.
+    std::function<void(QWidget& queryWindow, const std::string& fileName)> loadSqlFile;
+    // Puts a statement into a query window's editor and runs it.
+    std::function<void(QWidget& queryWindow, const std::string& sql)> runStatement;
+    // The batch-file dialog with no session preset; returns when it closes.
+    std::function<void(QWidget* owner)> showBatchFileDialog;
+    // The start-task dialog; returns when it closes.
+    std::function<void(QWidget* owner)> showStartTask;
+    // Whether the start-task dialog is offered once after the first logon.
+    std::function<bool()> startTaskOnLogon;
+    // The list of scheduled tasks; returns when it closes.
+    std::function<void(QWidget* owner)> showTaskScheduler;
+    // The new-table flow on the factory's database.
+    std::function<void(QWidget* owner, TDBObjectFactory& factory)> createTable;
+    // The view-only create-table dialog showing a table's structure.
+    std::function<void(QWidget* owner, TDBObjectFactory& factory, const std::string& schema,
+                       const std::string& table)>
+        viewTableStruct;
+};
+
+TMainWindowHooks& MainWindowHooks();
+
+// Says that `window` is not part of this build.
+void ReportMissingWindow(QWidget* owner, const QString& window);

@@ -1,0 +1,255 @@
+// The main window: commands in both logon states, captions, the new-export and open-session
+// flows up to the wizard launcher, the database information, the log and the error log.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "db/UUniConnection.h"
+#include "db/UDBObjectFactory.h"
+#include "platform/ULog.h"
+#include "session/UConvertTypeOptions.h"
+#include "support/UTestSupport.h"
+#include "ui/main/UMainWindowHooks.h"
+#include "ui/main/USelectDestFileTypeDlg.h"
+#include "ui/main/UWizardLauncher.h"
+#include "ui/main/UMainWindowFixture.h"
+
+namespace {
+
+class UiMainWindow : public TMainWindowTest {
+protected:
+    void SetUp() override {
+        TMainWindowTest::SetUp();
+        if (IsSkipped()) return;
+        SetWizardLauncher([this](QWidget*, const TConvertTypeOptions& options,
+                                 const std::string& sessionFile) {
+            launched_.push_back(options.ConvertType + "/" + options.SourceType + "/" +
+                                options.DestType + (sessionFile.empty() ? "" : " " + sessionFile));
+        });
+        // Query windows of this test: plain widgets.
+        MainWindowHooks().createQueryWindow = [](TDBObjectFactory&) { return new QWidget; };
+    }
+    void TearDown() override {
+        SetWizardLauncher(nullptr);
+        MainWindowHooks().createQueryWindow = nullptr;
+        TMainWindowTest::TearDown();
+    }
+
+    // Whether each command of the window is enabled: actions by name, toolbar buttons and
+    // the "Open Session" submenu.
+    std::map<std::string, bool> CommandStates() const {
+        std::map<std::string, bool> states;
+        for (QAction* action : window_->findChildren<QAction*>())
+            if (!action->objectName().isEmpty() && !action->objectName().startsWith("actTab"))
+                states[action->objectName().toStdString()] = action->isEnabled();
+        for (const char* name : {"tbExport", "tbSessions", "tbSqlQuery", "tbSelectTask"})
+            states[name] = Find(*window_, name).isEnabled();
+        states["mnuOpenSession"] = Find<QMenu>(*window_, "mnuOpenSession").isEnabled();
+        return states;
+    }
+
+    // Starts a new export through the action, choosing `format` in the file-type dialog
+    // (empty: the dialog is closed without OK).
+    void NewExport(const char* action, const std::string& format) {
+        WhenShown("SelectDestFileTypeDlg", [&](QWidget& dialog) {
+            if (format.empty()) return;
+            Find<QRadioButton>(dialog, QString::fromStdString("rb" + format)).click();
+            Click(Find(dialog, "btnOK"));
+        });
+        Trigger(action);
+    }
+
+    std::vector<std::string> launched_;
+};
+
+}  // namespace
+
+TEST_F(UiMainWindow, CommandsFollowTheLogonStateAndTheCaptionSaysWhere) {
+    std::string database = PgTest::CreateDatabase();
+    // Enabled in each state: logged off, logged on. Help addresses are not set here.
+    const std::map<std::string, std::pair<bool, bool>> expected = {
+        {"actLogon", {true, false}},
+        {"actLogoff", {false, true}},
+        {"actExportTableToFile", {false, true}},
+        {"actExportSimilarTablesToFile", {false, true}},
+        {"actExportTablesToFiles", {false, true}},
+        {"actExportQueryToFile", {false, true}},
+        {"actExportTableToFileSession", {false, true}},
+        {"actExportSimilarTablesToFileSession", {false, true}},
+        {"actExportTablesToFilesSession", {false, true}},
+        {"actExportQueryToFileSession", {false, true}},
+        {"actSqlQuery", {false, true}},
+        {"actOpenSqlFile", {false, true}},
+        {"actCreateBatchFile", {false, true}},
+        {"tbExport", {false, true}},
+        {"tbSessions", {false, true}},
+        {"tbSqlQuery", {false, true}},
+        {"tbSelectTask", {false, true}},
+        {"mnuOpenSession", {false, true}},
+        {"actExit", {true, true}},
+        {"miDatabaseInformation", {true, true}},
+        {"miScheduledTasks", {true, true}},
+        {"miContent", {true, true}},
+        {"miShowLog", {true, true}},
+        {"miOpenExceptionFile", {true, true}},
+        {"miAbout", {true, true}},
+        {"miHomepage", {false, false}},
+        {"miSupportEmail", {false, false}},
+        {"miCheckUpdate", {false, false}},
+        {"miArrange", {false, false}},
+        {"miCascade", {false, false}},
+        {"miClose", {false, false}},
+        {"miMinimizeAll", {false, false}},
+        {"miTileHorizontally", {false, false}},
+        {"miTileVertically", {false, false}},
+    };
+    auto expectStates = [&](bool loggedOn) {
+        std::map<std::string, bool> states = CommandStates();
+        // The tree's five commands belong to the tree (their own test).
+        for (const char* tree : {"actRefresh", "actCreateTable", "actDropTable",
+                                 "actViewTableStruct", "actViewTableData"})
+            states.erase(tree);
+        ASSERT_EQ(states.size(), expected.size());
+        for (const auto& [name, enabled] : expected)
+            EXPECT_EQ(states.at(name), loggedOn ? enabled.second : enabled.first)
+                << name << (loggedOn ? " logged on" : " logged off");
+    };
+
+    TMainForm& window = ShowMainWindow("");
+    expectStates(false);
+    EXPECT_EQ(window.windowTitle().toStdString(), "Vellmar");
+
+    LogonTo(database);
+    Trigger("actLogon");
+    expectStates(true);
+    EXPECT_EQ(window.windowTitle().toStdString(), "Vellmar -- " + ConnectionName(database));
+
+    // Two query windows; the Window menu works while they exist, logoff closes them.
+    Trigger("actSqlQuery");
+    Trigger("actSqlQuery");
+    auto& tabs = Find<QTabBar>(window, "tabPages");
+    EXPECT_EQ(tabs.count(), 2);
+    EXPECT_EQ(tabs.tabText(0).toStdString(), " Query");
+    EXPECT_TRUE(Find<QAction>(window, "miCascade").isEnabled());
+    Trigger("actLogoff");
+    EXPECT_TRUE(WaitFor([&] { return Find<QMdiArea>(window, "mdiArea").subWindowList().isEmpty(); }));
+    EXPECT_EQ(tabs.count(), 0);
+    EXPECT_FALSE(tabs.isVisible());
+    expectStates(false);
+    EXPECT_EQ(window.windowTitle().toStdString(), "Vellmar -- Not Logged On");
+    EXPECT_FALSE(App().SourceDBObjectFactory()->GetConnection().Connected());
+
+    // A cancelled logon leaves everything as it was.
+    LogonTo("");
+    Trigger("actLogon");
+    expectStates(false);
+    EXPECT_EQ(window.windowTitle().toStdString(), "Vellmar -- Not Logged On");
+}
+
+TEST_F(UiMainWindow, ANewExportHandsTheChosenFormatToTheWizard) {
+    ShowMainWindow(PgTest::CreateDatabase());
+    struct Kind {
+        const char* action;
+        const char* convertType;
+        const char* sourceType;
+        const char* suffix;
+    };
+    const Kind kinds[] = {
+        {"actExportTableToFile", "TableToSelectFile", "Table", ""},
+        {"actExportSimilarTablesToFile", "TableSetToSelectFile", "TableSet", ""},
+        {"actExportTablesToFiles", "TableSetToSelectFileSet", "TableSet", "Set"},
+        {"actExportQueryToFile", "QueryToSelectFile", "Query", ""},
+    };
+    const std::pair<const char*, const char*> formats[] = {
+        {"SQL", "Sql"}, {"TXT", "Txt"}, {"CSV", "Csv"},   {"TSV", "Tsv"},
+        {"Excel", "Excel"}, {"XML", "Xml"}, {"JSON", "Json"}, {"Html", "Html"},
+    };
+    for (const Kind& kind : kinds) {
+        for (const auto& [choice, destType] : formats) {
+            launched_.clear();
+            NewExport(kind.action, choice);
+            EXPECT_EQ(launched_, std::vector<std::string>{std::string(kind.convertType) + "/" +
+                                                          kind.sourceType + "/" + destType +
+                                                          kind.suffix})
+                << kind.action << " " << choice;
+        }
+    }
+    // Closing the dialog any other way than OK starts nothing; the last choice stays.
+    launched_.clear();
+    NewExport("actExportTableToFile", "");
+    EXPECT_TRUE(launched_.empty());
+    EXPECT_TRUE(Find<QRadioButton>(Find(window_->objectName()), "rbHtml").isChecked());
+    EXPECT_EQ(TestSupport::MessageOf([] { TSelectDestFileTypeDlg::DestTypeOf("PDF"); }),
+              "Wrong Export File Type: PDF");
+}
+
+TEST_F(UiMainWindow, OpeningASessionReadsItsFormatFromTheFile) {
+    ShowMainWindow(PgTest::CreateDatabase());
+    struct Case {
+        const char* action;
+        const char* unloadKeys;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"actExportTablesToFilesSession", "DestType=ExcelSet", "TableSetToSelectFileSet/TableSet/ExcelSet"},
+        {"actExportTablesToFilesSession", "DestType=Excel", "TableSetToSelectFileSet/TableSet/ExcelSet"},
+        {"actExportTablesToFilesSession", "DestType=csv", "TableSetToSelectFileSet/TableSet/TxtSet"},
+        {"actExportTableToFileSession", "DestType=SelectFile\r\nFileType=Xml", "TableToSelectFile/Table/Xml"},
+        {"actExportQueryToFileSession", "DestType=Json", "QueryToSelectFile/Query/Json"},
+        {"actExportSimilarTablesToFileSession", "DestType=Html", "TableSetToSelectFile/TableSet/Html"},
+    };
+    std::string file = TestSupport::ScratchDir() + "saved.uld";
+    for (const Case& c : cases) {
+        TestSupport::WriteFile(file, std::string("[Unload]\r\nConvertType=x\r\nSourceType=Table\r\n") +
+                                         c.unloadKeys + "\r\n");
+        launched_.clear();
+        Dialogs().AnswerText(file);
+        Trigger(c.action);
+        EXPECT_EQ(launched_, std::vector<std::string>{std::string(c.expected) + " " + file})
+            << c.unloadKeys;
+    }
+    std::vector<std::string> filters = Dialogs().Texts("OpenFileName");
+    ASSERT_EQ(filters.size(), std::size(cases));
+    EXPECT_EQ(filters[0], "Export All Tables Session File (*.ula)|*.ula");
+    EXPECT_EQ(filters[3], "Export Table Session File (*.uld)|*.uld");
+    EXPECT_EQ(filters[4], "Export Qeury Session File (*.ulq)|*.ulq");
+    EXPECT_EQ(filters[5], "Export Similar Tables Session File (*.uls)|*.uls");
+
+    launched_.clear();
+    Dialogs().AnswerText(std::nullopt);
+    Trigger("actExportQueryToFileSession");
+    EXPECT_TRUE(launched_.empty());
+}
+
+TEST_F(UiMainWindow, DatabaseInformationLogAndErrorLog) {
+    ShowMainWindow(PgTest::CreateDatabase());
+    std::string version = App().SourceDBObjectFactory()->GetConnection().ServerVersion();
+    QString info;
+    WhenShown("DBInfoDlg", [&](QWidget& dialog) {
+        info = Find<QPlainTextEdit>(dialog, "memInfo").toPlainText();
+    });
+    Trigger("miDatabaseInformation");
+    EXPECT_EQ(info.toStdString(), "[Source DB]\nDB Type: Postgres\nVersion: " + version + "\n\n");
+
+    TLog::Global().Debug("a line only the debug log has");
+    QString log;
+    WhenShown("LogViewerForm", [&](QWidget& dialog) {
+        log = Find<QPlainTextEdit>(dialog, "memLog").toPlainText();
+    });
+    Trigger("miShowLog");
+    EXPECT_TRUE(log.contains("a line only the debug log has")) << log.toStdString();
+
+    TLog::Global().Error("an error for the error log");
+    Trigger("miOpenExceptionFile");
+    std::vector<std::string> opened = Dialogs().Texts("OpenDocument");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(TestSupport::ReadFile(opened[0]).find("an error for the error log"),
+              std::string::npos)
+        << opened[0];
+}
