@@ -3,10 +3,14 @@
 // review; otherwise the images are only checked to show something.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QComboBox>
+#include <QTabBar>
 #include <cstdlib>
 
 #include "app/UVellmar.h"
@@ -14,11 +18,12 @@
 #include "db/UDBObjectFactory.h"
 #include "db/UPostgresDBLogonOption.h"
 #include "support/UPgTestSupport.h"
-#include "ui/support/UUiTest.h"
+#include "ui/main/UMainWindowFixture.h"
+#include "ui/main/UMDIPager.h"
 
 namespace {
 
-class Screens : public TUiPgTest {
+class Screens : public TMainWindowTest {
 protected:
     // Checks that the window renders to more than one colour and keeps the image.
     static void Keep(QWidget& window, const QString& fileName) {
@@ -66,4 +71,32 @@ TEST_F(Screens, LogonDialog) {
         Keep(dialog, "03-logon-failed.png");
     });
     EXPECT_EQ(Dialogs().Texts("Error").size(), 1u);
+}
+
+TEST_F(Screens, MainWindow) {
+    std::string demo = DemoDatabase();
+    TMainForm& window = ShowMainWindow("");
+    Keep(window, "04-main-logged-off.png");
+
+    LogonTo(demo);
+    Trigger("actLogon");
+    auto& schemaBox = Find<QComboBox>(window, "cbbSchema");
+    schemaBox.setCurrentIndex(schemaBox.findText("shop"));
+    Keep(window, "05-main-logged-on.png");
+
+    WhenShown("SelectDestFileTypeDlg", [](QWidget& dialog) { Keep(dialog, "06-file-type.png"); });
+    Trigger("actExportTableToFile");
+    WhenShown("DBInfoDlg", [](QWidget& dialog) { Keep(dialog, "07-database-information.png"); });
+    Trigger("miDatabaseInformation");
+    WhenShown("LogViewerForm", [](QWidget& dialog) { Keep(dialog, "08-log.png"); });
+    Trigger("miShowLog");
+
+    window.FormManager().Pager().AddChild([] { return new QWidget; }, " Query");
+    WhenShown("TabRenameDlg", [](QWidget& dialog) { Keep(dialog, "09-rename-tab.png"); });
+    auto& tabs = Find<QTabBar>(window, "tabPages");
+    QPoint position = tabs.tabRect(0).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, position, tabs.mapToGlobal(position));
+    QApplication::sendEvent(&tabs, &event);
+    window.FormManager().Pager().TabMenu().hide();
+    Find<QAction>(window.FormManager().Pager().TabMenu(), "actTabRename").trigger();
 }
