@@ -13,10 +13,14 @@ namespace {
 
 QMessageBox::StandardButton StandardButtonOf(TDialogButton button) {
     switch (button) {
-        case TDialogButton::Ok: return QMessageBox::Ok;
-        case TDialogButton::Cancel: return QMessageBox::Cancel;
-        case TDialogButton::Yes: return QMessageBox::Yes;
-        case TDialogButton::No: return QMessageBox::No;
+        case TDialogButton::Ok:
+            return QMessageBox::Ok;
+        case TDialogButton::Cancel:
+            return QMessageBox::Cancel;
+        case TDialogButton::Yes:
+            return QMessageBox::Yes;
+        case TDialogButton::No:
+            return QMessageBox::No;
     }
     return QMessageBox::NoButton;
 }
@@ -33,8 +37,8 @@ public:
     }
 
     TDialogButton Ask(QWidget* parent, const TQuestion& question) override {
-        QMessageBox box(QMessageBox::Question, question.title, question.text,
-                        QMessageBox::NoButton, parent);
+        QMessageBox box(QMessageBox::Question, question.title, question.text, QMessageBox::NoButton,
+                        parent);
         for (TDialogButton button : question.buttons) box.addButton(StandardButtonOf(button));
         box.setDefaultButton(StandardButtonOf(question.defaultButton));
         box.setEscapeButton(box.button(StandardButtonOf(question.escapeButton)));
@@ -47,8 +51,7 @@ public:
     std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& label,
                                      const QString& initial) override {
         bool ok = false;
-        QString text =
-            QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+        QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
         if (!ok) return std::nullopt;
         return text;
     }
@@ -94,13 +97,19 @@ std::unique_ptr<TDialogService>& InstalledService() {
 
 bool TDialogService::AskYesNo(QWidget* parent, const QString& title, const QString& text,
                               TDialogButton defaultButton) {
-    return Ask(parent, {title, text, {TDialogButton::Yes, TDialogButton::No}, defaultButton,
+    return Ask(parent, {title,
+                        text,
+                        {TDialogButton::Yes, TDialogButton::No},
+                        defaultButton,
                         TDialogButton::No}) == TDialogButton::Yes;
 }
 
 bool TDialogService::AskOkCancel(QWidget* parent, const QString& title, const QString& text,
                                  TDialogButton defaultButton) {
-    return Ask(parent, {title, text, {TDialogButton::Ok, TDialogButton::Cancel}, defaultButton,
+    return Ask(parent, {title,
+                        text,
+                        {TDialogButton::Ok, TDialogButton::Cancel},
+                        defaultButton,
                         TDialogButton::Cancel}) == TDialogButton::Ok;
 }
 

@@ -62,4 +62,3 @@ std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService>
 // A "Name (*.x)|*.x|..." filter as Qt's file dialog takes it ("Name (*.x);;..."); "*.*"
 // matches every file, with or without a dot.
 QString QtFileFilter(const QString& filter);
-

@@ -26,8 +26,7 @@ void Guarded(Work&& work) noexcept {
 
 // QObject::connect whose slot runs guarded.
 template <class Sender, class Signal, class Slot>
-QMetaObject::Connection ConnectGuarded(Sender* sender, Signal signal, QObject* context,
-                                       Slot slot) {
+QMetaObject::Connection ConnectGuarded(Sender* sender, Signal signal, QObject* context, Slot slot) {
     return QObject::connect(sender, signal, context, [slot](auto&&... args) {
         Guarded([&] { slot(std::forward<decltype(args)>(args)...); });
     });

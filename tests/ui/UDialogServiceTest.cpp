@@ -28,8 +28,9 @@ protected:
     // Presses the key in the next message box that opens.
     void PressInNextBox(Qt::Key key) {
         QTimer::singleShot(0, [key] {
-            ASSERT_TRUE(WaitFor([] { return qobject_cast<QMessageBox*>(
-                                                QApplication::activeModalWidget()) != nullptr; }));
+            ASSERT_TRUE(WaitFor([] {
+                return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+            }));
             QTest::keyClick(QApplication::activeModalWidget(), key);
         });
     }
@@ -54,7 +55,8 @@ TEST_F(UiDialogService, EnterChoosesTheCallersDefaultAndEscapeRefuses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key);
         PressInNextBox(c.key);
-        EXPECT_EQ(::Dialogs().AskOkCancel(nullptr, "Confirm", "Go on?", c.defaultButton), c.expected);
+        EXPECT_EQ(::Dialogs().AskOkCancel(nullptr, "Confirm", "Go on?", c.defaultButton),
+                  c.expected);
         PressInNextBox(c.key);
         TDialogButton yesNoDefault =
             c.defaultButton == TDialogButton::Ok ? TDialogButton::Yes : TDialogButton::No;
@@ -67,8 +69,8 @@ TEST_F(UiDialogService, TheHostKeyQuestionTrustsOnlyAnExplicitOk) {
     TSSHHostKeyQuestion question;
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         PressInNextBox(key);
-        EXPECT_FALSE(question.ConfirmHostKey("The authenticity of server can not be verified.",
-                                             "ab:cd"));
+        EXPECT_FALSE(
+            question.ConfirmHostKey("The authenticity of server can not be verified.", "ab:cd"));
     }
     QTimer::singleShot(0, [] {
         ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() != nullptr; }));

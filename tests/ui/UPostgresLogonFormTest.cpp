@@ -105,8 +105,7 @@ TEST_F(UiLogon, AFailedConnectStoresNothingAndASuccessfulOneIsRemembered) {
         EXPECT_EQ(StatusColour(dialog), QColor(Qt::red));
         std::vector<std::string> errors = Dialogs().Texts("Error");
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("password authentication failed"), std::string::npos)
-            << errors[0];
+        EXPECT_NE(errors[0].find("password authentication failed"), std::string::npos) << errors[0];
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(Option().RecentConnectionNames().empty());
         EXPECT_EQ(Option().LastConnectionName(), "");
@@ -122,8 +121,8 @@ TEST_F(UiLogon, AFailedConnectStoresNothingAndASuccessfulOneIsRemembered) {
     EXPECT_TRUE(closedWhenConnected);
     EXPECT_EQ(Option().RecentConnectionNames(), std::vector<std::string>{name});
     EXPECT_EQ(Option().LastConnectionName(), name);
-    std::string log = TestSupport::ReadFile(UserFolders::AppDataSubfolder("vellmar") +
-                                            "exception.log");
+    std::string log =
+        TestSupport::ReadFile(UserFolders::AppDataSubfolder("vellmar") + "exception.log");
     EXPECT_NE(log.find("password authentication failed"), std::string::npos) << log;
 
     EXPECT_FALSE(LogonWith([&](QWidget& dialog) {
@@ -206,8 +205,7 @@ TEST_F(UiLogon, TheDatabaseBoxListsTheServersDatabases) {
         box.hidePopup();
         std::vector<std::string> errors = Dialogs().Texts("Error");
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("password authentication failed"), std::string::npos)
-            << errors[0];
+        EXPECT_NE(errors[0].find("password authentication failed"), std::string::npos) << errors[0];
         EXPECT_EQ(box.count(), listed);
     });
     EXPECT_FALSE(Logon().IsConnected());

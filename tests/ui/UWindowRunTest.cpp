@@ -16,8 +16,8 @@
 #include "platform/UUserFolders.h"
 #include "support/UPgTestSupport.h"
 #include "support/UTestSupport.h"
-#include "ui/support/UUiTest.h"
 #include "ui/UEventGuard.h"
+#include "ui/support/UUiTest.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ using UiWindowRun = TUiTest;
 using UiWindowRunPg = TUiPgTest;
 
 std::vector<std::string> ErrorLogLines() {
-    std::string log = TestSupport::ReadFile(UserFolders::AppDataSubfolder("vellmar") +
-                                            "exception.log");
+    std::string log =
+        TestSupport::ReadFile(UserFolders::AppDataSubfolder("vellmar") + "exception.log");
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < log.size()) {

@@ -22,11 +22,15 @@ namespace {
 QIcon ImageOf(TDBObjectView::TImage image) {
     QStyle* style = QApplication::style();
     switch (image) {
-        case TDBObjectView::imDatabase: return style->standardIcon(QStyle::SP_DriveHDIcon);
+        case TDBObjectView::imDatabase:
+            return style->standardIcon(QStyle::SP_DriveHDIcon);
         case TDBObjectView::imTablesFolder:
-        case TDBObjectView::imViewsFolder: return style->standardIcon(QStyle::SP_DirIcon);
-        case TDBObjectView::imTable: return style->standardIcon(QStyle::SP_FileIcon);
-        case TDBObjectView::imView: return style->standardIcon(QStyle::SP_FileLinkIcon);
+        case TDBObjectView::imViewsFolder:
+            return style->standardIcon(QStyle::SP_DirIcon);
+        case TDBObjectView::imTable:
+            return style->standardIcon(QStyle::SP_FileIcon);
+        case TDBObjectView::imView:
+            return style->standardIcon(QStyle::SP_FileLinkIcon);
     }
     return {};
 }
@@ -65,19 +69,17 @@ TDBObjectView::TDBObjectView(QTreeWidget& tree, QLabel& schemaLabel, QComboBox& 
       viewData_(std::move(viewData)) {
     tree_.setHeaderHidden(true);
     tree_.setContextMenuPolicy(Qt::CustomContextMenu);
-    ConnectGuarded(&tree_, &QTreeWidget::customContextMenuRequested, this,
-                   [this](const QPoint& position) {
-                       popup_.popup(tree_.viewport()->mapToGlobal(position));
-                   });
+    ConnectGuarded(
+        &tree_, &QTreeWidget::customContextMenuRequested, this,
+        [this](const QPoint& position) { popup_.popup(tree_.viewport()->mapToGlobal(position)); });
     ConnectGuarded(&schemaBox_, &QComboBox::currentTextChanged, this, [this](const QString&) {
         if (!fillingSchemas_ && dictionary_) SchemaChanged();
     });
     ConnectGuarded(&tree_, &QTreeWidget::itemSelectionChanged, this,
                    [this] { SelectionChanged(); });
-    ConnectGuarded(&tree_, &QTreeWidget::itemDoubleClicked, this,
-                   [this](QTreeWidgetItem*, int) {
-                       if (viewData_) viewData_();
-                   });
+    ConnectGuarded(&tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) {
+        if (viewData_) viewData_();
+    });
     schemaBox_.setEditable(false);
 }
 
@@ -131,7 +133,8 @@ void TDBObjectView::Populate(TDBObjectFactory& factory) {
         schemaBox_.setEnabled(true);
         // A schema chosen earlier in the run stays chosen when this database has it too.
         int current = schemaBox_.findText(ToQString(dictionary_->CurrentSchema));
-        if (!dictionary_->CurrentSchema.empty() && current >= 0) schemaBox_.setCurrentIndex(current);
+        if (!dictionary_->CurrentSchema.empty() && current >= 0)
+            schemaBox_.setCurrentIndex(current);
         dictionary_->CurrentSchema = SelectedSchema();
         fillingSchemas_ = false;
     }
@@ -219,14 +222,18 @@ std::string TDBObjectView::SelectedSchema() const {
     return ToStdString(schemaBox_.currentText());
 }
 
-void TDBObjectView::DropTable() {
+std::string TDBObjectView::TableToWorkOn() const {
     std::string table = SelectedTable();
-    QWidget* owner = tree_.window();
-    if (table.empty()) {
-        Dialogs().ShowMessage(owner, TMessageKind::Information, "Vellmar",
+    if (table.empty())
+        Dialogs().ShowMessage(tree_.window(), TMessageKind::Information, "Vellmar",
                               "Please select a table.");
-        return;
-    }
+    return table;
+}
+
+void TDBObjectView::DropTable() {
+    std::string table = TableToWorkOn();
+    if (table.empty()) return;
+    QWidget* owner = tree_.window();
     if (!Dialogs().AskOkCancel(owner, "Confirm", ToQString("Drop table " + table + "?"),
                                TDialogButton::Cancel))
         return;
@@ -235,14 +242,11 @@ void TDBObjectView::DropTable() {
 }
 
 void TDBObjectView::ViewTableStruct() {
-    std::string table = SelectedTable();
+    std::string table = TableToWorkOn();
+    if (table.empty()) return;
     QWidget* owner = tree_.window();
-    if (table.empty()) {
-        Dialogs().ShowMessage(owner, TMessageKind::Information, "Vellmar",
-                              "Please select a table.");
-        return;
-    }
-    if (!MainWindowHooks().viewTableStruct) return ReportMissingWindow(owner, "table structure viewer");
+    if (!MainWindowHooks().viewTableStruct)
+        return ReportMissingWindow(owner, "table structure viewer");
     MainWindowHooks().viewTableStruct(owner, *factory_, SelectedSchema(), table);
 }
 

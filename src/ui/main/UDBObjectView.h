@@ -45,6 +45,8 @@ private:
     void FillFolder(const char* caption, const std::vector<std::string>& names, TImage image);
     void SchemaChanged();
     void SelectionChanged();
+    // The selected table; empty after "Please select a table." when none is selected.
+    std::string TableToWorkOn() const;
     void DropTable();
     void ViewTableStruct();
     void CreateTable();

@@ -2,21 +2,19 @@
 
 #include <QUrl>
 
-#include "platform/USettingsStore.h"
 #include "UVersion.h"
+#include "platform/USettingsStore.h"
 #include "ui/UDialogService.h"
 #include "ui/UQtText.h"
 #include "ui/main/UMainWindowHooks.h"
 
 QString MakerAddress(const char* name) {
-    return ToQString(
-        TSettingsStore().ReadString("Software\\Korvanta\\Vellmar", name).value_or(""));
+    return ToQString(TSettingsStore().ReadString("Software\\Korvanta\\Vellmar", name).value_or(""));
 }
 
 QString SupportAddressText() {
     QString address = MakerAddress("SupportEmail");
-    return address.isEmpty() ? QString("the Vellmar support")
-                             : "the Vellmar support at " + address;
+    return address.isEmpty() ? QString("the Vellmar support") : "the Vellmar support at " + address;
 }
 
 void TDialogFactory::ShowStartTask(QWidget* owner) {

@@ -29,8 +29,7 @@ QWidget* TDBConvertFormManager::AddQueryWindow(const std::string& caption) {
         ReportMissingWindow(&mainWindow_, "query window");
         return nullptr;
     }
-    return Pager().AddChild([&] { return hooks.createQueryWindow(*factory_); },
-                            ToQString(caption));
+    return Pager().AddChild([&] { return hooks.createQueryWindow(*factory_); }, ToQString(caption));
 }
 
 void TDBConvertFormManager::NewQueryWindow() {

@@ -96,9 +96,10 @@ QWidget* TMDIPager::AddChild(const std::function<QWidget*()>& create, const QStr
     try {
         child = create();
     } catch (const std::exception& e) {
-        Dialogs().ShowMessage(&mainWindow_, TMessageKind::Error, "System Error",
-                              "The window could not be created: " + QString::fromStdString(e.what()) +
-                                  "\nPlease report this problem to " + SupportAddressText() + ".");
+        Dialogs().ShowMessage(
+            &mainWindow_, TMessageKind::Error, "System Error",
+            "The window could not be created: " + QString::fromStdString(e.what()) +
+                "\nPlease report this problem to " + SupportAddressText() + ".");
         return nullptr;
     }
     int tag = nextTag_++;

@@ -137,8 +137,9 @@ void TMainForm::BuildCommands() {
     QAction* logoff = command("actLogoff", "Logoff", [this] { Logoff(); });
     QAction* exportTable = command("actExportTableToFile", "Export Table To File",
                                    [this] { StartNewExport("TableToSelectFile"); });
-    QAction* exportSimilar = command("actExportSimilarTablesToFile", "Export Similar Tables To File",
-                                     [this] { StartNewExport("TableSetToSelectFile"); });
+    QAction* exportSimilar =
+        command("actExportSimilarTablesToFile", "Export Similar Tables To File",
+                [this] { StartNewExport("TableSetToSelectFile"); });
     QAction* exportTables = command("actExportTablesToFiles", "Export Tables To Files",
                                     [this] { StartNewExport("TableSetToSelectFileSet"); });
     QAction* exportQuery = command("actExportQueryToFile", "Export Query To File",
@@ -192,8 +193,8 @@ void TMainForm::BuildCommands() {
     sqlFileMenu_ = new QMenu(this);
     sqlFileMenu_->setObjectName("pmSqlFiles");
     connect(sqlFileMenu_, &QMenu::aboutToShow, this, [this] { FillSqlFileMenu(); });
-    sqlQueryButton_ = dropDown("tbSqlQuery", "Sql Query", sqlFileMenu_,
-                               QToolButton::MenuButtonPopup);
+    sqlQueryButton_ =
+        dropDown("tbSqlQuery", "Sql Query", sqlFileMenu_, QToolButton::MenuButtonPopup);
     sqlQueryButton_->setDefaultAction(sqlQuery);
     toolbar->addSeparator();
     selectTaskButton_ = new QToolButton;
@@ -207,7 +208,8 @@ void TMainForm::BuildCommands() {
     // Menus.
     QMenu* file = menuBar()->addMenu("File");
     file->setObjectName("mnuFile");
-    file->addActions({exportTable, exportQuery, exportTables, exportSimilar, sqlQuery, openSqlFile});
+    file->addActions(
+        {exportTable, exportQuery, exportTables, exportSimilar, sqlQuery, openSqlFile});
     openSessionMenu_ = file->addMenu("Open Session");
     openSessionMenu_->setObjectName("mnuOpenSession");
     openSessionMenu_->addActions({tableSession, querySession, tablesSession, similarSession});
@@ -239,8 +241,8 @@ void TMainForm::BuildCommands() {
     }));
     windowMenu_->addAction(command("miTileHorizontally", "Tile &Horizontally",
                                    [this] { TileChildren(Qt::Vertical); }));
-    windowMenu_->addAction(command("miTileVertically", "&Tile Vertically",
-                                   [this] { TileChildren(Qt::Horizontal); }));
+    windowMenu_->addAction(
+        command("miTileVertically", "&Tile Vertically", [this] { TileChildren(Qt::Horizontal); }));
 
     QMenu* help = menuBar()->addMenu("Help");
     help->setObjectName("mnuHelp");

@@ -17,7 +17,7 @@ struct TFormatChoice {
     const char* destType;
 };
 constexpr TFormatChoice kFormats[] = {
-    {"SQL", "Sql"}, {"TXT", "Txt"},   {"CSV", "Csv"},   {"TSV", "Tsv"},
+    {"SQL", "Sql"},     {"TXT", "Txt"}, {"CSV", "Csv"},   {"TSV", "Tsv"},
     {"Excel", "Excel"}, {"XML", "Xml"}, {"JSON", "Json"}, {"Html", "Html"},
 };
 }  // namespace

@@ -23,11 +23,11 @@ protected:
         TMainWindowTest::SetUp();
         if (IsSkipped()) return;
         database_ = PgTest::CreateDatabase();
-        PgTest::Exec({"CREATE SCHEMA sales", "CREATE SCHEMA empty",
-                      "CREATE TABLE sales.t1 (id int)", "CREATE TABLE sales.a (id int)",
-                      "CREATE TABLE sales.\"a\"\"b; c\" (id int)",
-                      "CREATE VIEW sales.v1 AS SELECT 1 AS one"},
-                     database_);
+        PgTest::Exec(
+            {"CREATE SCHEMA sales", "CREATE SCHEMA empty", "CREATE TABLE sales.t1 (id int)",
+             "CREATE TABLE sales.a (id int)", "CREATE TABLE sales.\"a\"\"b; c\" (id int)",
+             "CREATE VIEW sales.v1 AS SELECT 1 AS one"},
+            database_);
         MainWindowHooks().createQueryWindow = [](TDBObjectFactory&) { return new QWidget; };
         MainWindowHooks().runStatement = [this](QWidget&, const std::string& sql) {
             statements_.push_back(sql);
@@ -160,10 +160,9 @@ TEST_F(UiObjectTree, ViewDataOpensTheSelectedTableOrView) {
 
     tree_->setCurrentItem(Node("Views", "v1"));
     Find<QAction>(*window_, "actViewTableData").trigger();
-    EXPECT_EQ(statements_, std::vector<std::string>{App()
-                                                         .SourceDBObjectFactory()
-                                                         ->GetDictionary()
-                                                         .GetSelectSql("sales", "v1")});
+    EXPECT_EQ(statements_,
+              std::vector<std::string>{
+                  App().SourceDBObjectFactory()->GetDictionary().GetSelectSql("sales", "v1")});
     EXPECT_EQ(statements_[0].rfind("select * from ", 0), 0u);
 }
 

@@ -10,15 +10,15 @@
 #include <QTabBar>
 #include <QToolButton>
 
-#include "db/UUniConnection.h"
 #include "db/UDBObjectFactory.h"
+#include "db/UUniConnection.h"
 #include "platform/ULog.h"
 #include "session/UConvertTypeOptions.h"
 #include "support/UTestSupport.h"
+#include "ui/main/UMainWindowFixture.h"
 #include "ui/main/UMainWindowHooks.h"
 #include "ui/main/USelectDestFileTypeDlg.h"
 #include "ui/main/UWizardLauncher.h"
-#include "ui/main/UMainWindowFixture.h"
 
 namespace {
 
@@ -138,7 +138,8 @@ TEST_F(UiMainWindow, CommandsFollowTheLogonStateAndTheCaptionSaysWhere) {
     EXPECT_EQ(tabs.tabText(0).toStdString(), " Query");
     EXPECT_TRUE(Find<QAction>(window, "miCascade").isEnabled());
     Trigger("actLogoff");
-    EXPECT_TRUE(WaitFor([&] { return Find<QMdiArea>(window, "mdiArea").subWindowList().isEmpty(); }));
+    EXPECT_TRUE(
+        WaitFor([&] { return Find<QMdiArea>(window, "mdiArea").subWindowList().isEmpty(); }));
     EXPECT_EQ(tabs.count(), 0);
     EXPECT_FALSE(tabs.isVisible());
     expectStates(false);
@@ -167,16 +168,16 @@ TEST_F(UiMainWindow, ANewExportHandsTheChosenFormatToTheWizard) {
         {"actExportQueryToFile", "QueryToSelectFile", "Query", ""},
     };
     const std::pair<const char*, const char*> formats[] = {
-        {"SQL", "Sql"}, {"TXT", "Txt"}, {"CSV", "Csv"},   {"TSV", "Tsv"},
+        {"SQL", "Sql"},     {"TXT", "Txt"}, {"CSV", "Csv"},   {"TSV", "Tsv"},
         {"Excel", "Excel"}, {"XML", "Xml"}, {"JSON", "Json"}, {"Html", "Html"},
     };
     for (const Kind& kind : kinds) {
         for (const auto& [choice, destType] : formats) {
             launched_.clear();
             NewExport(kind.action, choice);
-            EXPECT_EQ(launched_, std::vector<std::string>{std::string(kind.convertType) + "/" +
-                                                          kind.sourceType + "/" + destType +
-                                                          kind.suffix})
+            EXPECT_EQ(launched_,
+                      std::vector<std::string>{std::string(kind.convertType) + "/" +
+                                               kind.sourceType + "/" + destType + kind.suffix})
                 << kind.action << " " << choice;
         }
     }
@@ -197,17 +198,23 @@ TEST_F(UiMainWindow, OpeningASessionReadsItsFormatFromTheFile) {
         const char* expected;
     };
     const Case cases[] = {
-        {"actExportTablesToFilesSession", "DestType=ExcelSet", "TableSetToSelectFileSet/TableSet/ExcelSet"},
-        {"actExportTablesToFilesSession", "DestType=Excel", "TableSetToSelectFileSet/TableSet/ExcelSet"},
-        {"actExportTablesToFilesSession", "DestType=csv", "TableSetToSelectFileSet/TableSet/TxtSet"},
-        {"actExportTableToFileSession", "DestType=SelectFile\r\nFileType=Xml", "TableToSelectFile/Table/Xml"},
+        {"actExportTablesToFilesSession", "DestType=ExcelSet",
+         "TableSetToSelectFileSet/TableSet/ExcelSet"},
+        {"actExportTablesToFilesSession", "DestType=Excel",
+         "TableSetToSelectFileSet/TableSet/ExcelSet"},
+        {"actExportTablesToFilesSession", "DestType=csv",
+         "TableSetToSelectFileSet/TableSet/TxtSet"},
+        {"actExportTableToFileSession", "DestType=SelectFile\r\nFileType=Xml",
+         "TableToSelectFile/Table/Xml"},
         {"actExportQueryToFileSession", "DestType=Json", "QueryToSelectFile/Query/Json"},
-        {"actExportSimilarTablesToFileSession", "DestType=Html", "TableSetToSelectFile/TableSet/Html"},
+        {"actExportSimilarTablesToFileSession", "DestType=Html",
+         "TableSetToSelectFile/TableSet/Html"},
     };
     std::string file = TestSupport::ScratchDir() + "saved.uld";
     for (const Case& c : cases) {
-        TestSupport::WriteFile(file, std::string("[Unload]\r\nConvertType=x\r\nSourceType=Table\r\n") +
-                                         c.unloadKeys + "\r\n");
+        TestSupport::WriteFile(
+            file, std::string("[Unload]\r\nConvertType=x\r\nSourceType=Table\r\n") + c.unloadKeys +
+                      "\r\n");
         launched_.clear();
         Dialogs().AnswerText(file);
         Trigger(c.action);
@@ -239,9 +246,8 @@ TEST_F(UiMainWindow, DatabaseInformationLogAndErrorLog) {
 
     TLog::Global().Debug("a line only the debug log has");
     QString log;
-    WhenShown("LogViewerForm", [&](QWidget& dialog) {
-        log = Find<QPlainTextEdit>(dialog, "memLog").toPlainText();
-    });
+    WhenShown("LogViewerForm",
+              [&](QWidget& dialog) { log = Find<QPlainTextEdit>(dialog, "memLog").toPlainText(); });
     Trigger("miShowLog");
     EXPECT_TRUE(log.contains("a line only the debug log has")) << log.toStdString();
 

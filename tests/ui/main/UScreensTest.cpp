@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QComboBox>
 #include <QTabBar>
 #include <cstdlib>
 
@@ -18,8 +18,8 @@
 #include "db/UDBObjectFactory.h"
 #include "db/UPostgresDBLogonOption.h"
 #include "support/UPgTestSupport.h"
-#include "ui/main/UMainWindowFixture.h"
 #include "ui/main/UMDIPager.h"
+#include "ui/main/UMainWindowFixture.h"
 
 namespace {
 

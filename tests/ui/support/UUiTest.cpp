@@ -44,8 +44,9 @@ void TUiTest::Click(QWidget& widget) {
 void TUiTest::Type(QWidget& widget, const QString& text) {
     QLineEdit* edit = qobject_cast<QLineEdit*>(&widget);
     if (auto* combo = qobject_cast<QComboBox*>(&widget)) edit = combo->lineEdit();
-    if (!edit) throw std::runtime_error("\"" + widget.objectName().toStdString() +
-                                        "\" takes no typed text");
+    if (!edit)
+        throw std::runtime_error("\"" + widget.objectName().toStdString() +
+                                 "\" takes no typed text");
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
@@ -110,9 +111,9 @@ std::string TUiPgTest::DemoDatabase() {
     static std::string database;
     if (!database.empty()) return database;
     std::string name = PgTest::CreateDatabase();
-    TestSupport::TRunResult result = TestSupport::RunProgram(
-        "psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", name, "-f",
-                 VELLMAR_SOURCE_DIR "/scripts/demo.sql"});
+    TestSupport::TRunResult result =
+        TestSupport::RunProgram("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", name, "-f",
+                                         VELLMAR_SOURCE_DIR "/scripts/demo.sql"});
     if (result.exitCode != 0)
         throw std::runtime_error("the demo database could not be made: " + result.err);
     database = name;

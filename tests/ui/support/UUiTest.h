@@ -34,8 +34,7 @@ protected:
     template <class T = QWidget>
     static T& Find(const QString& name) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* self = qobject_cast<T*>(top); self && top->objectName() == name)
-                return *self;
+            if (auto* self = qobject_cast<T*>(top); self && top->objectName() == name) return *self;
             if (T* child = top->findChild<T*>(name)) return *child;
         }
         throw std::runtime_error("no widget named \"" + name.toStdString() + "\"");
