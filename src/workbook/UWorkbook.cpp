@@ -230,7 +230,7 @@ void TWorkbook::RenameSheet(int index, std::string_view name) {
     sheet.name_ = CheckedSheetName(name, &sheet);
 }
 
-void TWorkbook::Read() {
+void TWorkbook::Read(TReadRows rows) {
     // The content, not the name, tells the formats apart.
     char magic[8] = {};
     {
@@ -253,7 +253,7 @@ void TWorkbook::Read() {
             TWorkbookLoader loader(*this, "XLS");
             ReadXlsWorkbook(loader, bytes);
         } else {
-            TWorkbookLoader loader(*this, "XLSX");
+            TWorkbookLoader loader(*this, "XLSX", rows == TReadRows::Stream);
             ReadXlsxWorkbook(loader);
         }
     } catch (...) {
@@ -319,6 +319,13 @@ void TWorkbookLoader::SetCell(TWorksheet& sheet, int column, int row, TCellValue
                          sheet.name_, row + 1, column + 1, FormatName(workbook_.format_)));
     if (value.Type == TCellType::Text || value.Type == TCellType::Error)
         value.Text = ValidUtf8(value.Text);
+    // A streaming read hands the rows on as written rows go; they come in row order.
+    if (streamRows_) {
+        if (row <= sheet.streamedLastRow_)
+            Fail(fmt::format("the rows of sheet \"{}\" are out of order at row {}", sheet.name_,
+                             row + 1));
+        return sheet.Store(column, row, std::move(value));
+    }
     // Loaded cells stay in memory whatever order they come in.
     auto& cells = sheet.rows_[row];
     if (static_cast<int>(cells.size()) <= column) cells.resize(column + 1);

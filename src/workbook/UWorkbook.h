@@ -120,8 +120,17 @@ public:
     const std::string& FileName() const { return fileName_; }
     void SetFileName(const std::string& fileName) { fileName_ = fileName; }
 
+    // How the rows of a file that is read are kept.
+    enum class TReadRows {
+        KeepInMemory,  // every cell can be read afterwards
+        // The rows of an XLSX file leave memory as they are read, as written rows do, so a
+        // workbook of any size opens for appending in the memory of a few rows. Their cells
+        // can no longer be read (LastRow and LastColumn still answer). XLS files, at most
+        // 65536 rows a sheet, are kept in memory.
+        Stream,
+    };
     // Replaces the sheets with those of FileName, an XLS or XLSX file (told apart by content).
-    void Read();
+    void Read(TReadRows rows = TReadRows::KeepInMemory);
     // Saves to FileName through a temporary file and a rename: a failed save keeps the
     // previous file. A workbook needs at least one sheet. A name ending in ".xlsm" (any
     // case) gets the macro-enabled content type that such names require.

@@ -41,8 +41,9 @@ public:
 // of the format or is damaged.
 class TWorkbookLoader {
 public:
-    TWorkbookLoader(TWorkbook& workbook, std::string formatName)
-        : workbook_(workbook), formatName_(std::move(formatName)) {}
+    // streamRows: rows leave memory as they are read (TWorkbook::TReadRows::Stream).
+    TWorkbookLoader(TWorkbook& workbook, std::string formatName, bool streamRows = false)
+        : workbook_(workbook), formatName_(std::move(formatName)), streamRows_(streamRows) {}
     TWorksheet& AddSheet(std::string_view name, uint8_t visibility);
     // Cells beyond the limits of the workbook's format are refused.
     void SetCell(TWorksheet& sheet, int column, int row, TCellValue value);
@@ -52,6 +53,7 @@ public:
 private:
     TWorkbook& workbook_;
     std::string formatName_;
+    bool streamRows_;
 };
 
 // The strings of the XLS shared string table, each stored once, numbered in order of

@@ -19,7 +19,8 @@ void TDirectExcelWriter::OpenWorkbook() {
     Workbook->SetFileName(ExpandedFileName);
     Sheet = nullptr;
     NumberColumnsValid = false;
-    if (!IsNewFile) Workbook->Read();
+    // Only new rows are written: the existing ones stream through to the saved file.
+    if (!IsNewFile) Workbook->Read(TWorkbook::TReadRows::Stream);
     RefreshSheetNames();
 }
 

@@ -31,6 +31,7 @@ void TExcelWriter::BeforeWork() {
     HasFieldTypes = !FieldTypes.empty();
     OutputLock = TOutputLock(ExpandedFileName);
     IsNewFile = ReplaceFile || !FileUtil::FileExists(ExpandedFileName);
+    Appending = false;
     OpenWorkbook();
     if (IsNewFile) {
         ClearWorkbook();
@@ -39,6 +40,7 @@ void TExcelWriter::BeforeWork() {
         DeleteSheet();
         AddSheet();
     } else {
+        Appending = true;
         AppendToSheet();
     }
     // A sheet opened for appending may already be full.
@@ -64,10 +66,19 @@ void TExcelWriter::SetValue(int32_t index, std::string_view value) {
 }
 
 void TExcelWriter::BeginNextSheet() {
-    ++SheetCounter;
-    SheetName = BaseSheetName + "_" + std::to_string(SheetCounter);
-    DeleteSheet();
-    AddSheet();
+    // A new or replaced workbook drops a follow-up sheet an earlier run left. Appending
+    // carries on in the follow-up sheets the earlier runs filled (their rows are kept) and
+    // past the last full one.
+    do {
+        ++SheetCounter;
+        SheetName = BaseSheetName + "_" + std::to_string(SheetCounter);
+        if (Appending) {
+            AppendToSheet();
+        } else {
+            DeleteSheet();
+            AddSheet();
+        }
+    } while (RowIndex >= RecordLimit);
     SelectSheet();
     NeedNewSheet = false;
 }

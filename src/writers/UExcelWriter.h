@@ -71,6 +71,7 @@ protected:
     bool ReplaceFile = false;
     TOutputLock OutputLock;  // from BeforeWork until the workbook is saved or dropped
     bool NeedNewSheet = false;
+    bool Appending = false;  // an existing workbook gets rows after those it has
     bool HasFieldTypes = false;
     int32_t RowIndex = 0;
 

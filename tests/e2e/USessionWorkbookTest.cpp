@@ -118,3 +118,44 @@ TEST_F(WorkbookSession, FolderCleansSheetNamesOfAnyTableName) {
                   std::string("sheet ") + c.sheet + " 2x1\n0,0 s 'v'\n1,0 n 7.0\n");
     }
 }
+
+// Appending to a workbook whose sheet is full carries on in the follow-up sheets an earlier
+// run filled: their rows stay, the rows go after them, and a new follow-up sheet starts only
+// past the last full one.
+TEST_F(WorkbookSession, AppendingCarriesOnInTheFollowUpSheetsAndKeepsTheirRows) {
+    Psql("CREATE TABLE " + schema_ + ".first (id int); INSERT INTO " + schema_ +
+         ".first SELECT generate_series(1, 5);"
+         "CREATE TABLE " + schema_ + ".later (id int); INSERT INTO " + schema_ +
+         ".later SELECT generate_series(6, 9)");
+    // Three rows a sheet, the header included: two data rows.
+    const std::string expected =
+        "Data: 1 2\nData_2: 3 4\nData_3: 5 6\nData_4: 7 8\nData_5: 9\n";
+    for (const char* file : {"series.xlsx", "series.xls"}) {
+        SCOPED_TRACE(file);
+        for (auto [table, saveType] : {std::pair{"first", "Replace"}, {"later", ""}}) {
+            WriteSession(dir_ + table + ".uld",
+                         {"ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Excel",
+                          "SourceSchema=" + schema_, "SourceTable=" + std::string(table),
+                          "DataFile=" + dir_ + file, "SheetName=Data", "RecordLimit=3",
+                          std::string("SaveType=") + saveType});
+            auto result = Run({"session=" + dir_ + table + ".uld"});
+            ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+        }
+        // The ids below each sheet's header, sheets in name order.
+        const char* script = R"(
+import sys
+path = sys.argv[1]
+if path.endswith('.xlsx'):
+    import openpyxl
+    book = openpyxl.load_workbook(path, read_only=True)
+    sheets = {s.title: [r[0] for r in s.iter_rows(min_row=2, values_only=True)] for s in book.worksheets}
+else:
+    import xlrd
+    book = xlrd.open_workbook(path)
+    sheets = {s.name: s.col_values(0)[1:] for s in book.sheets()}
+for name in sorted(sheets):
+    print(name + ': ' + ' '.join(str(int(v)) for v in sheets[name]))
+)";
+        EXPECT_EQ(TestSupport::RunPython(script, {dir_ + file}), expected);
+    }
+}

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <random>
 
 #include "support/UTestSupport.h"
@@ -341,6 +342,48 @@ wb.save(sys.argv[1])
                         ".sheet_state)",
                         {path}),
               "hidden\n");
+}
+
+// Rows read in streaming mode leave memory as they come; what is saved is the same workbook
+// as after a read that keeps every cell.
+TEST(Workbook, AStreamingReadSavesWhatAFullReadSaves) {
+    std::string original = ScratchDir() + "original.xlsx";
+    RunPython(R"PY(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+a = wb.active
+a.title = 'A'
+a.append(['name', 'n', 'flag'])
+a.append(['Zo\u00eb', 3, True])
+a['E7'] = 2.25
+a['B9'] = '=1/0'
+data = wb.create_sheet('Data')
+for i in range(2000): data.append([f'r{i}', i, None, i / 8])
+hidden = wb.create_sheet('Hidden')
+hidden.sheet_state = 'hidden'
+hidden['C3'] = 'secret'
+wb.save(sys.argv[1])
+)PY",
+              {original});
+    std::map<std::string, std::string> dumps;
+    for (auto [name, rows] : {std::pair{"keep", TWorkbook::TReadRows::KeepInMemory},
+                              {"stream", TWorkbook::TReadRows::Stream}}) {
+        std::string path = ScratchDir() + name + ".xlsx";
+        WriteFile(path, ReadFile(original));
+        TWorkbook book(TWorkbookFormat::Xlsx);
+        book.SetFileName(path);
+        book.Read(rows);
+        TWorksheet& data = book.Sheet(book.FindSheet("Data"));
+        EXPECT_EQ(data.LastRow(), 1999) << name;
+        EXPECT_EQ(data.LastColumn(), 3) << name;
+        if (rows == TWorkbook::TReadRows::Stream)
+            ExpectThrows([&] { data.Cell(0, 0); });
+        data.SetText(0, 2000, "appended");
+        book.Write();
+        dumps[name] = Dump(path);
+    }
+    EXPECT_EQ(dumps["stream"], dumps["keep"]);
+    EXPECT_NE(dumps["stream"].find("1999,3 n 249.875\n2000,0 s 'appended'\n"), std::string::npos);
 }
 
 TEST(Workbook, ReadsAndExtendsAWorkbookWrittenByXlwt) {
