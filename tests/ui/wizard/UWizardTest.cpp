@@ -1,0 +1,236 @@
+// The wizard framework on the real pages: what each session type builds, how the pages
+// lead to each other and close, how changes travel between the areas, and how loading
+// reports nothing and fails.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/UVellmar.h"
+#include "platform/ULog.h"
+#include "session/UConvertSession.h"
+#include "session/USessionObjectFactory.h"
+#include "support/UTestSupport.h"
+#include "ui/wizard/UDestPages.h"
+#include "ui/wizard/UWizardObjectFactory.h"
+#include "ui/wizard/UWizardTestSupport.h"
+
+namespace {
+
+using UiWizardConstruction = TWizardTest;
+using UiWizardNavigation = TWizardTest;
+using UiWizardFramework = TWizardTest;
+
+std::vector<std::string> PageNames(const TConvertWizard& wizard) {
+    std::vector<std::string> names;
+    for (TWizardDlg* page : wizard.Pages()) names.push_back(page->objectName().toStdString());
+    return names;
+}
+
+}  // namespace
+
+TEST_F(UiWizardConstruction, EachSessionTypeBuildsItsPagesStepsAndCaptions) {
+    struct TCase {
+        std::string convertType, destType;
+        std::vector<std::string> pages;
+        std::vector<std::string> stepComments;
+        std::string viewCaption;
+    } cases[] = {
+        {"TableToSelectFile",
+         "Csv",
+         {"OpenTableDlg", "SaveTxtDlg", "SimpleSummaryDlg", "OutputDlg"},
+         {"Open Source", "Set Target", "Summary", "Convert Data"},
+         "View"},
+        {"QueryToSelectFile",
+         "Json",
+         {"OpenQueryDlg", "SaveJsonDlg", "SimpleSummaryDlg", "OutputDlg"},
+         {"Open Source", "Set Target", "Summary", "Convert Data"},
+         "View"},
+        {"TableSetToSelectFile",
+         "Excel",
+         {"SelectSourceDBSchemaDlg", "SaveExcelDlg", "SimpleSummaryDlg", "OutputAllDlg"},
+         {"Open Source Set", "Set Target", "Summary", "Convert Data"},
+         "View"},
+        {"TableSetToSelectFileSet",
+         "SqlSet",
+         {"SelectSourceDBSchemaDlg", "SaveSqlSetDlg", "ItemMapDlg", "SimpleSummaryDlg",
+          "OutputAllDlg"},
+         {"Open Source Set", "Set Target Set", "Map Items", "Summary", "Convert Data"},
+         "View Last"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.convertType);
+        auto wizard = Make(c.convertType, c.destType);
+        EXPECT_EQ(PageNames(*wizard), c.pages);
+        std::vector<std::string> comments;
+        for (auto& step : wizard->Steps()) comments.push_back(step.second);
+        EXPECT_EQ(comments, c.stepComments);
+        for (size_t i = 0; i < wizard->Pages().size(); ++i)
+            EXPECT_EQ(wizard->Pages()[i]->windowTitle().toStdString(), wizard->Steps()[i].first);
+        EXPECT_TRUE(wizard->Pages()[0]->BackButton().isHidden());
+        EXPECT_FALSE(wizard->Pages()[1]->BackButton().isHidden());
+        EXPECT_EQ(Find<QPushButton>(*wizard->ConvertPage(), "btnView").text().toStdString(),
+                  c.viewCaption);
+    }
+}
+
+TEST_F(UiWizardConstruction, MissingRequiredControlsAndUnservedTypesFailWithTheirTexts) {
+    QDialog bare;
+    bare.setObjectName("BareDlg");
+    new QLineEdit(&bare);  // an unnamed box is no file box
+    TFileDestUIPackage package("Csv");
+    EXPECT_EQ(TestSupport::MessageOf([&] { package.AttachTo(&bare); }),
+              "Can not find 'cbbEncoding' in 'BareDlg'");
+    EXPECT_EQ(TestSupport::MessageOf([] { CreateWizardPage("Table", "DestSet"); }),
+              "Error ItemType/DlgType: Table/DestSet");
+    TConvertTypeOptions plainToSet("QueryToSelectFile", "Query", "TxtSet");
+    EXPECT_EQ(TestSupport::MessageOf([&] { WizardFactory::NewExecuteController(plainToSet); }),
+              "TConvertSessionObjectFactory.NewExcuteController Error ConvertTypeOptions: " +
+                  plainToSet.Text());
+}
+
+TEST_F(UiWizardNavigation, BackFromTheManyToManySummaryShowsTheItemMapAndTheCloseBoxEndsIt) {
+    auto wizard = Make("TableSetToSelectFileSet", "CsvSet");
+    std::vector<std::string> seen;
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        auto step = [&](QWidget* button) {
+            TUiTest::Click(*button);
+            seen.push_back(Shown(*wizard) ? Shown(*wizard)->objectName().toStdString() : "");
+        };
+        step(&wizard->SourcePage()->NextButton());
+        step(&wizard->DestPage()->NextButton());
+        step(&wizard->ItemMapPage()->NextButton());
+        step(&wizard->SummaryPage()->BackButton());
+        step(&wizard->ItemMapPage()->NextButton());
+        // The close box of the summary page.
+        wizard->SummaryPage()->close();
+    });
+    wizard->StartNew();
+    returned = true;
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(seen, (std::vector<std::string>{"SaveTxtSetDlg", "ItemMapDlg", "SimpleSummaryDlg",
+                                              "ItemMapDlg", "SimpleSummaryDlg"}));
+    EXPECT_EQ(Shown(*wizard), nullptr);
+}
+
+TEST_F(UiWizardNavigation, EscapeAndCancelOnAnyPageEndTheWizard) {
+    for (const char* way : {"Escape", "Cancel"}) {
+        SCOPED_TRACE(way);
+        auto wizard = Make("TableToSelectFile", "Txt");
+        QTimer::singleShot(0, [&] {
+            TWizardDlg* page = wizard->SourcePage();
+            if (std::string(way) == "Escape")
+                QTest::keyClick(page, Qt::Key_Escape);
+            else
+                TUiTest::Click(page->CancelButton());
+        });
+        wizard->StartNew();
+        EXPECT_EQ(Shown(*wizard), nullptr);
+    }
+}
+
+namespace {
+
+// Controllers that record what the configuration asks of them.
+std::vector<std::string>* g_calls = nullptr;
+void Record(const std::string& call) {
+    if (g_calls) g_calls->push_back(call);
+}
+
+struct TFakeSourceSet : TSourceSetController {
+    TFakeSourceSet() : TSourceSetController("SetType1To1") {}
+};
+struct TFakeDestSet : TDestSetController {
+    void SourceChanged() override { Record("dest.SourceChanged"); }
+};
+struct TFakeItemMap : TItemMapController {
+    void RebuildItems() override { Record("items.RebuildItems"); }
+    void RefreshDestinations() override { Record("items.RefreshDestinations"); }
+};
+struct TFakeFieldMap : TFieldMapController {
+    void SourceChanged() override { Record("fields.SourceChanged"); }
+    void DestinationChanged() override { Record("fields.DestinationChanged"); }
+};
+struct TFakePreview : TPreviewController {
+    void RefreshPreview() override { Record("preview.Refresh"); }
+};
+
+// A view over one line edit whose controller loads a text into it.
+struct TLineView : TDataConvertView {
+    explicit TLineView(QLineEdit& edit) {
+        RegisterEvent(&edit, &QLineEdit::textChanged, "OnChange");
+    }
+};
+struct TLineController : TDataConvertController {
+    QLineEdit* Edit = nullptr;
+    std::string Loaded = "from the file";
+    bool Fail = false;
+    void CreateView() override { ViewObject = std::make_unique<TLineView>(*Edit); }
+    void OptionsToView() override {
+        if (Fail) throw EVellmarError("the value 12x is no number");
+        Quietly([&] { Edit->setText(QString::fromStdString(Loaded)); });
+    }
+};
+
+}  // namespace
+
+TEST_F(UiWizardFramework, ChangesTravelToTheDependentAreasInOrder) {
+    auto session = WizardFactory::SessionFactory().NewSession(TypeOf("TableToSelectFile", "Csv"));
+    auto package = WizardFactory::NewConvertUIPackage(session->ConvertType());
+    std::vector<std::string> calls;
+    g_calls = &calls;
+    TViewControllers controllers{std::make_unique<TFakeSourceSet>(),
+                                 std::make_unique<TFakeDestSet>(),
+                                 std::make_unique<TFakeItemMap>(),
+                                 std::make_unique<TFakeFieldMap>(),
+                                 std::make_unique<TFakePreview>(),
+                                 std::make_unique<TConvertRowsSelectController>(),
+                                 std::make_unique<TConvertSessionExecuteController>(),
+                                 std::make_unique<TConvertMiscController>()};
+    TConvertSessionViewConfiguration configuration(*session, *package, std::move(controllers),
+                                                   App().SessionManager());
+    configuration.SourceSet().Commit();
+    EXPECT_EQ(calls, (std::vector<std::string>{"dest.SourceChanged", "items.RebuildItems",
+                                               "fields.SourceChanged", "preview.Refresh"}));
+    calls.clear();
+    configuration.DestSet().Commit();
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"items.RefreshDestinations", "fields.DestinationChanged"}));
+    calls.clear();
+    configuration.FieldMap().Commit();
+    EXPECT_EQ(calls, (std::vector<std::string>{"preview.Refresh"}));
+    g_calls = nullptr;
+}
+
+TEST_F(UiWizardFramework, LoadingReportsNoChangeAndAFailedLoadLogsTheClass) {
+    QLineEdit edit;
+    edit.setObjectName("edtValue");
+    TPartUIPackage package;
+    TLineController controller;
+    controller.Edit = &edit;
+    controller.Init(&package);
+    int changes = 0;
+    controller.SetChangeCallback([&](TDataConvertController*) { ++changes; });
+
+    controller.LoadSessionOptions();
+    EXPECT_EQ(edit.text().toStdString(), "from the file");
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(controller.View()->EventsSuspended());
+    edit.setText("typed");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(controller.View()->RegisteredEvents(), std::vector<std::string>{"edtValue.OnChange"});
+
+    controller.Fail = true;
+    TDebugHelper::ClearLog();
+    EXPECT_EQ(TestSupport::MessageOf([&] { controller.LoadSessionOptions(); }),
+              "Can not load session");
+    EXPECT_NE(TDebugHelper::GetLogText().find(
+                  "Class: TLineController.LoadSessionOptions, the value 12x is no number"),
+              std::string::npos)
+        << TDebugHelper::GetLogText();
+}
