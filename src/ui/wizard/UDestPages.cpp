@@ -101,7 +101,10 @@ bool TDestFileView::CheckInput() {
         return false;
     }
     if (FileUtil::FileExists(file)) return true;
-    // Made empty now, so a file that cannot be written is found before the run.
+    // Made empty now, so a file that cannot be written is found before the run. A desktop
+    // without a documents folder yet gets one for the suggested name.
+    std::string folder = FileUtil::ExtractFilePath(file);
+    if (!folder.empty()) QDir().mkpath(ToQString(folder));
     std::ofstream probe(file, std::ios::binary);
     if (probe) return true;
     ShowCheckMessage(Package.FileBox,
