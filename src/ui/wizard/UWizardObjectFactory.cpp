@@ -10,6 +10,7 @@
 #include "ui/wizard/UConvertWizard.h"
 #include "ui/wizard/UDestPages.h"
 #include "ui/wizard/USourcePages.h"
+#include "ui/wizard/formats/UTxtExportArea.h"
 
 namespace WizardFactory {
 
@@ -278,9 +279,11 @@ void RegisterWizardUnits() {
     Register<TQuerySourceController>("QuerySourceController");
     Register<TSchemaChoiceUIPackage>("SchemaChoiceUIPackage");
     Register<TSchemaChoiceController>("SchemaChoiceController");
-    // The format areas and the Excel folder area store nothing yet: their pages walk
+    Register<TTxtExportUIPackage>("TxtExportUIPackage");
+    Register<TTxtExportController>("TxtExportController");
+    // The other format areas and the Excel folder area store nothing yet: their pages walk
     // through with the format models' defaults.
-    for (const char* word : {"Txt", "Excel", "Xml", "Json", "Html", "Sql"}) {
+    for (const char* word : {"Excel", "Xml", "Json", "Html", "Sql"}) {
         Register<TPartUIPackage>(std::string(word) + "ExportUIPackage");
         Register<TFileExportController>(std::string(word) + "ExportController");
     }
