@@ -1,13 +1,17 @@
 // The wizard framework on the real pages: what each session type builds, how the pages
 // lead to each other and close, how changes travel between the areas, and how loading
 // reports nothing and fails.
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include "app/UVellmar.h"
@@ -15,6 +19,7 @@
 #include "session/UConvertSession.h"
 #include "session/USessionObjectFactory.h"
 #include "support/UTestSupport.h"
+#include "ui/main/UWizardLauncher.h"
 #include "ui/wizard/UDestPages.h"
 #include "ui/wizard/UWizardObjectFactory.h"
 #include "ui/wizard/UWizardTestSupport.h"
@@ -233,4 +238,82 @@ TEST_F(UiWizardFramework, LoadingReportsNoChangeAndAFailedLoadLogsTheClass) {
                   "Class: TLineController.LoadSessionOptions, the value 12x is no number"),
               std::string::npos)
         << TDebugHelper::GetLogText();
+}
+
+TEST_F(UiWizardNavigation, AnOpenedSessionShowsItsSummaryAndBackWalksTheFilledPages) {
+    SetCurrentSchema("shop");
+    std::string file = TestSupport::ScratchDir() + "orders.uld";
+    {
+        auto wizard = Make("TableToSelectFile", "Tsv");
+        Walk(*wizard, [&] {
+            Choose(Find(*wizard->SourcePage(), "cbbSourceTable"), "orders");
+            Click(wizard->SourcePage()->NextButton());
+            Type(Find(*wizard->DestPage(), "edtDataFile"), "/tmp/orders export.tsv");
+        });
+        wizard->Configuration().FormMapper().SaveAll();
+        wizard->Session().SaveToFile(file);
+    }
+    SetCurrentSchema("public");
+    auto wizard = Make("TableToSelectFile", "Tsv");
+    std::vector<std::string> seen;
+    WalkOpened(*wizard, file, [&] {
+        ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+        std::string summary =
+            Find<QPlainTextEdit>(*wizard->SummaryPage(), "memSummary").toPlainText().toStdString();
+        EXPECT_EQ(summary.rfind("From : ", 0), 0u) << summary;
+        EXPECT_NE(summary.find("\nTo : File: /tmp/orders export.tsv"), std::string::npos)
+            << summary;
+        Click(wizard->SummaryPage()->BackButton());
+        ASSERT_EQ(Shown(*wizard), wizard->DestPage());
+        EXPECT_EQ(Find<QLineEdit>(*wizard->DestPage(), "edtDataFile").text().toStdString(),
+                  "/tmp/orders export.tsv");
+        Click(wizard->DestPage()->BackButton());
+        ASSERT_EQ(Shown(*wizard), wizard->SourcePage());
+        QWidget& source = *wizard->SourcePage();
+        EXPECT_EQ(Find<QComboBox>(source, "cbbSourceSchema").currentText().toStdString(), "shop");
+        EXPECT_EQ(Find<QComboBox>(source, "cbbSourceTable").currentText().toStdString(), "orders");
+        EXPECT_EQ(Find<QTableWidget>(source, "grdData").rowCount(), 4);
+    });
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+}
+
+TEST_F(UiWizardFramework, ViewOutputShowsWorkbooksOnTheDesktopAndTextInAReadOnlyViewer) {
+    std::string dir = TestSupport::ScratchDir();
+    TestSupport::WriteFile(dir + "a.sql", "insert into t values (1);\n");
+    ViewOutputFile(dir + "a.xlsx", "Excel");
+    EXPECT_EQ(Dialogs().Texts("OpenDocument"), std::vector<std::string>{dir + "a.xlsx"});
+
+    ViewOutputFile(dir + "a.sql", "Sql");
+    QWidget* viewer = VisibleWindow("FileViewForm");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->windowTitle().toStdString(), dir + "a.sql");
+    auto& editor = Find<QsciScintilla>(*viewer, "edtView");
+    EXPECT_TRUE(editor.isReadOnly());
+    ASSERT_NE(editor.lexer(), nullptr);
+    EXPECT_STREQ(editor.lexer()->language(), "SQL");
+    viewer->close();
+
+    // A huge export shows its first 16 MB and says so.
+    std::string big(16 * 1024 * 1024 + 10, 'x');
+    TestSupport::WriteFile(dir + "big.txt", big);
+    ViewOutputFile(dir + "big.txt", "Txt");
+    viewer = VisibleWindow("FileViewForm");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->windowTitle().toStdString(), dir + "big.txt (first 16 MB shown)");
+    EXPECT_EQ(Find<QsciScintilla>(*viewer, "edtView").length(), 16 * 1024 * 1024);
+    viewer->close();
+}
+
+TEST_F(UiWizardNavigation, TheMainWindowsLauncherRunsAWizardUntilItsPagesClose) {
+    ASSERT_TRUE(WizardLauncher());
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* page = VisibleWindow("SelectSourceDBSchemaDlg");
+        if (!page) return;
+        shown = page->objectName().toStdString();
+        page->close();
+    });
+    WizardLauncher()(nullptr, TypeOf("TableSetToSelectFile", "Html"), "");
+    EXPECT_EQ(shown, "SelectSourceDBSchemaDlg");
+    EXPECT_EQ(VisibleWindow("SelectSourceDBSchemaDlg"), nullptr);
 }
