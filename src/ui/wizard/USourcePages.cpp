@@ -4,7 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -333,7 +333,8 @@ void TSourceDataGridMapper::Fill(QTableWidget& grid, const TSourceOptions& sourc
     grid.setColumnCount(std::max(2, static_cast<int>(names.size()) + 1));
     grid.setRowCount(std::max(1, rowCount));
     grid.horizontalHeader()->setVisible(true);
-    int charWidth = QFontMetrics(grid.font()).averageCharWidth();
+    // The font size times the character count, as wide as a text is taken to be.
+    int charWidth = QFontInfo(grid.font()).pixelSize();
     std::vector<int> widths(grid.columnCount(), 0);
     QStringList headers{""};
     for (size_t c = 0; c < names.size(); ++c) {

@@ -61,16 +61,22 @@ QTableWidget* Grid(const char* name, const QStringList& headers) {
     grid->setHorizontalHeaderLabels(headers);
     grid->verticalHeader()->setVisible(false);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setWordWrap(false);
     return grid;
+}
+
+// A "..." button.
+QPushButton* SmallButton(const char* name) {
+    auto* button = Named<QPushButton>(name, "...");
+    button->setFixedWidth(32);
+    return button;
 }
 
 // An edit with a "..." button beside it.
 QHBoxLayout* BoxWithBrowse(QLineEdit* edit, const char* buttonName) {
     auto* row = new QHBoxLayout;
     row->addWidget(edit, 1);
-    auto* button = Named<QPushButton>(buttonName, "...");
-    button->setFixedWidth(32);
-    row->addWidget(button);
+    row->addWidget(SmallButton(buttonName));
     return row;
 }
 
@@ -278,6 +284,7 @@ TSaveFileDlg::TSaveFileDlg(const QString& name, bool folderPage, bool encoding, 
 
     auto* format = Named<QGroupBox>("grpFormat", "Format");
     FormatArea = new QGridLayout(format);
+    FormatArea->setColumnStretch(4, 1);
     Work->addWidget(format);
 
     auto* map = Named<QWidget>("pnlColumnsMap");
@@ -310,10 +317,10 @@ TSaveTxtDlg::TSaveTxtDlg(const QString& name, bool folderPage)
     : TSaveFileDlg(name, folderPage, true, folderPage) {
     FormatArea->addWidget(Label("lblDelimiter", "Delimiter:"), 0, 0);
     FormatArea->addWidget(Choice("cbbDelimiter", {",", "|", "#", "TAB", "WHITESPACE"}, true), 0, 1);
-    FormatArea->addWidget(Named<QPushButton>("btnDelimiterCustom", "..."), 0, 2);
+    FormatArea->addWidget(SmallButton("btnDelimiterCustom"), 0, 2);
     FormatArea->addWidget(Label("lblQuote", "Quoted By:"), 1, 0);
     FormatArea->addWidget(Choice("cbbQuote", {"\"", "'", "None"}, true), 1, 1);
-    FormatArea->addWidget(Named<QPushButton>("btnQuoteCustom", "..."), 1, 2);
+    FormatArea->addWidget(SmallButton("btnQuoteCustom"), 1, 2);
     FormatArea->addWidget(Named<QCheckBox>("chkHeader", "Field Name In File Header"), 0, 3);
     auto* crlf = Named<QCheckBox>("chkReplaceCRLF", "Replace CRLF With Space");
     crlf->setChecked(true);
