@@ -83,8 +83,6 @@ public:
     void SetOptions(TDataConvertModel* options) override;
     void InitUIForSubControllers() override;
     void SourceChanged(TSourceOptions& source);
-    TDestFileController& FileController() const { return File; }
-    TFileExportController& FormatController() const { return Format; }
 
 private:
     TDestFileController& File;
@@ -126,7 +124,6 @@ public:
     void InitUIForSubControllers() override;
     void SourceChanged() override;
     void ViewOutput() override;
-    TFileDestController& FileDest() const { return Dest; }
 
 private:
     TFileDestController& Dest;

@@ -39,7 +39,7 @@ QStringList ToQStringList(const std::vector<std::string>& names) {
 
 }  // namespace
 
-void TSourceSchemaUIPart::AttachSchema(QWidget* page, TUIPackage&) {
+void TSourceSchemaUIPart::AttachSchema(QWidget* page) {
     auto find = [page](const char* name) -> QWidget* {
         QWidget* control = page->findChild<QWidget*>(name);
         if (!control)
@@ -54,7 +54,7 @@ void TSourceSchemaUIPart::AttachSchema(QWidget* page, TUIPackage&) {
 
 void TTableSourceUIPackage::AttachTo(QWidget* page) {
     PageWidget = page;
-    AttachSchema(page, *this);
+    AttachSchema(page);
     TableLabel = Require<QLabel>(page, "lblSourceTable");
     TableBox = Require<QComboBox>(page, "cbbSourceTable");
 }
@@ -76,7 +76,7 @@ void TShowDataSourceUIPackage::AttachTo(QWidget* page) {
 
 void TSchemaChoiceUIPackage::AttachTo(QWidget* page) {
     PageWidget = page;
-    AttachSchema(page, *this);
+    AttachSchema(page);
     TableList = Require<QTableWidget>(page, "grdTableList");
     SelectAll = Require<QPushButton>(page, "btnSelectAll");
     SelectNone = Require<QPushButton>(page, "btnSelectNone");
@@ -117,7 +117,7 @@ void TSourceSchemaView::FillSchemas() {
 }
 
 bool TSourceSchemaView::SelectSchema(const std::string& schema) {
-    if (!Part.SchemaBox->isVisible() && Part.SchemaBox->count() == 0) return true;
+    if (Part.SchemaBox->count() == 0) return true;  // a database without schemas
     int index =
         Part.SchemaBox->findText(ToQString(schema), Qt::MatchExactly | Qt::MatchCaseSensitive);
     Part.SchemaBox->setCurrentIndex(index);
@@ -271,14 +271,6 @@ void TTableSourceController::InitUIForSubControllers() {
     });
     Table.TableView().SetShowViews(Schema.SchemaView().ShowViews());
     Table.TableView().SetSchema(Schema.SchemaView().Schema());
-}
-
-void TTableSourceController::SetTableName(const std::string& table) {
-    auto& options = OptionsAs<TTableSourceOptions>();
-    options.SetTable(table);
-    Table.TableView().DisableEvents();
-    Table.TableView().SelectTable(table);
-    Table.TableView().EnableEvents();
 }
 
 // Query.

@@ -30,7 +30,7 @@ public:
     QCheckBox* ShowViewsBox = nullptr;
 
 protected:
-    void AttachSchema(QWidget* page, TUIPackage& package);
+    void AttachSchema(QWidget* page);
 };
 
 class TTableSourceUIPackage : public TUIPackage, public TSourceSchemaUIPart {
@@ -38,9 +38,6 @@ public:
     void AttachTo(QWidget* page) override;
     QLabel* TableLabel = nullptr;
     QComboBox* TableBox = nullptr;
-
-private:
-    friend class TSourceSchemaUIPart;
 };
 
 class TQuerySourceUIPackage : public TUIPackage {
@@ -140,8 +137,6 @@ public:
     TTableSourceController();
     void SetOptions(TDataConvertModel* options) override;
     void InitUIForSubControllers() override;
-    // Points the page and the model at one table (a many-table set's item).
-    void SetTableName(const std::string& table);
 
 private:
     TSourceSchemaController& Schema;
@@ -185,7 +180,6 @@ public:
     void SetOptions(TDataConvertModel* options) override;
     void InitUIForSubControllers() override;
     void OptionsToView() override;
-    TSourceController& Origin() const { return OriginController; }
 
 private:
     TSourceController& OriginController;
@@ -233,7 +227,6 @@ public:
     explicit T1ItemSourceSetController(const std::string& sourceType);
     void SetOptions(TDataConvertModel* options) override;
     void InitUIForSubControllers() override;
-    TSourceController& Source() const { return SourceControllerRef; }
 
 private:
     TSourceController& SourceControllerRef;

@@ -1,5 +1,6 @@
 #include "ui/wizard/UWizardFramework.h"
 
+#include "app/UVellmar.h"
 #include "engine/UDataConvertModel.h"
 #include "platform/ULog.h"
 #include "ui/UDialogService.h"
@@ -89,7 +90,7 @@ bool TConvertSessionFormMapper::ValidateAll() {
 }
 
 void ShowCheckMessage(QWidget* control, const std::string& text) {
-    Dialogs().ShowMessage(control ? control->window() : nullptr, TMessageKind::Warning,
-                          "Information", ToQString(text));
+    Dialogs().ShowMessage(control ? control->window() : nullptr, TMessageKind::Information,
+                          TVellmar::kTitle, ToQString(text));
     if (control) control->setFocus();
 }

@@ -327,7 +327,7 @@ TSaveTxtDlg::TSaveTxtDlg(const QString& name, bool folderPage)
     FormatArea->addWidget(crlf, 1, 3);
     findChild<QComboBox*>("cbbDelimiter")->setCurrentText("|");
     findChild<QComboBox*>("cbbQuote")->setCurrentText("'");
-    SetBrowse("txt", "Text file (*.txt)|*.txt");
+    if (!folderPage) SetBrowse("txt", "Text file (*.txt)|*.txt");
 }
 
 void TSaveTxtDlg::SetFileType(const std::string& type) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -57,11 +58,13 @@ TEST_F(UiDestPages, FileAndFolderBoxesThatCannotBeWrittenKeepTheUserOnThePage) {
         Click(folder->SourcePage()->NextButton());
         EXPECT_EQ(Find<QLineEdit>(*folder->DestPage(), "edtDataFolder").text().toStdString(),
                   UserFolders::DocumentsFolder() + "/export_tables");
+        EXPECT_TRUE(QDir(QString::fromStdString(UserFolders::DocumentsFolder() + "/export_tables"))
+                        .exists());
         Type(Find(*folder->DestPage(), "edtDataFolder"), "/etc/passwd/out");
         Click(folder->DestPage()->NextButton());
         EXPECT_EQ(Shown(*folder), folder->DestPage());
     });
-    std::vector<std::string> messages = Dialogs().Texts("Warning");
+    std::vector<std::string> messages = Dialogs().Texts("Information");
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0], "Please input data file name.");
     EXPECT_EQ(messages[1].rfind("Can not create data file \"/proc/no such folder/x.csv\" : ", 0),

@@ -93,7 +93,7 @@ TEST_F(UiSourcePages, LoadingANameTheListsDoNotHoldSaysItDoesNotExist) {
         source.TableOptions().Table = c.table;
         Dialogs().ClearAsked();
         wizard->Configuration().SourceSet().LoadSessionOptions();
-        EXPECT_EQ(Dialogs().Texts("Warning"), std::vector<std::string>{c.message});
+        EXPECT_EQ(Dialogs().Texts("Information"), std::vector<std::string>{c.message});
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(UiSourcePages, ChecksKeepTheUserOnThePageWithTheirMessage) {
         Click(table->SourcePage()->NextButton());
         EXPECT_EQ(Shown(*table), table->SourcePage());
     });
-    EXPECT_EQ(Dialogs().Texts("Warning"),
+    EXPECT_EQ(Dialogs().Texts("Information"),
               (std::vector<std::string>{"Please select items.", "Please input query.",
                                         "choice or input table name"}));
 }

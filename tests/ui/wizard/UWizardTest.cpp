@@ -317,3 +317,38 @@ TEST_F(UiWizardNavigation, TheMainWindowsLauncherRunsAWizardUntilItsPagesClose) 
     EXPECT_EQ(shown, "SelectSourceDBSchemaDlg");
     EXPECT_EQ(VisibleWindow("SelectSourceDBSchemaDlg"), nullptr);
 }
+
+TEST_F(UiWizardConstruction, DestinationPagesCarryTheirBrowseSettingsDelimiterAndEncodings) {
+    struct TCase {
+        std::string kind, word, ext, filter, delimiter;
+        bool encodingShown;
+    } cases[] = {
+        {"Dest", "Txt", "txt", "Text file (*.txt)|*.txt", "|", true},
+        {"Dest", "Csv", "csv", "CSV file (*.csv)|*.csv", ",", true},
+        {"Dest", "Tsv", "tsv", "TSV file (*.tsv)|*.tsv", "TAB", true},
+        {"DestSet", "CsvSet", "", "", ",", true},
+        {"Dest", "Excel", "xls", "Excel files (*.xls,*.xlsx)|*.xls;*.xlsx", "", false},
+        {"DestSet", "ExcelSet", "", "", "", false},
+        {"Dest", "Xml", "xml", "XML files (*.xml)|*.xml", "", true},
+        {"Dest", "Json", "json", "Json files (*.json)|*.json", "", true},
+        {"Dest", "Html", "html", "Html file (*.html)|*.html", "", true},
+        {"Dest", "Sql", "sql", "SQL files (*.sql)|*.sql", "", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.word);
+        auto page = CreateWizardPage(c.word, c.kind);
+        auto& file = dynamic_cast<TSaveFileDlg&>(*page);
+        EXPECT_EQ(file.DefaultExt().toStdString(), c.ext);
+        EXPECT_EQ(file.Filter().toStdString(), c.filter);
+        if (!c.delimiter.empty()) {
+            EXPECT_EQ(Find<QComboBox>(*page, "cbbDelimiter").currentText().toStdString(),
+                      c.delimiter);
+        }
+        auto& encoding = Find<QComboBox>(*page, "cbbEncoding");
+        EXPECT_EQ(!encoding.isHidden(), c.encodingShown);
+        EXPECT_EQ(encoding.currentText().toStdString(), "ANSI");
+        EXPECT_EQ(encoding.count(), 4);
+        EXPECT_NE(page->findChild<QWidget*>(c.kind == "Dest" ? "edtDataFile" : "edtDataFolder"),
+                  nullptr);
+    }
+}
