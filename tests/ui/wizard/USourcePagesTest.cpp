@@ -94,6 +94,11 @@ TEST_F(UiSourcePages, LoadingANameTheListsDoNotHoldSaysItDoesNotExist) {
         Dialogs().ClearAsked();
         wizard->Configuration().SourceSet().LoadSessionOptions();
         EXPECT_EQ(Dialogs().Texts("Information"), std::vector<std::string>{c.message});
+        // The page cannot be left with a schema that is not there.
+        if (c.table.empty()) {
+            EXPECT_FALSE(wizard->Configuration().SourceSet().Validate());
+            EXPECT_EQ(Dialogs().Texts("Information").back(), "choice or input schema name");
+        }
     }
 }
 
