@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -155,4 +156,30 @@ TEST_F(UiDestPages, ATableToCsvSessionMadeInTheWizardRunsWithoutWindows) {
         expected += line + "\r\n";
     }
     EXPECT_EQ(TestSupport::ReadFile(output), expected);
+}
+
+TEST_F(UiDestPages, ATablesToFilesSessionMadeInTheWizardWritesOneFilePerCheckedTable) {
+    SetCurrentSchema("sales");
+    std::string dir = TestSupport::ScratchDir();
+    std::string folder = dir + "out";
+    auto wizard = Make("TableSetToSelectFileSet", "CsvSet");
+    Walk(*wizard, [&] {
+        QWidget& source = *wizard->SourcePage();
+        Find<QTableWidget>(source, "grdTableList").item(0, 0)->setCheckState(Qt::Unchecked);
+        Click(wizard->SourcePage()->NextButton());
+        Type(Find(*wizard->DestPage(), "edtDataFolder"), QString::fromStdString(folder));
+        Click(wizard->DestPage()->NextButton());
+        Click(wizard->ItemMapPage()->NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+    });
+    SaveSession(*wizard, dir + "sales.ula");
+
+    std::vector<std::string> args = PgTest::LogonParams(Database());
+    args.push_back("session=" + dir + "sales.ula");
+    args.push_back("logfile=" + dir + "run.log");
+    TestSupport::TRunResult run = TestSupport::RunVellmar(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
+    EXPECT_EQ(TestSupport::ReadFile(folder + "/t.csv"), "'7'\r\n'8'\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(folder + "/refunds.csv"), "");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "/invoices.csv")));
 }
