@@ -134,10 +134,11 @@ protected:
             "Cast Error: TDataConvertModel to " + ClassNameOf<T>() +
             ", Real type: " + (Options ? ClassNameOf(typeid(*Options)) : std::string("nil")));
     }
-    // OptionsToView with change reports off.
+    // Runs `work` with the view's change reports off; a caller that had switched them off
+    // already keeps them off.
     template <class Work>
     void Quietly(Work&& work) {
-        if (!ViewObject) return work();
+        if (!ViewObject || ViewObject->EventsSuspended()) return work();
         ViewObject->DisableEvents();
         try {
             work();
