@@ -180,6 +180,34 @@ TEST_F(UiDestPages, ATablesToFilesSessionMadeInTheWizardWritesOneFilePerCheckedT
     TestSupport::TRunResult run = TestSupport::RunVellmar(args);
     ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
     EXPECT_EQ(TestSupport::ReadFile(folder + "/t.csv"), "'7'\r\n'8'\r\n");
-    EXPECT_EQ(TestSupport::ReadFile(folder + "/refunds.csv"), "");
+    EXPECT_EQ(TestSupport::ReadFile(folder + "/refunds.csv"), "'5'\r\n");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "/invoices.csv")));
+}
+
+TEST_F(UiDestPages, ASimilarTablesSessionMadeInTheWizardWritesTheCheckedTablesIntoOneFile) {
+    SetCurrentSchema("sales");
+    std::string dir = TestSupport::ScratchDir();
+    std::string output = dir + "sales.csv";
+    auto wizard = Make("TableSetToSelectFile", "Csv");
+    Walk(*wizard, [&] {
+        Find<QTableWidget>(*wizard->SourcePage(), "grdTableList")
+            .item(0, 0)
+            ->setCheckState(Qt::Unchecked);
+        Click(wizard->SourcePage()->NextButton());
+        // The first checked table names the suggested file.
+        EXPECT_EQ(Find<QLineEdit>(*wizard->DestPage(), "edtDataFile").text().toStdString(),
+                  UserFolders::DocumentsFolder() + "/refunds.csv");
+        Type(Find(*wizard->DestPage(), "edtDataFile"), QString::fromStdString(output));
+        Click(wizard->DestPage()->NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+    });
+    SaveSession(*wizard, dir + "sales.uls");
+    std::remove(output.c_str());
+
+    std::vector<std::string> args = PgTest::LogonParams(Database());
+    args.push_back("session=" + dir + "sales.uls");
+    args.push_back("logfile=" + dir + "run.log");
+    TestSupport::TRunResult run = TestSupport::RunVellmar(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
+    EXPECT_EQ(TestSupport::ReadFile(output), "'5'\r\n'7'\r\n'8'\r\n");
 }
