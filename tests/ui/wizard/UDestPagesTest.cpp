@@ -211,3 +211,34 @@ TEST_F(UiDestPages, ASimilarTablesSessionMadeInTheWizardWritesTheCheckedTablesIn
     ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
     EXPECT_EQ(TestSupport::ReadFile(output), "'5'\r\n'7'\r\n'8'\r\n");
 }
+
+TEST_F(UiDestPages, AQuerySessionRunsTheTextTheEditorHoldsWhenSaved) {
+    std::string dir = TestSupport::ScratchDir();
+    std::string output;
+    auto wizard = Make("QueryToSelectFile", "Csv");
+    Walk(*wizard, [&] {
+        QWidget& source = *wizard->SourcePage();
+        auto& editor = Find<QsciScintilla>(source, "edtSql");
+        editor.setText("select id, name from shop.customers");
+        Click(Find(source, "btnGetFields"));
+        auto& grid = Find<QTableWidget>(source, "grdData");
+        ASSERT_EQ(grid.columnCount(), 3);
+        EXPECT_EQ(grid.horizontalHeaderItem(2)->text().toStdString(), "name");
+        // Typed after "Show Data": reported nowhere, stored by the save.
+        editor.setText("select id, name from shop.customers where id < 3 order by id");
+        Click(wizard->SourcePage()->NextButton());
+        output = Find<QLineEdit>(*wizard->DestPage(), "edtDataFile").text().toStdString();
+        EXPECT_EQ(output, UserFolders::DocumentsFolder() + "/data.csv");
+        Choose(Find(*wizard->DestPage(), "cbbEncoding"), "UTF-8");
+        Click(wizard->DestPage()->NextButton());
+    });
+    SaveSession(*wizard, dir + "query.ulq");
+    std::remove(output.c_str());
+
+    std::vector<std::string> args = PgTest::LogonParams(Database());
+    args.push_back("session=" + dir + "query.ulq");
+    args.push_back("logfile=" + dir + "run.log");
+    TestSupport::TRunResult run = TestSupport::RunVellmar(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
+    EXPECT_EQ(TestSupport::ReadFile(output), "'1','Ada Lovelace'\r\n'2','José Müller'\r\n");
+}
