@@ -263,8 +263,7 @@ void TFolderContainController::SourceChanged(TSourceOptions& source) {
 // Destination sets.
 
 T1ItemDestSetController::T1ItemDestSetController(const std::string& destType)
-    : Dest(AddSub(std::unique_ptr<TFileDestController>(dynamic_cast<TFileDestController*>(
-          WizardFactory::NewDestController(destType).release())))) {}
+    : Dest(AddSub(WizardFactory::NewDestController(destType))) {}
 
 void T1ItemDestSetController::SetOptions(TDataConvertModel* options) {
     TDestSetController::SetOptions(options);

@@ -40,16 +40,9 @@ QStringList ToQStringList(const std::vector<std::string>& names) {
 }  // namespace
 
 void TSourceSchemaUIPart::AttachSchema(QWidget* page) {
-    auto find = [page](const char* name) -> QWidget* {
-        QWidget* control = page->findChild<QWidget*>(name);
-        if (!control)
-            throw EVellmarError("Can not find '" + std::string(name) + "' in '" +
-                                page->objectName().toStdString() + "'");
-        return control;
-    };
-    SchemaLabel = qobject_cast<QLabel*>(find("lblSourceSchema"));
-    SchemaBox = qobject_cast<QComboBox*>(find("cbbSourceSchema"));
-    ShowViewsBox = qobject_cast<QCheckBox*>(find("chkShowViews"));
+    SchemaLabel = RequireControl<QLabel>(page, "lblSourceSchema");
+    SchemaBox = RequireControl<QComboBox>(page, "cbbSourceSchema");
+    ShowViewsBox = RequireControl<QCheckBox>(page, "chkShowViews");
 }
 
 void TTableSourceUIPackage::AttachTo(QWidget* page) {

@@ -18,6 +18,17 @@
 
 class TDataConvertModel;
 
+// The control named `name` on the page; raises "Can not find '<name>' in '<page name>'"
+// when there is none.
+template <class T>
+T* RequireControl(QWidget* page, const char* name) {
+    T* control = page->findChild<T*>(name);
+    if (!control)
+        throw EVellmarError("Can not find '" + std::string(name) + "' in '" +
+                            page->objectName().toStdString() + "'");
+    return control;
+}
+
 // Finds the controls of one page area by name.
 class TUIPackage : public TObject {
 public:
@@ -25,14 +36,9 @@ public:
     QWidget* Page() const { return PageWidget; }
 
 protected:
-    // Raises "Can not find '<name>' in '<page name>'" when the page has no such control.
     template <class T>
-    T* Require(QWidget* page, const char* name) {
-        T* control = page->findChild<T*>(name);
-        if (!control)
-            throw EVellmarError("Can not find '" + std::string(name) + "' in '" +
-                                page->objectName().toStdString() + "'");
-        return control;
+    static T* Require(QWidget* page, const char* name) {
+        return RequireControl<T>(page, name);
     }
     template <class T>
     static T* Optional(QWidget* page, const char* name) {

@@ -65,10 +65,10 @@ std::unique_ptr<TUIPackage> NewDestUIPackage(const std::string& destType) {
     return ByName<TUIPackage>(name);
 }
 
-std::unique_ptr<TDataConvertController> NewDestController(const std::string& destType) {
+std::unique_ptr<TFileDestController> NewDestController(const std::string& destType) {
     std::string name = SessionFactory().DestClassOf(destType, "DestController");
     if (name == "FileDestController") return std::make_unique<TFileDestController>(destType);
-    return ByName<TDataConvertController>(name);
+    return ByName<TFileDestController>(name);
 }
 
 std::unique_ptr<TUIPackage> NewFileExportUIPackage(const std::string& destType) {

@@ -17,6 +17,7 @@ class TDataConvertController;
 class TDestSetContainController;
 class TDestSetController;
 class TFieldMapController;
+class TFileDestController;
 class TFileExportController;
 class TItemMapController;
 class TPreviewController;
@@ -36,7 +37,7 @@ std::unique_ptr<TSourceController> NewSourceController(const std::string& source
 std::unique_ptr<TUIPackage> NewSourceSetChoiceUIPackage(const std::string& sourceType);
 std::unique_ptr<TDataConvertController> NewSourceSetChoiceController(const std::string& sourceType);
 std::unique_ptr<TUIPackage> NewDestUIPackage(const std::string& destType);
-std::unique_ptr<TDataConvertController> NewDestController(const std::string& destType);
+std::unique_ptr<TFileDestController> NewDestController(const std::string& destType);
 std::unique_ptr<TUIPackage> NewFileExportUIPackage(const std::string& destType);
 std::unique_ptr<TFileExportController> NewFileExportController(const std::string& destType);
 std::unique_ptr<TUIPackage> NewDestSetContainUIPackage(const std::string& destType);
