@@ -352,3 +352,10 @@ TEST_F(UiWizardConstruction, DestinationPagesCarryTheirBrowseSettingsDelimiterAn
                   nullptr);
     }
 }
+
+TEST_F(UiWizardConstruction, AReleasedWizardLeavesNoWindowBehind) {
+    auto before = QApplication::topLevelWidgets().size();
+    Make("TableSetToSelectFileSet", "HtmlSet").reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+}

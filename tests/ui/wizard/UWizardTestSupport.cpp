@@ -20,8 +20,8 @@ void TWizardTest::SetUp() {
 }
 
 void TWizardTest::TearDown() {
-    // Pages released by a wizard go before the application object.
-    QApplication::processEvents();
+    // Pages a wizard released go now, so no later test finds them among the windows.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TUiPgTest::TearDown();
 }
 
