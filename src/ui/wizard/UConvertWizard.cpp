@@ -1,6 +1,5 @@
 #include "ui/wizard/UConvertWizard.h"
 
-#include <QApplication>
 #include <QPushButton>
 
 #include "app/UConvertApp.h"

@@ -11,7 +11,6 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "app/UConvertApp.h"
 #include "db/UDBDictionary.h"
 #include "db/UDBObjectFactory.h"
 #include "platform/UStrUtil.h"
