@@ -32,6 +32,8 @@ public:
     const std::string& Encoding() const { return FileOptions.Encoding; }
     void SetEncoding(const std::string& encoding) { FileOptions.Encoding = encoding; }
     TFileExportOptions& FormatOptions() const { return *Format; }
+    // The file and encoding keys, as the wizard's file area edits them.
+    TDestFileOptions& FileSettings() { return FileOptions; }
 
 private:
     std::string DestTypeValue;

@@ -13,6 +13,7 @@
 #include "ui/UQtText.h"
 #include "ui/USSHHostKeyQuestion.h"
 #include "ui/main/UMainForm.h"
+#include "ui/wizard/UWizardObjectFactory.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void InitializeUiUnits(int argc, char** argv) {
     SetErrorReporter(std::make_unique<TMessageBoxErrorReporter>());
     TSSHConnection::SetHostKeyConfirmer(&g_hostKeyQuestion);
     RegisterPostgresLogonForm();
+    RegisterWizardUnits();
     TDravelon::SetWindowRunner(RunMainWindow);
 }
 

@@ -27,6 +27,7 @@ protected:
     void SetUp() override {
         TMainWindowTest::SetUp();
         if (IsSkipped()) return;
+        installedLauncher_ = WizardLauncher();
         SetWizardLauncher([this](QWidget*, const TConvertTypeOptions& options,
                                  const std::string& sessionFile) {
             launched_.push_back(options.ConvertType + "/" + options.SourceType + "/" +
@@ -36,7 +37,7 @@ protected:
         MainWindowHooks().createQueryWindow = [](TDBObjectFactory&) { return new QWidget; };
     }
     void TearDown() override {
-        SetWizardLauncher(nullptr);
+        SetWizardLauncher(installedLauncher_);
         MainWindowHooks().createQueryWindow = nullptr;
         TMainWindowTest::TearDown();
     }
@@ -66,6 +67,7 @@ protected:
     }
 
     std::vector<std::string> launched_;
+    TWizardLauncher installedLauncher_;  // the wizard library's, put back afterwards
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Renders the windows as a person sees them, with the demo data. With VELLMAR_SCREENS_DIR set
 // (scripts/screens, on a real X server) each image is written there as NN-window.png for
 // review; otherwise the images are only checked to show something.
+#include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,16 +11,23 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
 #include <cstdlib>
 
 #include "app/UVellmar.h"
+#include "db/UDBDictionary.h"
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UPostgresDBLogonOption.h"
 #include "support/UPgTestSupport.h"
 #include "ui/main/UMDIPager.h"
 #include "ui/main/UMainWindowFixture.h"
+#include "ui/wizard/UConvertWizard.h"
+#include "ui/wizard/USourcePages.h"
+#include "ui/wizard/UWizardObjectFactory.h"
 
 namespace {
 
@@ -99,4 +107,58 @@ TEST_F(Screens, MainWindow) {
     QApplication::sendEvent(&tabs, &event);
     window.FormManager().Pager().TabMenu().hide();
     Find<QAction>(window.FormManager().Pager().TabMenu(), "actTabRename").trigger();
+}
+
+namespace {
+
+// Builds the wizard of the convert type on the demo data and runs `act` inside its loop.
+void WithWizard(const TConvertTypeOptions& type, const std::function<void(TConvertWizard&)>& act) {
+    auto wizard = WizardFactory::NewWizard(type);
+    wizard->Construct();
+    QTimer::singleShot(0, [&] {
+        try {
+            act(*wizard);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        wizard->RequestClose();
+    });
+    wizard->StartNew();
+}
+
+void ChooseText(QWidget& page, const char* box, const QString& text) {
+    auto* combo = page.findChild<QComboBox*>(box);
+    ASSERT_NE(combo, nullptr) << box;
+    combo->setCurrentIndex(combo->findText(text));
+}
+
+}  // namespace
+
+TEST_F(Screens, WizardPages) {
+    ASSERT_TRUE(Logon().LogonByParams(PgTest::LogonParams(DemoDatabase())));
+    SourceCatalogue().CurrentSchema = "shop";
+    WithWizard({"TableToSelectFile", "Table", "Csv"}, [](TConvertWizard& wizard) {
+        QWidget& source = *wizard.SourcePage();
+        ChooseText(source, "cbbSourceTable", "customers");
+        Keep(source, "10-wizard-table-source.png");
+        Click(wizard.SourcePage()->NextButton());
+        Keep(*wizard.DestPage(), "13-wizard-file-destination.png");
+    });
+    WithWizard({"QueryToSelectFile", "Query", "Json"}, [](TConvertWizard& wizard) {
+        QWidget& source = *wizard.SourcePage();
+        Find<QsciScintilla>(source, "edtSql")
+            .setText(
+                "select c.name, o.placed_at, o.amount\nfrom shop.orders o\n"
+                "join shop.customers c on c.id = o.customer_id");
+        Click(Find(source, "btnGetFields"));
+        Keep(source, "11-wizard-query-source.png");
+    });
+    WithWizard({"TableSetToSelectFileSet", "TableSet", "XmlSet"}, [](TConvertWizard& wizard) {
+        QWidget& source = *wizard.SourcePage();
+        Click(Find(source, "chkShowViews"));
+        Keep(source, "12-wizard-tables-source.png");
+        Click(wizard.SourcePage()->NextButton());
+        Keep(*wizard.DestPage(), "14-wizard-folder-destination.png");
+    });
+    EXPECT_TRUE(Dialogs().Asked().empty());
 }

@@ -1,0 +1,300 @@
+#include "ui/wizard/UConvertWizard.h"
+
+#include <QPushButton>
+
+#include "app/UConvertApp.h"
+#include "platform/ULog.h"
+#include "session/UConvertSession.h"
+#include "session/USessionManager.h"
+#include "session/USessionObjectFactory.h"
+#include "ui/wizard/USourcePages.h"
+#include "ui/wizard/UWizardObjectFactory.h"
+
+TConvertSessionViewConfiguration::TConvertSessionViewConfiguration(TConvertSession& session,
+                                                                   TConvertUIPackage& package,
+                                                                   TViewControllers controllers,
+                                                                   TSessionManager& manager)
+    : SessionRef(session), Controllers(std::move(controllers)) {
+    TViewControllers& c = Controllers;
+    std::vector<TDataConvertController*> all = {
+        c.SourceSet.get(), c.DestSet.get(),    c.ItemMap.get(), c.FieldMap.get(),
+        c.Preview.get(),   c.RowsSelect.get(), c.Execute.get(), c.Misc.get()};
+    for (TDataConvertController* controller : all) Mapper.Add(controller);
+
+    c.SourceSet->SetOptions(&session.SourceSet());
+    c.DestSet->SetOptions(&session.DestSet());
+    c.DestSet->SetSourceSet(&session.SourceSet());
+    c.ItemMap->SetOptions(&session.ItemMap());
+    c.FieldMap->SetSourceOptions(&session.SourceSet().SourceOptions());
+    c.FieldMap->SetDestOptions(&session.DestSet().DestOptions());
+    c.Preview->SetSourceOptions(&session.SourceSet().SourceOptions());
+    c.Preview->SetDestOptions(&session.DestSet().DestOptions());
+    c.RowsSelect->SetOptions(&session.RowsSelect());
+    c.Execute->SetSession(&session);
+    c.Misc->SetOptions(&session.Misc());
+
+    using P = TConvertUIPackage;
+    const P::TPart parts[] = {P::Source,  P::Dest,       P::ItemMap, P::FieldMap,
+                              P::Preview, P::RowsSelect, P::Execute, P::Misc};
+    for (size_t i = 0; i < all.size(); ++i) all[i]->Init(&package.Part(parts[i]));
+
+    c.SourceSet->SetChangeCallback([this](TDataConvertController*) { SourceSetChanged(); });
+    c.DestSet->SetChangeCallback([this](TDataConvertController*) { DestSetChanged(); });
+    c.FieldMap->SetChangeCallback(
+        [this](TDataConvertController*) { Controllers.Preview->RefreshPreview(); });
+    Agent = std::make_unique<TConvertSessionSaveLoadAgent>(session, Mapper, manager);
+}
+
+TConvertSessionViewConfiguration::~TConvertSessionViewConfiguration() = default;
+
+void TConvertSessionViewConfiguration::SourceSetChanged() {
+    Controllers.DestSet->SourceChanged();
+    Controllers.ItemMap->RebuildItems();
+    Controllers.FieldMap->SourceChanged();
+    Controllers.Preview->RefreshPreview();
+}
+
+void TConvertSessionViewConfiguration::DestSetChanged() {
+    Controllers.ItemMap->RefreshDestinations();
+    Controllers.FieldMap->DestinationChanged();
+}
+
+void TConvertSessionViewConfiguration::LoadSessionFile(const std::string& fileName) {
+    Agent->Load(fileName);
+}
+
+bool TConvertSessionViewConfiguration::SaveSession() {
+    return Agent->Save();
+}
+
+bool TConvertSessionViewConfiguration::CloseQuery() {
+    return Agent->SaveIfChanged();
+}
+
+void TConvertSessionViewConfiguration::ViewOutput() {
+    Controllers.DestSet->ViewOutput();
+}
+
+void TConvertSessionViewConfiguration::Stop() {
+    Controllers.Execute->Stop();
+}
+
+void TConvertSessionViewConfiguration::SaveBeforeRun() {
+    Mapper.SaveAll();
+}
+
+void TConvertSessionViewConfiguration::Run() {
+    Controllers.Execute->Run();
+}
+
+// Wizard.
+
+TConvertWizard::TConvertWizard(const TConvertTypeOptions& convertType) : ConvertType(convertType) {}
+
+TConvertWizard::~TConvertWizard() {
+    if (AppRefs::CurrentConvertType == &ConvertType) AppRefs::CurrentConvertType = nullptr;
+    // The controllers go before the pages whose controls they wrap.
+    ViewConfiguration.reset();
+    for (TWizardDlg* page : PageList) {
+        page->Detach();
+        if (auto* convert = dynamic_cast<TConvertDlg*>(page)) convert->Detach();
+        page->hide();
+        page->deleteLater();
+    }
+}
+
+TWizardDlg* TConvertWizard::AddPage(std::unique_ptr<TWizardDlg> page) {
+    TWizardDlg* raw = page.release();
+    PageList.push_back(raw);
+    raw->OnClose = [this] { RequestClose(); };
+    raw->OnBack = [this, raw] {
+        auto at = std::find(PageList.begin(), PageList.end(), raw);
+        if (at != PageList.begin()) ShowPage(*(at - 1), raw);
+    };
+    return raw;
+}
+
+void TConvertWizard::Construct() {
+    AppRefs::CurrentConvertType = &ConvertType;
+    AddSourcePages();
+    bool setToSet = IsSetWord(ConvertType.SourceType) && IsSetWord(ConvertType.DestType);
+    DestPageRef = AddPage(CreateWizardPage(ConvertType.DestType, setToSet ? "DestSet" : "Dest"));
+    AddMiddlePages();
+    SummaryPageRef =
+        dynamic_cast<TSummaryDlg*>(AddPage(CreateWizardPage(ConvertType.DestType, "Summary")));
+    ConvertPageRef =
+        dynamic_cast<TConvertDlg*>(AddPage(CreateWizardPage(ConvertType.SourceType, "Convert")));
+    DestPageRef->OnNext = [this] { DestinationNext(); };
+    SummaryPageRef->OnNext = [this] { RunStep(); };
+    ConvertPageRef->OnStop = [this] { ViewConfiguration->Stop(); };
+    ConvertPageRef->OnSaveSession = [this] { ViewConfiguration->SaveSession(); };
+    ConvertPageRef->OnCloseQuery = [this] { return ViewConfiguration->CloseQuery(); };
+    ConvertPageRef->OnView = [this] { ViewConfiguration->ViewOutput(); };
+
+    Package = WizardFactory::NewConvertUIPackage(ConvertType);
+    PreparePackage();
+    AttachPackages();
+    SessionObject = WizardFactory::SessionFactory().NewSession(ConvertType);
+    PrepareSession();
+    ViewConfiguration = WizardFactory::NewViewConfiguration(
+        *SessionObject, *Package, TConvertApp::Instance().SessionManager());
+    FillSteps();
+    for (int i = 0; i < static_cast<int>(PageList.size()); ++i) PageList[i]->SetSteps(StepList, i);
+}
+
+void TConvertWizard::Attach(TConvertUIPackage::TPart part, TWizardDlg* page) {
+    Package->Part(part).AttachTo(page);
+}
+
+void TConvertWizard::AttachPackages() {
+    using P = TConvertUIPackage;
+    Attach(P::Source, SourcePageRef);
+    Attach(P::Dest, DestPageRef);
+    Attach(P::FieldMap, DestPageRef);
+    Attach(P::RowsSelect, SummaryPageRef);
+    Attach(P::Misc, SummaryPageRef);
+    Attach(P::Preview, SummaryPageRef);
+    Attach(P::Execute, ConvertPageRef);
+}
+
+void TConvertWizard::ShowPage(TWizardDlg* page, TWizardDlg* asker) {
+    page->show();
+    page->raise();
+    page->activateWindow();
+    if (asker && asker != page) asker->hide();
+}
+
+void TConvertWizard::ShowSummaryFrom(TWizardDlg* asker) {
+    SummaryPageRef->ShowSummary(*SessionObject);
+    ShowPage(SummaryPageRef, asker);
+}
+
+void TConvertWizard::DestinationNext() {
+    if (!ViewConfiguration->DestSet().Validate() || !ViewConfiguration->FieldMap().Validate())
+        return;
+    ViewConfiguration->FieldMap().Commit();
+    ShowSummaryFrom(DestPageRef);
+}
+
+void TConvertWizard::ShowLoadedSession() {
+    SummaryPageRef->ShowSummary(*SessionObject);
+    RunLoop(SummaryPageRef);
+}
+
+void TConvertWizard::RunStep() {
+    SummaryPageRef->hide();
+    ShowPage(ConvertPageRef, nullptr);
+    ViewConfiguration->SaveBeforeRun();
+    ConvertPageRef->SetRunning();
+    try {
+        ViewConfiguration->Run();
+    } catch (...) {
+        ConvertPageRef->SetIdle();
+        ViewConfiguration->ItemMap().ShowResults();
+        throw;
+    }
+    ConvertPageRef->SetIdle();
+    ViewConfiguration->ItemMap().ShowResults();
+}
+
+void TConvertWizard::RequestClose() {
+    if (Closing) return;
+    Closing = true;
+    for (TWizardDlg* page : PageList) page->hide();
+    Loop.quit();
+}
+
+void TConvertWizard::RunLoop(TWizardDlg* first) {
+    Closing = false;
+    ShowPage(first, nullptr);
+    // One loop over application-modal pages: hiding one page to show the next must not end
+    // the wizard, as it would end a dialog's own exec().
+    Loop.exec();
+}
+
+void TConvertWizard::StartNew() {
+    RunLoop(PageList.front());
+}
+
+void TConvertWizard::OpenSessionFile(const std::string& fileName) {
+    TLog::Global().Info("Load session file: " + fileName);
+    ViewConfiguration->LoadSessionFile(fileName);
+    ShowLoadedSession();
+}
+
+// One to one.
+
+void T1To1Wizard::AddSourcePages() {
+    SourcePageRef = AddPage(CreateWizardPage(ConvertType.SourceType, "Source"));
+    SourcePageRef->BackButton().hide();
+    SourcePageRef->OnNext = [this] {
+        if (ViewConfiguration->SourceSet().Validate()) ShowPage(DestPageRef, SourcePageRef);
+    };
+}
+
+void T1To1Wizard::FillSteps() {
+    StepList = {{"Source", "Open Source"},
+                {"Target", "Set Target"},
+                {"Summary", "Summary"},
+                {"Convert", "Convert Data"}};
+}
+
+// Many to one.
+
+void TNTo1Wizard::AddSourcePages() {
+    SourcePageRef = AddPage(CreateWizardPage(ConvertType.SourceType, "SourceSet"));
+    SourcePageRef->OnNext = [this] {
+        auto& sourceSet = dynamic_cast<TNItemSourceSetController&>(ViewConfiguration->SourceSet());
+        sourceSet.Choice().Commit();
+        if (!sourceSet.Validate()) return;
+        SessionObject->SourceSet().SelectItem(0);
+        sourceSet.Commit();
+        ShowPage(DestPageRef, SourcePageRef);
+    };
+}
+
+void TNTo1Wizard::FillSteps() {
+    StepList = {{"Open Source", "Open Source Set"},
+                {"Target", "Set Target"},
+                {"Summary", "Summary"},
+                {"Convert", "Convert Data"}};
+}
+
+void TNTo1Wizard::PrepareSession() {
+    // All tables go into the one file.
+    SessionObject->DestSet().DestOptions().ShareDestValue = true;
+}
+
+// Many to many.
+
+void TNToNWizard::AddMiddlePages() {
+    ItemMapPageRef = AddPage(std::make_unique<TItemMapDlg>());
+    ItemMapPageRef->OnNext = [this] {
+        if (ViewConfiguration->ItemMap().Validate()) ShowSummaryFrom(ItemMapPageRef);
+    };
+}
+
+void TNToNWizard::FillSteps() {
+    StepList = {{"Open Source", "Open Source Set"},
+                {"Target", "Set Target Set"},
+                {"Map", "Map Items"},
+                {"Summary", "Summary"},
+                {"Convert", "Convert Data"}};
+}
+
+void TNToNWizard::AttachPackages() {
+    TConvertWizard::AttachPackages();
+    Attach(TConvertUIPackage::ItemMap, ItemMapPageRef);
+}
+
+void TNToNWizard::PreparePackage() {
+    if (auto* view = ConvertPageRef->findChild<QWidget*>("btnView"))
+        view->setProperty("text", "View Last");
+}
+
+void TNToNWizard::DestinationNext() {
+    if (!ViewConfiguration->DestSet().Validate() || !ViewConfiguration->FieldMap().Validate())
+        return;
+    ViewConfiguration->FieldMap().Commit();
+    ShowPage(ItemMapPageRef, DestPageRef);
+}

@@ -1,0 +1,244 @@
+// The destination pages: suggested file names, the checks of the file and folder boxes,
+// every session type stored back unchanged after loading, and a table-to-CSV session made
+// in the wizard and run by the program without windows.
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "platform/UStrUtil.h"
+#include "platform/UUserFolders.h"
+#include "session/UConvertSession.h"
+#include "session/UFileDestOptions.h"
+#include "session/USessionManager.h"
+#include "support/UPgTestSupport.h"
+#include "support/UTestSupport.h"
+#include "ui/wizard/UWizardTestSupport.h"
+
+namespace {
+
+using UiDestPages = TWizardTest;
+
+void SaveSession(TConvertWizard& wizard, const std::string& file) {
+    wizard.Configuration().FormMapper().SaveAll();
+    wizard.Session().SaveToFile(file);
+}
+
+}  // namespace
+
+TEST_F(UiDestPages, ATableNamedOrderItemsSuggestsOrderItemsTxtInTheDocumentsFolder) {
+    SetCurrentSchema("public");
+    auto wizard = Make("TableToSelectFile", "Txt");
+    Walk(*wizard, [&] {
+        Choose(Find(*wizard->SourcePage(), "cbbSourceTable"), "Order Items");
+        Click(wizard->SourcePage()->NextButton());
+        EXPECT_EQ(Find<QLineEdit>(*wizard->DestPage(), "edtDataFile").text().toStdString(),
+                  UserFolders::DocumentsFolder() + "/order items.txt");
+    });
+}
+
+TEST_F(UiDestPages, FileAndFolderBoxesThatCannotBeWrittenKeepTheUserOnThePage) {
+    SetCurrentSchema("shop");
+    auto file = Make("TableToSelectFile", "Csv");
+    Walk(*file, [&] {
+        Choose(Find(*file->SourcePage(), "cbbSourceTable"), "customers");
+        Click(file->SourcePage()->NextButton());
+        Type(Find(*file->DestPage(), "edtDataFile"), "");
+        Click(file->DestPage()->NextButton());
+        Type(Find(*file->DestPage(), "edtDataFile"), "/proc/no such folder/x.csv");
+        Click(file->DestPage()->NextButton());
+        EXPECT_EQ(Shown(*file), file->DestPage());
+    });
+    auto folder = Make("TableSetToSelectFileSet", "JsonSet");
+    Walk(*folder, [&] {
+        Click(folder->SourcePage()->NextButton());
+        EXPECT_EQ(Find<QLineEdit>(*folder->DestPage(), "edtDataFolder").text().toStdString(),
+                  UserFolders::DocumentsFolder() + "/export_tables");
+        EXPECT_TRUE(QDir(QString::fromStdString(UserFolders::DocumentsFolder() + "/export_tables"))
+                        .exists());
+        Type(Find(*folder->DestPage(), "edtDataFolder"), "/etc/passwd/out");
+        Click(folder->DestPage()->NextButton());
+        EXPECT_EQ(Shown(*folder), folder->DestPage());
+    });
+    std::vector<std::string> messages = Dialogs().Texts("Information");
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], "Please input data file name.");
+    EXPECT_EQ(messages[1].rfind("Can not create data file \"/proc/no such folder/x.csv\" : ", 0),
+              0u)
+        << messages[1];
+    EXPECT_EQ(messages[2].rfind("Can not write to data folder \"/etc/passwd/out\" : ", 0), 0u)
+        << messages[2];
+}
+
+TEST_F(UiDestPages, ASavedSessionOfEachTypeLoadsIntoThePagesAndStoresBackUnchanged) {
+    SetCurrentSchema("shop");
+    struct TCase {
+        std::string convertType, destType, extension;
+    } cases[] = {{"TableToSelectFile", "Csv", "uld"},
+                 {"QueryToSelectFile", "Sql", "ulq"},
+                 {"TableSetToSelectFile", "Xml", "uls"},
+                 {"TableSetToSelectFileSet", "TsvSet", "ula"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.convertType);
+        std::string file = TestSupport::ScratchDir() + "session." + c.extension;
+        {
+            auto wizard = Make(c.convertType, c.destType);
+            Walk(*wizard, [&] {
+                QWidget& source = *wizard->SourcePage();
+                if (c.convertType == "QueryToSelectFile") {
+                    Find<QsciScintilla>(source, "edtSql")
+                        .setText("select id, name from shop.customers");
+                    Click(Find(source, "btnGetFields"));
+                } else if (c.convertType == "TableToSelectFile") {
+                    Choose(Find(source, "cbbSourceTable"), "orders");
+                } else {
+                    Find<QTableWidget>(source, "grdTableList")
+                        .item(0, 0)
+                        ->setCheckState(Qt::Unchecked);
+                }
+                Click(wizard->SourcePage()->NextButton());
+                Choose(Find(*wizard->DestPage(), "cbbEncoding"), "UTF-8");
+                Click(wizard->DestPage()->NextButton());
+            });
+            SaveSession(*wizard, file);
+        }
+        auto wizard = Make(c.convertType, c.destType);
+        WalkOpened(*wizard, file, [&] {
+            EXPECT_EQ(Shown(*wizard), wizard->SummaryPage());
+            EXPECT_EQ(
+                Find<QComboBox>(*wizard->DestPage(), "cbbEncoding").currentText().toStdString(),
+                "UTF-8");
+        });
+        wizard->Configuration().FormMapper().SaveAll();
+        EXPECT_FALSE(TSessionManager::IsChanged(wizard->Session()));
+    }
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+}
+
+TEST_F(UiDestPages, ATableToCsvSessionMadeInTheWizardRunsWithoutWindows) {
+    SetCurrentSchema("shop");
+    std::string dir = TestSupport::ScratchDir();
+    std::string session = dir + "customers.uld";
+    std::string output;
+    auto wizard = Make("TableToSelectFile", "Csv");
+    Walk(*wizard, [&] {
+        Choose(Find(*wizard->SourcePage(), "cbbSourceTable"), "customers");
+        Click(wizard->SourcePage()->NextButton());
+        output = Find<QLineEdit>(*wizard->DestPage(), "edtDataFile").text().toStdString();
+        Choose(Find(*wizard->DestPage(), "cbbEncoding"), "UTF-8");
+        Click(wizard->DestPage()->NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+    });
+    SaveSession(*wizard, session);
+    std::remove(output.c_str());
+
+    std::vector<std::string> args = PgTest::LogonParams(Database());
+    args.push_back("session=" + session);
+    args.push_back("logfile=" + dir + "run.log");
+    TestSupport::TRunResult run = TestSupport::RunVellmar(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
+    // The table's rows as psql reads them, each value quoted by the page's default "'" and
+    // separated by its ",".
+    TestSupport::TRunResult rows = TestSupport::RunProgram(
+        "psql",
+        {"-X", "-A", "-t", "-F", "\x1f", "-d", Database(), "-c", "select * from shop.customers"});
+    ASSERT_EQ(rows.exitCode, 0) << rows.err;
+    std::string expected;
+    for (const std::string& row : StrUtil::SplitLines(rows.out)) {
+        std::string line;
+        for (const std::string& value : StrUtil::Split(row, '\x1f'))
+            line += (line.empty() ? "'" : ",'") + value + "'";
+        expected += line + "\r\n";
+    }
+    EXPECT_EQ(TestSupport::ReadFile(output), expected);
+}
+
+TEST_F(UiDestPages, ATablesToFilesSessionMadeInTheWizardWritesOneFilePerCheckedTable) {
+    SetCurrentSchema("sales");
+    std::string dir = TestSupport::ScratchDir();
+    std::string folder = dir + "out";
+    auto wizard = Make("TableSetToSelectFileSet", "CsvSet");
+    Walk(*wizard, [&] {
+        QWidget& source = *wizard->SourcePage();
+        Find<QTableWidget>(source, "grdTableList").item(0, 0)->setCheckState(Qt::Unchecked);
+        Click(wizard->SourcePage()->NextButton());
+        Type(Find(*wizard->DestPage(), "edtDataFolder"), QString::fromStdString(folder));
+        Click(wizard->DestPage()->NextButton());
+        Click(wizard->ItemMapPage()->NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+    });
+    SaveSession(*wizard, dir + "sales.ula");
+
+    std::vector<std::string> args = PgTest::LogonParams(Database());
+    args.push_back("session=" + dir + "sales.ula");
+    args.push_back("logfile=" + dir + "run.log");
+    TestSupport::TRunResult run = TestSupport::RunVellmar(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
+    EXPECT_EQ(TestSupport::ReadFile(folder + "/t.csv"), "'7'\r\n'8'\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(folder + "/refunds.csv"), "'5'\r\n");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "/invoices.csv")));
+}
+
+TEST_F(UiDestPages, ASimilarTablesSessionMadeInTheWizardWritesTheCheckedTablesIntoOneFile) {
+    SetCurrentSchema("sales");
+    std::string dir = TestSupport::ScratchDir();
+    std::string output = dir + "sales.csv";
+    auto wizard = Make("TableSetToSelectFile", "Csv");
+    Walk(*wizard, [&] {
+        Find<QTableWidget>(*wizard->SourcePage(), "grdTableList")
+            .item(0, 0)
+            ->setCheckState(Qt::Unchecked);
+        Click(wizard->SourcePage()->NextButton());
+        // The first checked table names the suggested file.
+        EXPECT_EQ(Find<QLineEdit>(*wizard->DestPage(), "edtDataFile").text().toStdString(),
+                  UserFolders::DocumentsFolder() + "/refunds.csv");
+        Type(Find(*wizard->DestPage(), "edtDataFile"), QString::fromStdString(output));
+        Click(wizard->DestPage()->NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+    });
+    SaveSession(*wizard, dir + "sales.uls");
+    std::remove(output.c_str());
+
+    std::vector<std::string> args = PgTest::LogonParams(Database());
+    args.push_back("session=" + dir + "sales.uls");
+    args.push_back("logfile=" + dir + "run.log");
+    TestSupport::TRunResult run = TestSupport::RunVellmar(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
+    EXPECT_EQ(TestSupport::ReadFile(output), "'5'\r\n'7'\r\n'8'\r\n");
+}
+
+TEST_F(UiDestPages, AQuerySessionRunsTheTextTheEditorHoldsWhenSaved) {
+    std::string dir = TestSupport::ScratchDir();
+    std::string output;
+    auto wizard = Make("QueryToSelectFile", "Csv");
+    Walk(*wizard, [&] {
+        QWidget& source = *wizard->SourcePage();
+        auto& editor = Find<QsciScintilla>(source, "edtSql");
+        editor.setText("select id, name from shop.customers");
+        Click(Find(source, "btnGetFields"));
+        auto& grid = Find<QTableWidget>(source, "grdData");
+        ASSERT_EQ(grid.columnCount(), 3);
+        EXPECT_EQ(grid.horizontalHeaderItem(2)->text().toStdString(), "name");
+        // Typed after "Show Data": reported nowhere, stored by the save.
+        editor.setText("select id, name from shop.customers where id < 3 order by id");
+        Click(wizard->SourcePage()->NextButton());
+        output = Find<QLineEdit>(*wizard->DestPage(), "edtDataFile").text().toStdString();
+        EXPECT_EQ(output, UserFolders::DocumentsFolder() + "/data.csv");
+        Choose(Find(*wizard->DestPage(), "cbbEncoding"), "UTF-8");
+        Click(wizard->DestPage()->NextButton());
+    });
+    SaveSession(*wizard, dir + "query.ulq");
+    std::remove(output.c_str());
+
+    std::vector<std::string> args = PgTest::LogonParams(Database());
+    args.push_back("session=" + dir + "query.ulq");
+    args.push_back("logfile=" + dir + "run.log");
+    TestSupport::TRunResult run = TestSupport::RunVellmar(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
+    EXPECT_EQ(TestSupport::ReadFile(output), "'1','Ada Lovelace'\r\n'2','José Müller'\r\n");
+}

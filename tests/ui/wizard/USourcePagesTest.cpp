@@ -1,0 +1,157 @@
+// The source pages against the fixture database: the table page with its lists and
+// preview, the tables page of the many-table sessions, the query page, and their checks.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "platform/UUserFolders.h"
+#include "session/UConvertSession.h"
+#include "session/USchemaChoiceOptions.h"
+#include "session/USourceSetOptions.h"
+#include "session/UTableSourceOptions.h"
+#include "support/UTestSupport.h"
+#include "ui/wizard/UWizardTestSupport.h"
+
+namespace {
+
+using UiSourcePages = TWizardTest;
+
+std::vector<std::string> Items(QWidget& comboBox) {
+    auto& box = dynamic_cast<QComboBox&>(comboBox);
+    std::vector<std::string> items;
+    for (int i = 0; i < box.count(); ++i) items.push_back(box.itemText(i).toStdString());
+    return items;
+}
+
+// Name and check state of every row of the tables page.
+std::vector<std::string> TableRows(QTableWidget& grid) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        rows.push_back((grid.item(r, 0)->checkState() == Qt::Checked ? "[x] " : "[ ] ") +
+                       grid.item(r, 1)->text().toStdString());
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(UiSourcePages, TablePageListsTheSchemaPreviewsTheTableAndSuggestsItsFile) {
+    SetCurrentSchema("shop");
+    auto wizard = Make("TableToSelectFile", "Csv");
+    Walk(*wizard, [&] {
+        QWidget& page = *wizard->SourcePage();
+        EXPECT_EQ(Find<QComboBox>(page, "cbbSourceSchema").currentText().toStdString(), "shop");
+        EXPECT_EQ(Items(Find(page, "cbbSourceTable")),
+                  (std::vector<std::string>{"customers", "orders"}));
+        Click(Find(page, "chkShowViews"));
+        EXPECT_EQ(Items(Find(page, "cbbSourceTable")),
+                  (std::vector<std::string>{"customers", "orders", "order_totals"}));
+
+        Choose(Find(page, "cbbSourceTable"), "customers");
+        auto& grid = Find<QTableWidget>(page, "grdData");
+        ASSERT_EQ(grid.rowCount(), 4);
+        ASSERT_EQ(grid.columnCount(), 6);
+        EXPECT_EQ(grid.horizontalHeaderItem(2)->text().toStdString(), "name");
+        EXPECT_EQ(grid.item(3, 0)->text().toStdString(), "4");
+        EXPECT_EQ(grid.item(0, 2)->text().toStdString(), "Ada Lovelace");
+        for (int c = 0; c < grid.columnCount(); ++c) EXPECT_LE(grid.columnWidth(c), 200);
+
+        Click(wizard->SourcePage()->NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->DestPage());
+        EXPECT_EQ(Find<QLineEdit>(*wizard->DestPage(), "edtDataFile").text().toStdString(),
+                  UserFolders::DocumentsFolder() + "/customers.csv");
+        Click(wizard->DestPage()->NextButton());
+        EXPECT_EQ(Shown(*wizard), wizard->SummaryPage());
+    });
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+    auto& source =
+        dynamic_cast<TTableSourceOptions&>(wizard->Session().SourceSet().SourceOptions());
+    EXPECT_EQ(source.TableOptions().Table, "customers");
+    EXPECT_EQ(source.SchemaOptions().Schema, "shop");
+    EXPECT_TRUE(source.SchemaOptions().ShowViews);
+}
+
+TEST_F(UiSourcePages, LoadingANameTheListsDoNotHoldSaysItDoesNotExist) {
+    struct TCase {
+        std::string schema, table, message;
+    } cases[] = {
+        {"nope", "", "Source DB Schema: \"nope\" not exists."},
+        {"SHOP", "", "Source DB Schema: \"SHOP\" not exists."},
+        {"shop", "Customers", "Source DB Table: \"Customers\" not exists."},
+        {"shop", "order_totals", "Source DB Table: \"order_totals\" not exists."},  // views off
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto wizard = Make("TableToSelectFile", "Txt");
+        auto& source =
+            dynamic_cast<TTableSourceOptions&>(wizard->Session().SourceSet().SourceOptions());
+        source.SchemaOptions().Schema = c.schema;
+        source.TableOptions().Schema = c.schema;
+        source.TableOptions().Table = c.table;
+        Dialogs().ClearAsked();
+        wizard->Configuration().SourceSet().LoadSessionOptions();
+        EXPECT_EQ(Dialogs().Texts("Information"), std::vector<std::string>{c.message});
+        // The page cannot be left with a schema that is not there.
+        if (c.table.empty()) {
+            EXPECT_FALSE(wizard->Configuration().SourceSet().Validate());
+            EXPECT_EQ(Dialogs().Texts("Information").back(), "choice or input schema name");
+        }
+    }
+}
+
+TEST_F(UiSourcePages, TablesPageOfASavedSalesSessionListsSalesWithTheSavedChecks) {
+    std::string file = TestSupport::ScratchDir() + "sales.ula";
+    {
+        auto wizard = Make("TableSetToSelectFileSet", "CsvSet");
+        Walk(*wizard, [&] {
+            QWidget& page = *wizard->SourcePage();
+            Choose(Find(page, "cbbSourceSchema"), "sales");
+            auto& grid = Find<QTableWidget>(page, "grdTableList");
+            EXPECT_EQ(TableRows(grid),
+                      (std::vector<std::string>{"[x] invoices", "[x] refunds", "[x] t"}));
+            grid.item(1, 0)->setCheckState(Qt::Unchecked);
+            Click(wizard->SourcePage()->NextButton());
+            EXPECT_EQ(Shown(*wizard), wizard->DestPage());
+        });
+        wizard->Configuration().FormMapper().SaveAll();
+        wizard->Session().SaveToFile(file);
+    }
+    SetCurrentSchema("public");
+    auto wizard = Make("TableSetToSelectFileSet", "CsvSet");
+    WalkOpened(*wizard, file, [&] {
+        EXPECT_EQ(Shown(*wizard), wizard->SummaryPage());
+        QWidget& page = *wizard->SourcePage();
+        EXPECT_EQ(Find<QComboBox>(page, "cbbSourceSchema").currentText().toStdString(), "sales");
+        EXPECT_EQ(TableRows(Find<QTableWidget>(page, "grdTableList")),
+                  (std::vector<std::string>{"[x] invoices", "[ ] refunds", "[x] t"}));
+    });
+    EXPECT_TRUE(Dialogs().Asked().empty());
+}
+
+TEST_F(UiSourcePages, ChecksKeepTheUserOnThePageWithTheirMessage) {
+    auto tables = Make("TableSetToSelectFile", "Json");
+    Walk(*tables, [&] {
+        Click(Find(*tables->SourcePage(), "btnSelectNone"));
+        Click(tables->SourcePage()->NextButton());
+        EXPECT_EQ(Shown(*tables), tables->SourcePage());
+        Click(Find(*tables->SourcePage(), "btnSelectAll"));
+        Click(tables->SourcePage()->NextButton());
+        EXPECT_EQ(Shown(*tables), tables->DestPage());
+    });
+    auto query = Make("QueryToSelectFile", "Xml");
+    Walk(*query, [&] {
+        Click(query->SourcePage()->NextButton());
+        EXPECT_EQ(Shown(*query), query->SourcePage());
+    });
+    auto table = Make("TableToSelectFile", "Html");
+    Walk(*table, [&] {
+        Click(table->SourcePage()->NextButton());
+        EXPECT_EQ(Shown(*table), table->SourcePage());
+    });
+    EXPECT_EQ(Dialogs().Texts("Information"),
+              (std::vector<std::string>{"Please select items.", "Please input query.",
+                                        "choice or input table name"}));
+}

@@ -1,0 +1,361 @@
+// The wizard framework on the real pages: what each session type builds, how the pages
+// lead to each other and close, how changes travel between the areas, and how loading
+// reports nothing and fails.
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "app/UVellmar.h"
+#include "platform/ULog.h"
+#include "session/UConvertSession.h"
+#include "session/USessionObjectFactory.h"
+#include "support/UTestSupport.h"
+#include "ui/main/UWizardLauncher.h"
+#include "ui/wizard/UDestPages.h"
+#include "ui/wizard/UWizardObjectFactory.h"
+#include "ui/wizard/UWizardTestSupport.h"
+
+namespace {
+
+using UiWizardConstruction = TWizardTest;
+using UiWizardNavigation = TWizardTest;
+using UiWizardFramework = TWizardTest;
+
+std::vector<std::string> PageNames(const TConvertWizard& wizard) {
+    std::vector<std::string> names;
+    for (TWizardDlg* page : wizard.Pages()) names.push_back(page->objectName().toStdString());
+    return names;
+}
+
+}  // namespace
+
+TEST_F(UiWizardConstruction, EachSessionTypeBuildsItsPagesStepsAndCaptions) {
+    struct TCase {
+        std::string convertType, destType;
+        std::vector<std::string> pages;
+        std::vector<std::string> stepComments;
+        std::string viewCaption;
+    } cases[] = {
+        {"TableToSelectFile",
+         "Csv",
+         {"OpenTableDlg", "SaveTxtDlg", "SimpleSummaryDlg", "OutputDlg"},
+         {"Open Source", "Set Target", "Summary", "Convert Data"},
+         "View"},
+        {"QueryToSelectFile",
+         "Json",
+         {"OpenQueryDlg", "SaveJsonDlg", "SimpleSummaryDlg", "OutputDlg"},
+         {"Open Source", "Set Target", "Summary", "Convert Data"},
+         "View"},
+        {"TableSetToSelectFile",
+         "Excel",
+         {"SelectSourceDBSchemaDlg", "SaveExcelDlg", "SimpleSummaryDlg", "OutputAllDlg"},
+         {"Open Source Set", "Set Target", "Summary", "Convert Data"},
+         "View"},
+        {"TableSetToSelectFileSet",
+         "SqlSet",
+         {"SelectSourceDBSchemaDlg", "SaveSqlSetDlg", "ItemMapDlg", "SimpleSummaryDlg",
+          "OutputAllDlg"},
+         {"Open Source Set", "Set Target Set", "Map Items", "Summary", "Convert Data"},
+         "View Last"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.convertType);
+        auto wizard = Make(c.convertType, c.destType);
+        EXPECT_EQ(PageNames(*wizard), c.pages);
+        std::vector<std::string> comments;
+        for (auto& step : wizard->Steps()) comments.push_back(step.second);
+        EXPECT_EQ(comments, c.stepComments);
+        for (size_t i = 0; i < wizard->Pages().size(); ++i)
+            EXPECT_EQ(wizard->Pages()[i]->windowTitle().toStdString(), wizard->Steps()[i].first);
+        EXPECT_TRUE(wizard->Pages()[0]->BackButton().isHidden());
+        EXPECT_FALSE(wizard->Pages()[1]->BackButton().isHidden());
+        EXPECT_EQ(Find<QPushButton>(*wizard->ConvertPage(), "btnView").text().toStdString(),
+                  c.viewCaption);
+    }
+}
+
+TEST_F(UiWizardConstruction, MissingRequiredControlsAndUnservedTypesFailWithTheirTexts) {
+    QDialog bare;
+    bare.setObjectName("BareDlg");
+    new QLineEdit(&bare);  // an unnamed box is no file box
+    TFileDestUIPackage package("Csv");
+    EXPECT_EQ(TestSupport::MessageOf([&] { package.AttachTo(&bare); }),
+              "Can not find 'cbbEncoding' in 'BareDlg'");
+    EXPECT_EQ(TestSupport::MessageOf([] { CreateWizardPage("Table", "DestSet"); }),
+              "Error ItemType/DlgType: Table/DestSet");
+    TConvertTypeOptions plainToSet("QueryToSelectFile", "Query", "TxtSet");
+    EXPECT_EQ(TestSupport::MessageOf([&] { WizardFactory::NewExecuteController(plainToSet); }),
+              "TConvertSessionObjectFactory.NewExcuteController Error ConvertTypeOptions: " +
+                  plainToSet.Text());
+}
+
+TEST_F(UiWizardNavigation, BackFromTheManyToManySummaryShowsTheItemMapAndTheCloseBoxEndsIt) {
+    auto wizard = Make("TableSetToSelectFileSet", "CsvSet");
+    std::vector<std::string> seen;
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        auto step = [&](QWidget* button) {
+            TUiTest::Click(*button);
+            seen.push_back(Shown(*wizard) ? Shown(*wizard)->objectName().toStdString() : "");
+        };
+        step(&wizard->SourcePage()->NextButton());
+        step(&wizard->DestPage()->NextButton());
+        step(&wizard->ItemMapPage()->NextButton());
+        step(&wizard->SummaryPage()->BackButton());
+        step(&wizard->ItemMapPage()->NextButton());
+        // The close box of the summary page.
+        wizard->SummaryPage()->close();
+    });
+    wizard->StartNew();
+    returned = true;
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(seen, (std::vector<std::string>{"SaveTxtSetDlg", "ItemMapDlg", "SimpleSummaryDlg",
+                                              "ItemMapDlg", "SimpleSummaryDlg"}));
+    EXPECT_EQ(Shown(*wizard), nullptr);
+}
+
+TEST_F(UiWizardNavigation, EscapeAndCancelOnAnyPageEndTheWizard) {
+    for (const char* way : {"Escape", "Cancel"}) {
+        SCOPED_TRACE(way);
+        auto wizard = Make("TableToSelectFile", "Txt");
+        QTimer::singleShot(0, [&] {
+            TWizardDlg* page = wizard->SourcePage();
+            if (std::string(way) == "Escape")
+                QTest::keyClick(page, Qt::Key_Escape);
+            else
+                TUiTest::Click(page->CancelButton());
+        });
+        wizard->StartNew();
+        EXPECT_EQ(Shown(*wizard), nullptr);
+    }
+}
+
+namespace {
+
+// Controllers that record what the configuration asks of them.
+std::vector<std::string>* g_calls = nullptr;
+void Record(const std::string& call) {
+    if (g_calls) g_calls->push_back(call);
+}
+
+struct TFakeSourceSet : TSourceSetController {
+    TFakeSourceSet() : TSourceSetController("SetType1To1") {}
+};
+struct TFakeDestSet : TDestSetController {
+    void SourceChanged() override { Record("dest.SourceChanged"); }
+};
+struct TFakeItemMap : TItemMapController {
+    void RebuildItems() override { Record("items.RebuildItems"); }
+    void RefreshDestinations() override { Record("items.RefreshDestinations"); }
+};
+struct TFakeFieldMap : TFieldMapController {
+    void SourceChanged() override { Record("fields.SourceChanged"); }
+    void DestinationChanged() override { Record("fields.DestinationChanged"); }
+};
+struct TFakePreview : TPreviewController {
+    void RefreshPreview() override { Record("preview.Refresh"); }
+};
+
+// A view over one line edit whose controller loads a text into it.
+struct TLineView : TDataConvertView {
+    explicit TLineView(QLineEdit& edit) {
+        RegisterEvent(&edit, &QLineEdit::textChanged, "OnChange");
+    }
+};
+struct TLineController : TDataConvertController {
+    QLineEdit* Edit = nullptr;
+    std::string Loaded = "from the file";
+    bool Fail = false;
+    void CreateView() override { ViewObject = std::make_unique<TLineView>(*Edit); }
+    void OptionsToView() override {
+        if (Fail) throw EVellmarError("the value 12x is no number");
+        Quietly([&] { Edit->setText(QString::fromStdString(Loaded)); });
+    }
+};
+
+}  // namespace
+
+TEST_F(UiWizardFramework, ChangesTravelToTheDependentAreasInOrder) {
+    auto session = WizardFactory::SessionFactory().NewSession(TypeOf("TableToSelectFile", "Csv"));
+    auto package = WizardFactory::NewConvertUIPackage(session->ConvertType());
+    std::vector<std::string> calls;
+    g_calls = &calls;
+    TViewControllers controllers{std::make_unique<TFakeSourceSet>(),
+                                 std::make_unique<TFakeDestSet>(),
+                                 std::make_unique<TFakeItemMap>(),
+                                 std::make_unique<TFakeFieldMap>(),
+                                 std::make_unique<TFakePreview>(),
+                                 std::make_unique<TConvertRowsSelectController>(),
+                                 std::make_unique<TConvertSessionExecuteController>(),
+                                 std::make_unique<TConvertMiscController>()};
+    TConvertSessionViewConfiguration configuration(*session, *package, std::move(controllers),
+                                                   App().SessionManager());
+    configuration.SourceSet().Commit();
+    EXPECT_EQ(calls, (std::vector<std::string>{"dest.SourceChanged", "items.RebuildItems",
+                                               "fields.SourceChanged", "preview.Refresh"}));
+    calls.clear();
+    configuration.DestSet().Commit();
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"items.RefreshDestinations", "fields.DestinationChanged"}));
+    calls.clear();
+    configuration.FieldMap().Commit();
+    EXPECT_EQ(calls, (std::vector<std::string>{"preview.Refresh"}));
+    g_calls = nullptr;
+}
+
+TEST_F(UiWizardFramework, LoadingReportsNoChangeAndAFailedLoadLogsTheClass) {
+    QLineEdit edit;
+    edit.setObjectName("edtValue");
+    TPartUIPackage package;
+    TLineController controller;
+    controller.Edit = &edit;
+    controller.Init(&package);
+    int changes = 0;
+    controller.SetChangeCallback([&](TDataConvertController*) { ++changes; });
+
+    controller.LoadSessionOptions();
+    EXPECT_EQ(edit.text().toStdString(), "from the file");
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(controller.View()->EventsSuspended());
+    edit.setText("typed");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(controller.View()->RegisteredEvents(), std::vector<std::string>{"edtValue.OnChange"});
+
+    controller.Fail = true;
+    TDebugHelper::ClearLog();
+    EXPECT_EQ(TestSupport::MessageOf([&] { controller.LoadSessionOptions(); }),
+              "Can not load session");
+    EXPECT_NE(TDebugHelper::GetLogText().find(
+                  "Class: TLineController.LoadSessionOptions, the value 12x is no number"),
+              std::string::npos)
+        << TDebugHelper::GetLogText();
+}
+
+TEST_F(UiWizardNavigation, AnOpenedSessionShowsItsSummaryAndBackWalksTheFilledPages) {
+    SetCurrentSchema("shop");
+    std::string file = TestSupport::ScratchDir() + "orders.uld";
+    {
+        auto wizard = Make("TableToSelectFile", "Tsv");
+        Walk(*wizard, [&] {
+            Choose(Find(*wizard->SourcePage(), "cbbSourceTable"), "orders");
+            Click(wizard->SourcePage()->NextButton());
+            Type(Find(*wizard->DestPage(), "edtDataFile"), "/tmp/orders export.tsv");
+        });
+        wizard->Configuration().FormMapper().SaveAll();
+        wizard->Session().SaveToFile(file);
+    }
+    SetCurrentSchema("public");
+    auto wizard = Make("TableToSelectFile", "Tsv");
+    std::vector<std::string> seen;
+    WalkOpened(*wizard, file, [&] {
+        ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+        std::string summary =
+            Find<QPlainTextEdit>(*wizard->SummaryPage(), "memSummary").toPlainText().toStdString();
+        EXPECT_EQ(summary.rfind("From : ", 0), 0u) << summary;
+        EXPECT_NE(summary.find("\nTo : File: /tmp/orders export.tsv"), std::string::npos)
+            << summary;
+        Click(wizard->SummaryPage()->BackButton());
+        ASSERT_EQ(Shown(*wizard), wizard->DestPage());
+        EXPECT_EQ(Find<QLineEdit>(*wizard->DestPage(), "edtDataFile").text().toStdString(),
+                  "/tmp/orders export.tsv");
+        Click(wizard->DestPage()->BackButton());
+        ASSERT_EQ(Shown(*wizard), wizard->SourcePage());
+        QWidget& source = *wizard->SourcePage();
+        EXPECT_EQ(Find<QComboBox>(source, "cbbSourceSchema").currentText().toStdString(), "shop");
+        EXPECT_EQ(Find<QComboBox>(source, "cbbSourceTable").currentText().toStdString(), "orders");
+        EXPECT_EQ(Find<QTableWidget>(source, "grdData").rowCount(), 4);
+    });
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+}
+
+TEST_F(UiWizardFramework, ViewOutputShowsWorkbooksOnTheDesktopAndTextInAReadOnlyViewer) {
+    std::string dir = TestSupport::ScratchDir();
+    TestSupport::WriteFile(dir + "a.sql", "insert into t values (1);\n");
+    ViewOutputFile(dir + "a.xlsx", "Excel");
+    EXPECT_EQ(Dialogs().Texts("OpenDocument"), std::vector<std::string>{dir + "a.xlsx"});
+
+    ViewOutputFile(dir + "a.sql", "Sql");
+    QWidget* viewer = VisibleWindow("FileViewForm");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->windowTitle().toStdString(), dir + "a.sql");
+    auto& editor = Find<QsciScintilla>(*viewer, "edtView");
+    EXPECT_TRUE(editor.isReadOnly());
+    ASSERT_NE(editor.lexer(), nullptr);
+    EXPECT_STREQ(editor.lexer()->language(), "SQL");
+    viewer->close();
+
+    // A huge export shows its first 16 MB and says so.
+    std::string big(16 * 1024 * 1024 + 10, 'x');
+    TestSupport::WriteFile(dir + "big.txt", big);
+    ViewOutputFile(dir + "big.txt", "Txt");
+    viewer = VisibleWindow("FileViewForm");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->windowTitle().toStdString(), dir + "big.txt (first 16 MB shown)");
+    EXPECT_EQ(Find<QsciScintilla>(*viewer, "edtView").length(), 16 * 1024 * 1024);
+    viewer->close();
+}
+
+TEST_F(UiWizardNavigation, TheMainWindowsLauncherRunsAWizardUntilItsPagesClose) {
+    ASSERT_TRUE(WizardLauncher());
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* page = VisibleWindow("SelectSourceDBSchemaDlg");
+        if (!page) return;
+        shown = page->objectName().toStdString();
+        page->close();
+    });
+    WizardLauncher()(nullptr, TypeOf("TableSetToSelectFile", "Html"), "");
+    EXPECT_EQ(shown, "SelectSourceDBSchemaDlg");
+    EXPECT_EQ(VisibleWindow("SelectSourceDBSchemaDlg"), nullptr);
+}
+
+TEST_F(UiWizardConstruction, DestinationPagesCarryTheirBrowseSettingsDelimiterAndEncodings) {
+    struct TCase {
+        std::string kind, word, ext, filter, delimiter;
+        bool encodingShown;
+    } cases[] = {
+        {"Dest", "Txt", "txt", "Text file (*.txt)|*.txt", "|", true},
+        {"Dest", "Csv", "csv", "CSV file (*.csv)|*.csv", ",", true},
+        {"Dest", "Tsv", "tsv", "TSV file (*.tsv)|*.tsv", "TAB", true},
+        {"DestSet", "CsvSet", "", "", ",", true},
+        {"Dest", "Excel", "xls", "Excel files (*.xls,*.xlsx)|*.xls;*.xlsx", "", false},
+        {"DestSet", "ExcelSet", "", "", "", false},
+        {"Dest", "Xml", "xml", "XML files (*.xml)|*.xml", "", true},
+        {"Dest", "Json", "json", "Json files (*.json)|*.json", "", true},
+        {"Dest", "Html", "html", "Html file (*.html)|*.html", "", true},
+        {"Dest", "Sql", "sql", "SQL files (*.sql)|*.sql", "", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.word);
+        auto page = CreateWizardPage(c.word, c.kind);
+        auto& file = dynamic_cast<TSaveFileDlg&>(*page);
+        EXPECT_EQ(file.DefaultExt().toStdString(), c.ext);
+        EXPECT_EQ(file.Filter().toStdString(), c.filter);
+        if (!c.delimiter.empty()) {
+            EXPECT_EQ(Find<QComboBox>(*page, "cbbDelimiter").currentText().toStdString(),
+                      c.delimiter);
+        }
+        auto& encoding = Find<QComboBox>(*page, "cbbEncoding");
+        EXPECT_EQ(!encoding.isHidden(), c.encodingShown);
+        EXPECT_EQ(encoding.currentText().toStdString(), "ANSI");
+        EXPECT_EQ(encoding.count(), 4);
+        EXPECT_NE(page->findChild<QWidget*>(c.kind == "Dest" ? "edtDataFile" : "edtDataFolder"),
+                  nullptr);
+    }
+}
+
+TEST_F(UiWizardConstruction, AReleasedWizardLeavesNoWindowBehind) {
+    auto before = QApplication::topLevelWidgets().size();
+    Make("TableSetToSelectFileSet", "HtmlSet").reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+}
