@@ -126,8 +126,10 @@ void ReplaceKeepingBackup(const std::string& temporary, const std::string& outpu
 
 }  // namespace OutputFile
 
-void TOutputFile::Open(const std::string& path) {
+void TOutputFile::Open(const std::string& path, const TCompression& compression) {
     Abort();
+    compressor_ = NewCompressor(compression);
+    compressed_.clear();
     // Through a link (/dev/stdout, a user's shortcut) the file it names is the output: the
     // link itself is never replaced, nor a file made in its folder.
     std::string outputPath = path;
@@ -152,9 +154,30 @@ void TOutputFile::Open(const std::string& path) {
     temporaryPath_ = std::move(temporary);
 }
 
+int TOutputFile::WriteAll(std::string_view bytes, size_t& written) {
+    if (!compressor_) return file_.WriteAll(bytes, written);
+    // Compressed bytes refused earlier go first: the stream stays in order.
+    written = 0;
+    if (int error = WriteCompressed()) return error;
+    compressor_->Compress(bytes, compressed_);
+    written = bytes.size();
+    return WriteCompressed();
+}
+
+int TOutputFile::WriteCompressed() {
+    size_t written = 0;
+    int error = file_.WriteAll(compressed_, written);
+    compressed_.erase(0, written);
+    return error;
+}
+
 void TOutputFile::Commit() {
     if (!file_.IsOpen()) return;
     try {
+        if (compressor_) {
+            compressor_->Finish(compressed_);
+            if (int error = WriteCompressed()) throw EInOutError(error, outputPath_);
+        }
         if (!temporaryPath_.empty() && ::fsync(file_.Fd()) != 0)
             throw EInOutError(errno, outputPath_);
         file_.Close(outputPath_);
@@ -164,6 +187,7 @@ void TOutputFile::Commit() {
         throw;
     }
     temporaryPath_.clear();
+    compressor_.reset();
     lock_.Release();
 }
 
@@ -172,6 +196,8 @@ bool TOutputFile::Abort() {
     bool dropped = !temporaryPath_.empty();
     if (dropped) ::unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
+    compressor_.reset();
+    compressed_.clear();
     lock_.Release();
     return dropped;
 }

@@ -6,9 +6,11 @@
 // output) is written straight through. While open, a lock beside the output keeps other runs
 // from writing it at the same time; what killed runs left beside it is removed then.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/UCompressor.h"
 #include "platform/UFileHandle.h"
 
 // Holds the lock of one output path for other processes; released by the destructor.
@@ -48,12 +50,16 @@ public:
     // Drops what is not committed.
     ~TOutputFile() { Abort(); }
 
-    // Locks the output and opens where its bytes go. Raises EInOutError or EVellmarError.
-    void Open(const std::string& outputPath);
+    // Locks the output and opens where its bytes go, compressed as asked (the compressed
+    // file is what replaces the output). Raises EInOutError or EVellmarError.
+    void Open(const std::string& outputPath, const TCompression& compression = {});
     bool IsOpen() const { return file_.IsOpen(); }
-    // As TFileHandle::WriteAll.
-    int WriteAll(std::string_view bytes, size_t& written) { return file_.WriteAll(bytes, written); }
-    // Completes the output; raises EInOutError naming the output, and then has dropped it.
+    // As TFileHandle::WriteAll. A compressed output takes all the bytes into its stream
+    // (`written` is their count) and keeps compressed bytes the file refused for the next
+    // write, so nothing is written twice or lost from the middle of the stream.
+    int WriteAll(std::string_view bytes, size_t& written);
+    // Completes the output (the end of a compressed stream included); raises EInOutError
+    // naming the output, and then has dropped it.
     void Commit();
     // Drops an unfinished output: its temporary file is removed; an output written straight
     // through keeps what reached it. True when a temporary file was removed.
@@ -62,6 +68,11 @@ public:
 private:
     std::string outputPath_;
     std::string temporaryPath_;  // empty when written straight through
+    // Writes the compressed bytes that wait; an error number when the file refused some.
+    int WriteCompressed();
+
     TFileHandle file_;
     TOutputLock lock_;
+    std::unique_ptr<TCompressor> compressor_;
+    std::string compressed_;  // compressed bytes not yet in the file
 };

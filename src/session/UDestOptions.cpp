@@ -57,20 +57,37 @@ std::string ReadEncoding(const TIniFile& file, const std::string& section) {
     return StrToBoolDef(file.ReadString(section, "UseUnicode", "0"), false) ? "Unicode" : "ANSI";
 }
 
+void TOutputCompressionKeys::Save(TIniFile& file, const std::string& section) const {
+    if (!Compression.empty()) file.WriteString(section, "Compression", Compression);
+    if (Level != 0) file.WriteInteger(section, "CompressionLevel", Level);
+}
+
+void TOutputCompressionKeys::Load(const TIniFile& file, const std::string& section) {
+    Compression = StrUtil::Trim(file.ReadString(section, "Compression", ""));
+    Level = static_cast<int>(file.ReadInteger(section, "CompressionLevel", 0));
+    TCompressionKind kind = CompressionKindOf(Compression);
+    if (!Compression.empty()) Compression = CompressionName(kind);
+    // Without a word the file name decides the kind, and the writer checks the level.
+    CheckCompressionLevel({kind, Level});
+}
+
 void TDestFileOptions::SaveToFile(TIniFile& file, const std::string& section) const {
     file.WriteString(section, "DestFile", DestFile);
     file.WriteString(section, "Encoding", Encoding);
+    Compression.Save(file, section);
 }
 
 void TDestFileOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     DestFile = file.ReadString(section, "DestFile", "");
     if (DestFile.empty()) DestFile = file.ReadString(section, "DataFile", "");
     Encoding = ReadEncoding(file, section);
+    Compression.Load(file, section);
 }
 
 bool TDestFileOptions::Equals(const TDataConvertModel& other) const {
     const auto* o = SameClass(*this, other);
-    return o && DestFile == o->DestFile && Encoding == o->Encoding;
+    return o && DestFile == o->DestFile && Encoding == o->Encoding &&
+           Compression == o->Compression;
 }
 
 TDestFolderOptions::TDestFolderOptions()
@@ -79,17 +96,20 @@ TDestFolderOptions::TDestFolderOptions()
 void TDestFolderOptions::SaveToFile(TIniFile& file, const std::string& section) const {
     file.WriteString(section, "DestFolder", DestFolder);
     file.WriteString(section, "Encoding", Encoding);
+    Compression.Save(file, section);
 }
 
 void TDestFolderOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     DestFolder = file.ReadString(section, "DestFolder", "");
     if (DestFolder.empty()) DestFolder = file.ReadString(section, "DataFolder", "");
     Encoding = ReadEncoding(file, section);
+    Compression.Load(file, section);
 }
 
 bool TDestFolderOptions::Equals(const TDataConvertModel& other) const {
     const auto* o = SameClass(*this, other);
-    return o && DestFolder == o->DestFolder && Encoding == o->Encoding;
+    return o && DestFolder == o->DestFolder && Encoding == o->Encoding &&
+           Compression == o->Compression;
 }
 
 std::string TDestSetContainOptions::SafeFileName(const std::string& name) const {

@@ -12,6 +12,7 @@
 #include "engine/UDataWriter.h"
 #include "engine/UDateFormatMatcher.h"
 #include "engine/UTableStruct.h"
+#include "platform/UCompressor.h"
 
 struct TDestItemInfo {
     std::string Name;
@@ -63,10 +64,23 @@ protected:
 };
 
 // File name and encoding of a one-file destination.
+// Keys "Compression" (none, gzip or zstd; empty: as the file name ends, ".gz" or ".zst")
+// and "CompressionLevel" (0: the library's default) of a text output; written only when set.
+struct TOutputCompressionKeys {
+    std::string Compression;
+    int Level = 0;
+
+    void Save(TIniFile& file, const std::string& section) const;
+    // Raises for an unknown word or a level the kind does not take.
+    void Load(const TIniFile& file, const std::string& section);
+    bool operator==(const TOutputCompressionKeys&) const = default;
+};
+
 class TDestFileOptions : public TDataConvertModel {
 public:
     std::string DestFile;
     std::string Encoding;  // "ANSI", "Unicode", ...
+    TOutputCompressionKeys Compression;
 
     void SaveToFile(TIniFile& file, const std::string& section) const override;
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
@@ -80,6 +94,8 @@ public:
 
     std::string DestFolder;
     std::string Encoding;
+    // Every file of the folder: compressed ones are named with ".gz" or ".zst" added.
+    TOutputCompressionKeys Compression;
 
     void SaveToFile(TIniFile& file, const std::string& section) const override;
     void LoadFromFile(const TIniFile& file, const std::string& section) override;

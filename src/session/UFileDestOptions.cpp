@@ -56,6 +56,7 @@ void TFileDestOptions::BuildWriter() {
     TFileWriter* writer = Format->CreateWriter();
     writer->SetFileName(FileOptions.DestFile);
     writer->SetEncoding(FileOptions.Encoding);
+    writer->SetCompression(FileOptions.Compression.Compression, FileOptions.Compression.Level);
     Format->SetColumnInfo(ColumnNames, DateFormats, NumericColumns, NullIfs);
     Format->ItemNamed = ItemNamed;
     Format->ConfigWriter();

@@ -31,6 +31,7 @@ public:
     void SetDestFile(const std::string& file) { FileOptions.DestFile = file; }
     const std::string& Encoding() const { return FileOptions.Encoding; }
     void SetEncoding(const std::string& encoding) { FileOptions.Encoding = encoding; }
+    void SetCompression(const TOutputCompressionKeys& keys) { FileOptions.Compression = keys; }
     TFileExportOptions& FormatOptions() const { return *Format; }
     // The file and encoding keys, as the wizard's file area edits them.
     TDestFileOptions& FileSettings() { return FileOptions; }

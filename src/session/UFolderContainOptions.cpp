@@ -24,9 +24,15 @@ bool TFolderContainOptions::Equals(const TDataConvertModel& other) const {
 
 void TFolderContainOptions::ConfigItem(TDestOptions& dest, const TReferableItems& names) {
     TFileDestOptions& file = FileDestOf(dest, "TFolderContainOptions.ConfigItem");
+    // A compressed file says so in its name, as the tools that read it expect.
+    std::string suffix;
+    TCompressionKind compression = CompressionKindOf(FolderOptions.Compression.Compression);
+    if (compression != TCompressionKind::None)
+        suffix = compression == TCompressionKind::Gzip ? ".gz" : ".zst";
     file.SetDestFile(FolderOptions.DestFolder + "/" + SafeFileName(names.DestName) + "." +
-                     Template->Extension());
+                     Template->Extension() + suffix);
     file.SetEncoding(FolderOptions.Encoding);
+    file.SetCompression(FolderOptions.Compression);
     file.FormatOptions().Assign(*Template);
     file.FormatOptions().SetItemName(names.SourceName);
 }

@@ -17,6 +17,9 @@ void TExcelWriter::SetSheetName(const std::string& name) {
 }
 
 void TExcelWriter::BeforeWork() {
+    if (OutputCompression().Kind != TCompressionKind::None)
+        throw EVellmarError("A workbook is compressed already: \"" + ExpandedFileName +
+                            "\" takes no gzip or zstd compression (Compression=none).");
     EnsureFolder();
     NeedNewSheet = true;
     if (StrUtil::ToLower(FileUtil::ExtractFileExt(ExpandedFileName)) == ".xls" &&

@@ -42,6 +42,14 @@ std::string ExpandFileDatePatterns(const std::string& name, const std::tm& when)
     return out;
 }
 
+TCompression TFileWriter::OutputCompression() const {
+    TCompression compression{CompressionChoice.empty() ? CompressionOfFileName(ExpandedFileName)
+                                                       : CompressionKindOf(CompressionChoice),
+                             CompressionLevel};
+    CheckCompressionLevel(compression);
+    return compression;
+}
+
 void TFileWriter::SetFileName(const std::string& name) {
     FileName = name;
     std::tm now{};

@@ -8,6 +8,7 @@
 
 #include "engine/UDataWriter.h"
 #include "engine/UFieldType.h"
+#include "platform/UCompressor.h"
 #include "platform/UExceptions.h"
 
 // The error of a column index beyond the writer's columns; the row loop reports it as a
@@ -22,6 +23,13 @@ public:
     // The name as configured; date patterns are expanded with the current local time.
     void SetFileName(const std::string& name);
     void SetEncoding(const std::string& name) { Encoding = name; }
+    // The session's "Compression" word (empty: as the file name's ending says) and level.
+    void SetCompression(const std::string& name, int level) {
+        CompressionChoice = name;
+        CompressionLevel = level;
+    }
+    // The compression the output gets (raises for an unknown word or level).
+    TCompression OutputCompression() const;
     void SetFieldNames(const std::vector<std::string>& names) { FieldNames = names; }
     const std::vector<std::string>& GetFieldNames() override { return FieldNames; }
     std::string GetDesc() override { return "To File: " + ExpandedFileName; }
@@ -51,6 +59,8 @@ protected:
     std::string TableName;
     std::map<std::string, TFieldType> FieldTypes;  // names compared exactly
     std::string Encoding;
+    std::string CompressionChoice;
+    int CompressionLevel = 0;
     std::string FileName;
     std::string ExpandedFileName;
     std::vector<std::string> FieldNames;

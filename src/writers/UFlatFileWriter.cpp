@@ -102,7 +102,7 @@ TFlatFileWriter::~TFlatFileWriter() = default;  // an unfinished file is dropped
 void TFlatFileWriter::OpenFile() {
     if (IsFileOpen()) CloseFile();
     EnsureFolder();
-    Output.Open(ExpandedFileName);
+    Output.Open(ExpandedFileName, OutputCompression());
     Unfinished = true;
     TEncodingForm form = EncodingFormOf(Encoding);
     OpenEncoding = form.Encoding;

@@ -27,7 +27,6 @@ protected:
     void SetUp() override {
         TMainWindowTest::SetUp();
         if (IsSkipped()) return;
-        installedLauncher_ = WizardLauncher();
         SetWizardLauncher([this](QWidget*, const TConvertTypeOptions& options,
                                  const std::string& sessionFile) {
             launched_.push_back(options.ConvertType + "/" + options.SourceType + "/" +
@@ -67,7 +66,7 @@ protected:
     }
 
     std::vector<std::string> launched_;
-    TWizardLauncher installedLauncher_;  // the wizard library's, put back afterwards
+    TWizardLauncher installedLauncher_ = WizardLauncher();  // the wizard library's, put back
 };
 
 }  // namespace

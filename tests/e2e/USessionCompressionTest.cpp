@@ -1,0 +1,149 @@
+// Compressed outputs: a name ending in ".gz" or ".zst", or the session's "Compression" key,
+// streams a text output through gzip or zstd. Each file is opened by the gzip and zstd
+// programs themselves and must hold exactly the bytes of the same export uncompressed.
+#include <gtest/gtest.h>
+
+#include "e2e/USessionExportFixture.h"
+#include "support/UTestSupport.h"
+
+using TestSupport::ReadFile;
+
+namespace {
+
+class CompressedSession : public SessionExportPg {
+protected:
+    void SetUp() override {
+        SessionExportPg::SetUp();
+        if (IsSkipped()) return;
+        Psql("CREATE TABLE " + schema_ + ".t (id int, name text, note text);"
+             "INSERT INTO " + schema_ + ".t SELECT g, 'name ' || g || ' \"q\", é', "
+             "CASE WHEN g % 3 = 0 THEN NULL ELSE 'line one' || chr(10) || 'line two' END "
+             "FROM generate_series(1, 3000) g");
+    }
+
+    // Exports table t with the format's keys and the extra ones into `file`.
+    TestSupport::TRunResult Export(const std::vector<std::string>& formatKeys,
+                                   const std::string& file,
+                                   const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> keys = {"ConvertType=TableToSelectFile", "SourceType=Table",
+                                         "SourceSchema=" + schema_, "SourceTable=t",
+                                         "DataFile=" + dir_ + file, "Encoding=UTF-8"};
+        keys.insert(keys.end(), formatKeys.begin(), formatKeys.end());
+        keys.insert(keys.end(), extra.begin(), extra.end());
+        WriteSession(dir_ + "s.uld", keys);
+        return Run({"session=" + dir_ + "s.uld"});
+    }
+
+    // The file's bytes as the named program decompresses them ("" with a failure).
+    std::string Decompressed(const char* program, const std::string& file) {
+        auto result = TestSupport::RunProgram(program, {"-dc", dir_ + file});
+        EXPECT_EQ(result.exitCode, 0) << program << " " << file << ": " << result.err;
+        return result.out;
+    }
+};
+
+struct Format {
+    const char* name;
+    std::vector<std::string> keys;
+};
+
+const std::vector<Format>& Formats() {
+    static const std::vector<Format> formats = {
+        {"csv", {"DestType=Csv", "DestDelimiter=,", "DestQuotedBy=\"", "DestHeader=-1"}},
+        {"txt", {"DestType=Txt", "DestDelimiter=;", "DestHeader=-1"}},
+        {"tsv", {"DestType=Tsv", "DestDelimiter=TAB", "DestHeader=-1"}},
+        {"xml", {"DestType=Xml", "RootName=rows", "RecordName=row"}},
+        {"json", {"DestType=Json", "JsonFormat=Array With Name", "ArrayName=rows"}},
+        {"html", {"DestType=Html"}},
+        {"sql", {"DestType=Sql", "DestDBType=PostgreSQL", "DestTable=t", "DestMode=Insert"}},
+    };
+    return formats;
+}
+
+}  // namespace
+
+TEST_F(CompressedSession, EveryTextFormatStreamsThroughGzipAndZstdByItsName) {
+    for (const Format& format : Formats()) {
+        SCOPED_TRACE(format.name);
+        std::string plain = std::string("out.") + format.name;
+        auto result = Export(format.keys, plain);
+        ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+        std::string expected = ReadFile(dir_ + plain);
+        ASSERT_GT(expected.size(), 100000u);
+        for (auto [suffix, program] : {std::pair{".gz", "gzip"}, {".zst", "zstd"}}) {
+            result = Export(format.keys, plain + suffix);
+            ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+            EXPECT_LT(ReadFile(dir_ + plain + suffix).size(), expected.size() / 3) << suffix;
+            EXPECT_EQ(Decompressed(program, plain + suffix), expected) << suffix;
+        }
+    }
+}
+
+// The key names the compression whatever the name ends with, a level is honoured, a second
+// run keeps the first file as ".bak", and wrong words or levels say what is allowed.
+TEST_F(CompressedSession, TheCompressionKeyDecidesAndIsChecked) {
+    const Format& csv = Formats()[0];
+    ASSERT_EQ(Export(csv.keys, "plain.csv").exitCode, 0);
+    std::string expected = ReadFile(dir_ + "plain.csv");
+
+    ASSERT_EQ(Export(csv.keys, "keyed.csv", {"Compression=gzip", "CompressionLevel=9"}).exitCode, 0);
+    EXPECT_EQ(Decompressed("gzip", "keyed.csv"), expected);
+    ASSERT_EQ(Export(csv.keys, "keyed.csv", {"Compression=ZSTD", "CompressionLevel=19"}).exitCode, 0);
+    EXPECT_EQ(Decompressed("zstd", "keyed.csv"), expected);
+    EXPECT_EQ(Decompressed("gzip", "keyed.csv.bak"), expected) << "the first run's file";
+    ASSERT_EQ(Export(csv.keys, "none.csv.gz", {"Compression=none"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(dir_ + "none.csv.gz"), expected);
+
+    struct Refused {
+        std::vector<std::string> keys;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {{"Compression=bzip2"}, "Unknown compression \"bzip2\". Use one of: none, gzip, zstd."},
+        {{"Compression=gzip", "CompressionLevel=12"},
+         "Compression level 12 is not one gzip takes: use 1 to 9 (0 for its default)."},
+    };
+    for (const Refused& r : refused) {
+        auto result = Export(csv.keys, "refused.csv", r.keys);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_NE(ReadFile(dir_ + "run.log").find(r.message), std::string::npos)
+            << ReadFile(dir_ + "run.log");
+    }
+
+    auto workbook = Export({"DestType=Excel", "SheetName=t"}, "book.xlsx", {"Compression=gzip"});
+    EXPECT_NE(workbook.exitCode, 0);
+    EXPECT_NE(ReadFile(dir_ + "run.log").find("A workbook is compressed already"),
+              std::string::npos);
+}
+
+// A folder of outputs compresses every file and names each with the compression's ending.
+TEST_F(CompressedSession, AFolderOfOutputsNamesEachCompressedFile) {
+    Psql("CREATE TABLE " + schema_ + ".u AS SELECT * FROM " + schema_ + ".t WHERE id <= 10");
+    WriteSession(dir_ + "folder.ula",
+                 {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet", "DestType=CsvSet",
+                  "SourceSchema=" + schema_, "SelectedItems=t,u", "DestFolder=" + dir_ + "out",
+                  "FileExt=csv", "Encoding=UTF-8", "DestDelimiter=,", "DestQuotedBy=\"",
+                  "DestHeader=-1", "Compression=zstd"});
+    auto result = Run({"session=" + dir_ + "folder.ula"});
+    ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+    std::string u = Decompressed("zstd", "out/u.csv.zst");
+    EXPECT_EQ(u.substr(0, u.find('\n')), "\"id\",\"name\",\"note\"\r");
+    // The header and ten records (line breaks inside values become blanks by default).
+    EXPECT_EQ(std::count(u.begin(), u.end(), '\n'), 11);
+    EXPECT_FALSE(Decompressed("zstd", "out/t.csv.zst").empty());
+}
+
+// A disk that fills up part-way through a compressed output fails the run and leaves the
+// previous file as it was.
+TEST_F(CompressedSession, AFullDiskKeepsThePreviousCompressedFile) {
+    TestSupport::WriteFile(dir_ + "full.csv.gz", "previous");
+    WriteSession(dir_ + "full.uld",
+                 {"ConvertType=TableToSelectFile", "SourceType=Table", "SourceSchema=" + schema_,
+                  "SourceTable=t", "DataFile=" + dir_ + "full.csv.gz", "Encoding=UTF-8",
+                  "DestType=Csv", "DestDelimiter=,", "DestQuotedBy=\"", "DestHeader=-1"});
+    TestSupport::TRunOptions options;
+    options.maxFileBytes = 4096;
+    auto result = TestSupport::WaitProgram(StartRun({"session=" + dir_ + "full.uld"}, options));
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(ReadFile(dir_ + "full.csv.gz"), "previous");
+}
