@@ -130,6 +130,15 @@ void TOutputFile::Open(const std::string& path, const TCompression& compression)
     Abort();
     compressor_ = NewCompressor(compression);
     compressed_.clear();
+    // Standard output is whatever the caller made it (a pipe, a terminal, a file the shell
+    // opened): written through as it is, never replaced by name.
+    if (path == kStandardOutputPath) {
+        int fd = ::dup(STDOUT_FILENO);
+        if (fd < 0) throw EInOutError(errno, path);
+        file_ = TFileHandle(fd);
+        outputPath_ = path;
+        return;
+    }
     // Through a link (/dev/stdout, a user's shortcut) the file it names is the output: the
     // link itself is never replaced, nor a file made in its folder.
     std::string outputPath = path;

@@ -31,6 +31,9 @@ private:
 
 namespace OutputFile {
 
+// The name of standard output ("-" in a session's file name comes here).
+constexpr const char* kStandardOutputPath = "/dev/stdout";
+
 // The name of a new output's bytes until it is complete: hidden, beside the output, unique
 // to this process.
 std::string TemporaryNameFor(const std::string& outputPath);
@@ -44,6 +47,7 @@ void ReplaceKeepingBackup(const std::string& temporary, const std::string& outpu
 
 class TOutputFile {
 public:
+    static constexpr const char* kStandardOutputPath = OutputFile::kStandardOutputPath;
     TOutputFile() = default;
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;

@@ -86,8 +86,7 @@ void TDestFileOptions::LoadFromFile(const TIniFile& file, const std::string& sec
 
 bool TDestFileOptions::Equals(const TDataConvertModel& other) const {
     const auto* o = SameClass(*this, other);
-    return o && DestFile == o->DestFile && Encoding == o->Encoding &&
-           Compression == o->Compression;
+    return o && DestFile == o->DestFile && Encoding == o->Encoding && Compression == o->Compression;
 }
 
 TDestFolderOptions::TDestFolderOptions()

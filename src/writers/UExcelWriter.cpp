@@ -2,6 +2,7 @@
 
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
+#include "platform/UOutputFile.h"
 #include "platform/UStrUtil.h"
 
 TWorkbookFormat ExcelFormatOf(const std::string& fileName) {
@@ -20,6 +21,11 @@ void TExcelWriter::BeforeWork() {
     if (OutputCompression().Kind != TCompressionKind::None)
         throw EVellmarError("A workbook is compressed already: \"" + ExpandedFileName +
                             "\" takes no gzip or zstd compression (Compression=none).");
+    // A workbook is a zip or compound file assembled at the end: it needs a file of its own.
+    if (ExpandedFileName == OutputFile::kStandardOutputPath ||
+        OutputFile::IsWrittenThrough(ExpandedFileName))
+        throw EVellmarError("A workbook can not be written to \"" + FileName +
+                            "\": it needs a regular file.");
     EnsureFolder();
     NeedNewSheet = true;
     if (StrUtil::ToLower(FileUtil::ExtractFileExt(ExpandedFileName)) == ".xls" &&

@@ -6,6 +6,7 @@
 
 #include "engine/UTableStruct.h"
 #include "platform/UFileUtil.h"
+#include "platform/UOutputFile.h"
 #include "platform/UStrUtil.h"
 
 EVellmarError ListIndexError(int32_t index) {
@@ -52,6 +53,11 @@ TCompression TFileWriter::OutputCompression() const {
 
 void TFileWriter::SetFileName(const std::string& name) {
     FileName = name;
+    // "-" is standard output, as for the tools a pipeline joins.
+    if (name == "-") {
+        ExpandedFileName = OutputFile::kStandardOutputPath;
+        return;
+    }
     std::tm now{};
     if (name.find('#') != std::string::npos) {
         std::time_t seconds = std::time(nullptr);

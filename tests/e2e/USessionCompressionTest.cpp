@@ -15,8 +15,11 @@ protected:
     void SetUp() override {
         SessionExportPg::SetUp();
         if (IsSkipped()) return;
-        Psql("CREATE TABLE " + schema_ + ".t (id int, name text, note text);"
-             "INSERT INTO " + schema_ + ".t SELECT g, 'name ' || g || ' \"q\", é', "
+        Psql("CREATE TABLE " + schema_ +
+             ".t (id int, name text, note text);"
+             "INSERT INTO " +
+             schema_ +
+             ".t SELECT g, 'name ' || g || ' \"q\", é', "
              "CASE WHEN g % 3 = 0 THEN NULL ELSE 'line one' || chr(10) || 'line two' END "
              "FROM generate_series(1, 3000) g");
     }
@@ -26,8 +29,8 @@ protected:
                                    const std::string& file,
                                    const std::vector<std::string>& extra = {}) {
         std::vector<std::string> keys = {"ConvertType=TableToSelectFile", "SourceType=Table",
-                                         "SourceSchema=" + schema_, "SourceTable=t",
-                                         "DataFile=" + dir_ + file, "Encoding=UTF-8"};
+                                         "SourceSchema=" + schema_,       "SourceTable=t",
+                                         "DataFile=" + dir_ + file,       "Encoding=UTF-8"};
         keys.insert(keys.end(), formatKeys.begin(), formatKeys.end());
         keys.insert(keys.end(), extra.begin(), extra.end());
         WriteSession(dir_ + "s.uld", keys);
@@ -86,9 +89,11 @@ TEST_F(CompressedSession, TheCompressionKeyDecidesAndIsChecked) {
     ASSERT_EQ(Export(csv.keys, "plain.csv").exitCode, 0);
     std::string expected = ReadFile(dir_ + "plain.csv");
 
-    ASSERT_EQ(Export(csv.keys, "keyed.csv", {"Compression=gzip", "CompressionLevel=9"}).exitCode, 0);
+    ASSERT_EQ(Export(csv.keys, "keyed.csv", {"Compression=gzip", "CompressionLevel=9"}).exitCode,
+              0);
     EXPECT_EQ(Decompressed("gzip", "keyed.csv"), expected);
-    ASSERT_EQ(Export(csv.keys, "keyed.csv", {"Compression=ZSTD", "CompressionLevel=19"}).exitCode, 0);
+    ASSERT_EQ(Export(csv.keys, "keyed.csv", {"Compression=ZSTD", "CompressionLevel=19"}).exitCode,
+              0);
     EXPECT_EQ(Decompressed("zstd", "keyed.csv"), expected);
     EXPECT_EQ(Decompressed("gzip", "keyed.csv.bak"), expected) << "the first run's file";
     ASSERT_EQ(Export(csv.keys, "none.csv.gz", {"Compression=none"}).exitCode, 0);
