@@ -3,6 +3,7 @@
 // factory and executes it with a log outputer on the command line's log file.
 #include <string>
 
+class TRunManifest;
 class TSessionObjectFactory;
 
 class TConvertSessionCmdHandler {
@@ -10,8 +11,10 @@ public:
     explicit TConvertSessionCmdHandler(TSessionObjectFactory& factory) : factory_(factory) {}
 
     // True when the run ended and every item was converted completely. Errors of loading
-    // the session escape.
-    bool Execute(const std::string& sessionFile, const std::string& logFile);
+    // the session escape. The items' results go into the run's manifest when there is one;
+    // otherwise a session naming a manifest of its own (key "Manifest") gets it written.
+    bool Execute(const std::string& sessionFile, const std::string& logFile,
+                 TRunManifest* runManifest = nullptr);
 
 private:
     TSessionObjectFactory& factory_;

@@ -109,5 +109,5 @@ int TDBConvertApp::RunCommandLine() {
     processor.SetDestConvertObjectFactory(destConvert_.get());
     processor.SetSessionObjectFactory(&SessionObjectFactory());
     processor.Process(Params());
-    return processor.ExitCode();
+    return processor.FinishManifest(processor.ExitCode());
 }

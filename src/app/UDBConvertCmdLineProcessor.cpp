@@ -5,6 +5,7 @@
 
 #include "app/UApp.h"
 #include "app/UConvertSessionCmdHandler.h"
+#include "app/URunManifest.h"
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
 #include "db/ULogonOption.h"
@@ -18,9 +19,12 @@
 
 namespace {
 // The parameters that name what the run does; each needs a value.
-const char* const kActionParams[] = {"session",  "workspace", "source_sql",
-                                     "dest_sql", "sql",       "logfile"};
+const char* const kActionParams[] = {"session", "workspace", "source_sql", "dest_sql",
+                                     "sql",     "logfile",   "manifest"};
 }  // namespace
+
+TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor() = default;
+TDBConvertCmdLineProcessor::~TDBConvertCmdLineProcessor() = default;
 
 std::string TDBConvertCmdLineProcessor::ParamError() const {
     std::vector<std::string> known(std::begin(kActionParams), std::end(kActionParams));
@@ -62,6 +66,8 @@ bool TDBConvertCmdLineProcessor::DoProcess() {
     }
     session_ = ParamValue("session");
     workspace_ = ParamValue("workspace");
+    if (std::string manifest = ParamValue("manifest"); !manifest.empty())
+        manifest_ = std::make_unique<TRunManifest>(manifest);
     // A file that is not there fails before the logon, which may need its section.
     if (!workspace_.empty() ? MissingFile("workspace", workspace_)
                             : !session_.empty() && MissingFile("session", session_))
@@ -69,6 +75,10 @@ bool TDBConvertCmdLineProcessor::DoProcess() {
     if (!LogonDatabases()) {
         Fail(kExitLogonFailed);
         return false;
+    }
+    if (manifest_ && sourceFactory_) {
+        const TUniConnection& connection = sourceFactory_->GetConnection();
+        manifest_->SetDatabase(connection.Server, connection.Database);
     }
     if (!workspace_.empty()) {
         RunWorkspace();
@@ -113,13 +123,24 @@ void TDBConvertCmdLineProcessor::RunSession() {
     TConvertSessionCmdHandler handler(*factory);
     bool succeeded = false;
     try {
-        succeeded = handler.Execute(session_, LogFile());
+        succeeded = handler.Execute(session_, LogFile(), manifest_.get());
     } catch (...) {
         // A session that cannot be loaded ends the run (the guard of Process logs it).
         Fail(kExitSessionFileError);
         throw;
     }
     if (!succeeded) Fail(kExitItemFailed);
+}
+
+int TDBConvertCmdLineProcessor::FinishManifest(int exitCode) {
+    if (!manifest_) return exitCode;
+    try {
+        manifest_->Write(exitCode);
+    } catch (const std::exception& e) {
+        Logger().Error("The manifest could not be written: " + ErrorLogText(e));
+        if (exitCode == kExitSuccess) return kExitRunFailed;
+    }
+    return exitCode;
 }
 
 void TDBConvertCmdLineProcessor::RunScript() {

@@ -1,12 +1,14 @@
 #pragma once
 // The command-line processor of the database-to-file products: logs on to the source
 // (and destination) database, then runs what the parameters ask for.
+#include <memory>
 #include <string>
 
 #include "app/UCmdLineProcessor.h"
 
 class TDBConvertObjectFactory;
 class TDBObjectFactory;
+class TRunManifest;
 
 class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
 public:
@@ -16,6 +18,12 @@ public:
         sourceConvert_ = factory;
     }
     void SetDestConvertObjectFactory(TDBConvertObjectFactory* factory) { destConvert_ = factory; }
+    TDBConvertCmdLineProcessor();
+    ~TDBConvertCmdLineProcessor() override;
+
+    // Writes the run's manifest (manifest=FILE) with the exit code and returns the exit code,
+    // which becomes a failure when the manifest cannot be written.
+    int FinishManifest(int exitCode);
 
 protected:
     bool DoProcess() override;
@@ -40,6 +48,7 @@ private:
     bool SessionHasSection(const std::string& section) const;
     void LogLogon(const TDBObjectFactory& factory);
 
+    std::unique_ptr<TRunManifest> manifest_;
     std::string workspace_;
     std::string session_;
     std::string scriptFile_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "db/UReadTransaction.h"
 #include "platform/UErrorReport.h"
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
@@ -12,9 +13,9 @@
 #include "platform/ULog.h"
 #include "platform/UStrUtil.h"
 #include "platform/UUserFolders.h"
-#include "db/UReadTransaction.h"
 #include "session/UConvertSession.h"
 #include "session/USessionObjectFactory.h"
+#include "writers/UFileWriter.h"
 
 TConvertSessionExecutor::TConvertSessionExecutor()
     : ConverterObject(std::make_unique<TGridDataConverter>()) {}
@@ -106,10 +107,13 @@ void TConvertSessionExecutor::DoConvert() {
     TotalRecordsValue = 0;
     Failed.clear();
     Succeeded.clear();
+    Results.clear();
+    Snapshot.clear();
     Report("Start Convert");
     // Every item reads in one transaction: one snapshot for a run that only reads.
     std::unique_ptr<TReadTransaction> run =
         Session->SourceSet().SourceOptions().BeginReadTransaction(ItemCountValue);
+    if (run) Snapshot = run->SnapshotId();
     int32_t begun = 0;
     std::string lastConverted;      // the item that last wrote into the output
     std::set<std::string> outputs;  // each item of its own output must have an output of its own
@@ -143,6 +147,7 @@ void TConvertSessionExecutor::DoConvert() {
         }
         if (!configured) {
             Failed.push_back(name.empty() ? "Item on index: " + std::to_string(i) : name);
+            RecordItem("Failed");
             continue;
         }
         if (Session->PrepareItem()) {
@@ -159,6 +164,7 @@ void TConvertSessionExecutor::DoConvert() {
                                                  ConverterObject->GetLoopCount()));
                 ReportFailure(e, "GridDataConverter.Execute");
                 Failed.push_back(name);
+                RecordItem("Failed");
                 continue;
             }
         }
@@ -171,13 +177,11 @@ void TConvertSessionExecutor::DoConvert() {
         itemReads.Keep();
         TConvertStatus& status = ConverterObject->Status();
         TotalRecordsValue += status.Converted;
-        if (ConverterObject->IsStopped() || status.ErrorCount > 0) {
-            Failed.push_back(name);
-            ReportItemStatus("Partly");
-        } else {
-            Succeeded.push_back(name);
-            ReportItemStatus("Success");
-        }
+        const char* outcome =
+            ConverterObject->IsStopped() || status.ErrorCount > 0 ? "Partly" : "Success";
+        (outcome == std::string("Success") ? Succeeded : Failed).push_back(name);
+        ReportItemStatus(outcome);
+        RecordItem(outcome);
     }
     // Items after the last one that ran did not finish the output they share with it.
     try {
@@ -188,6 +192,13 @@ void TConvertSessionExecutor::DoConvert() {
                         Succeeded.end());
         if (std::find(Failed.begin(), Failed.end(), lastConverted) == Failed.end())
             Failed.push_back(lastConverted);
+        // The shared output was dropped: no item of it has one.
+        std::string shared = Results.empty() ? std::string() : Results.back().Output;
+        for (TItemResult& result : Results)
+            if (!shared.empty() && result.Output == shared) {
+                result.Status = "Failed";
+                result.Output.clear();
+            }
     }
     // What the kept items did stays; a failed item's part was undone with it.
     if (run) run->Finish(true);
@@ -226,6 +237,27 @@ void TConvertSessionExecutor::ReportItemStatus(const std::string& status) {
     BatchOutputer->SetItemStatus(status);
     if (status != "Failed") BatchOutputer->SetItemRows(ConverterObject->Status().Converted);
     BatchOutputer->SetItemDest(Session->DestItemName());
+}
+
+void TConvertSessionExecutor::RecordItem(const std::string& status) {
+    TItemResult result;
+    try {
+        result.Source = Session->SourceItemName();
+    } catch (const std::exception&) {
+        // An item that could not be configured may not name itself either.
+    }
+    TDataWriter* writer = Session->DestSet().DestOptions().DataWriter();
+    // A failed item's own output was dropped; a shared one is judged at its end.
+    if (const auto* file = dynamic_cast<const TFileWriter*>(writer);
+        file && (status != "Failed" || Session->DestSet().DestOptions().ShareDest()))
+        result.Output = file->GetExpandedFileName();
+    // A failed item's rows went with its output (or it never ran): none count.
+    if (status != "Failed") {
+        result.Rows = ConverterObject->Status().Converted;
+        result.FailedRows = ConverterObject->Status().ErrorCount;
+    }
+    result.Status = status;
+    Results.push_back(std::move(result));
 }
 
 void TConvertSessionExecutor::Stop() {

@@ -13,6 +13,15 @@
 
 class TConvertSession;
 
+// What one item of a run did, for a record of the run (the manifest of a command-line run).
+struct TItemResult {
+    std::string Source;  // the source item's name
+    std::string Output;  // the output's path; empty when none was made
+    int64_t Rows = 0;    // rows written
+    int64_t FailedRows = 0;
+    std::string Status;  // "Success", "Partly" or "Failed"
+};
+
 class TSessionExecutor : public TObject {
 public:
     TConvertSession* Session = nullptr;  // not owned
@@ -23,6 +32,14 @@ public:
     virtual void Stop() = 0;
     // After Execute: every item of the session was converted completely.
     virtual bool AllSucceeded() const = 0;
+    // After Execute: each item's result in run order, and the snapshot the run read (empty
+    // when it read in an ordinary transaction).
+    const std::vector<TItemResult>& ItemResults() const { return Results; }
+    const std::string& SnapshotRead() const { return Snapshot; }
+
+protected:
+    std::vector<TItemResult> Results;
+    std::string Snapshot;
 };
 
 class TConvertSessionExecutor : public TSessionExecutor {
@@ -61,6 +78,8 @@ private:
     void Report(const std::string& text);
     void ReportFailure(const std::exception& error, const std::string& where);
     void ReportItemStatus(const std::string& status);
+    // Adds the current item's result with the status.
+    void RecordItem(const std::string& status);
 
     std::string DumpSubfolder;
     bool StoppedValue = false;
