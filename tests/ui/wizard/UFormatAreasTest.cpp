@@ -36,7 +36,8 @@
 namespace {
 
 std::unique_ptr<TDataConvertModel> NewFormatModel(const std::string& word) {
-    if (word == "Txt" || word == "Csv" || word == "Tsv") return std::make_unique<TTxtExportOptions>();
+    if (word == "Txt" || word == "Csv" || word == "Tsv")
+        return std::make_unique<TTxtExportOptions>();
     if (word == "Excel") return std::make_unique<TExcelExportOptions>();
     if (word == "Xml") return std::make_unique<TXmlExportOptions>();
     if (word == "Json") return std::make_unique<TJsonExportOptions>();
@@ -163,16 +164,25 @@ TEST_F(UiFormatAreas, EachAreaReportsTheChangesOfItsListedControlsOnly) {
         const char* control;
         bool reports;
     } cases[] = {
-        {"Txt", "cbbDelimiter", false},      {"Txt", "cbbQuote", false},
-        {"Txt", "chkHeader", false},         {"Txt", "chkReplaceCRLF", false},
-        {"Excel", "cbbSheetName", true},     {"Excel", "edtRecordsPerSheet", false},
-        {"ExcelSet", "edtDataFolder", true}, {"ExcelSet", "rbXlsx", true},
+        {"Txt", "cbbDelimiter", false},
+        {"Txt", "cbbQuote", false},
+        {"Txt", "chkHeader", false},
+        {"Txt", "chkReplaceCRLF", false},
+        {"Excel", "cbbSheetName", true},
+        {"Excel", "edtRecordsPerSheet", false},
+        {"ExcelSet", "edtDataFolder", true},
+        {"ExcelSet", "rbXlsx", true},
         {"ExcelSet", "edtRecordsPerSheet", true},
-        {"Xml", "cbbFieldNodeType", false},  {"Xml", "edtRootName", false},
-        {"Xml", "edtRecordName", false},     {"XmlSet", "cbbFieldNodeType", false},
-        {"Json", "cbbJsonFormat", true},     {"Json", "edtArrayName", true},
-        {"JsonSet", "cbbJsonFormat", true},  {"Sql", "cbbDBType", true},
-        {"Sql", "edtTable", false},          {"Sql", "cbbMode", false},
+        {"Xml", "cbbFieldNodeType", false},
+        {"Xml", "edtRootName", false},
+        {"Xml", "edtRecordName", false},
+        {"XmlSet", "cbbFieldNodeType", false},
+        {"Json", "cbbJsonFormat", true},
+        {"Json", "edtArrayName", true},
+        {"JsonSet", "cbbJsonFormat", true},
+        {"Sql", "cbbDBType", true},
+        {"Sql", "edtTable", false},
+        {"Sql", "cbbMode", false},
         {"SqlSet", "cbbDBType", true},
     };
     for (const TCase& c : cases) {
@@ -213,8 +223,8 @@ TEST_F(UiFormatAreas, EveryAreaShowsItsInitialValuesAndAreaWithoutControlsStillW
     TArea folder("ExcelSet");
     EXPECT_EQ(Shown(*folder.Page)["edtDataFolder"],
               UserFolders::DocumentsFolder() + "/export_tables");
-    EXPECT_TRUE(QDir(QString::fromStdString(UserFolders::DocumentsFolder() + "/export_tables"))
-                    .exists());
+    EXPECT_TRUE(
+        QDir(QString::fromStdString(UserFolders::DocumentsFolder() + "/export_tables")).exists());
     EXPECT_EQ(folder.Model<TExcelFolderContainOptions>().DestFolder,
               UserFolders::DocumentsFolder() + "/export_tables");
     EXPECT_EQ(Shown(*folder.Page)["rbXls"], "Xls (Excel) on");
@@ -238,11 +248,9 @@ TEST_F(UiFormatAreas, EveryAreaShowsItsInitialValuesAndAreaWithoutControlsStillW
 
     // HTML's area finds nothing, stores nothing and passes its check.
     TArea html("Html");
-    auto& model = html.Model<THtmlExportOptions>();
-    THtmlExportOptions before = model;
     html.Controller->SaveSessionOptions();
     html.Controller->LoadSessionOptions();
-    EXPECT_TRUE(model.Equals(before));
+    EXPECT_TRUE(html.Options->Equals(THtmlExportOptions()));
     EXPECT_TRUE(html.Controller->Validate());
 }
 
@@ -251,8 +259,10 @@ TEST_F(UiFormatAreas, RequiredControlsMissingRaiseTheUiPackageError) {
         const char* word;
         const char* pageWord;  // a page without that area's controls
         const char* missing;
-    } cases[] = {{"Txt", "Xml", "cbbDelimiter"},     {"Excel", "Txt", "chkNewFile"},
-                 {"Xml", "Json", "cbbFieldNodeType"}, {"Json", "Xml", "cbbJsonFormat"},
+    } cases[] = {{"Txt", "Xml", "cbbDelimiter"},
+                 {"Excel", "Txt", "chkNewFile"},
+                 {"Xml", "Json", "cbbFieldNodeType"},
+                 {"Json", "Xml", "cbbJsonFormat"},
                  {"Sql", "Xml", "cbbDBType"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.word);
@@ -449,10 +459,10 @@ TEST_F(UiFormatText, CustomDelimiterAndQuoteAreAddedOnceAndSelected) {
     EXPECT_EQ(quote.currentText().toStdString(), "'");
     std::vector<std::string> captions;
     for (const auto& asked : Dialogs().Asked()) captions.push_back(asked.title + "/" + asked.text);
-    EXPECT_EQ(captions, (std::vector<std::string>{
-                            "Custom Delimiter/Delimiter", "Custom Delimiter/Delimiter",
-                            "Custom Delimiter/Delimiter", "Custom Delimiter/Delimiter",
-                            "Custom Quote/Quote", "Custom Quote/Quote"}));
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"Custom Delimiter/Delimiter", "Custom Delimiter/Delimiter",
+                                        "Custom Delimiter/Delimiter", "Custom Delimiter/Delimiter",
+                                        "Custom Quote/Quote", "Custom Quote/Quote"}));
     EXPECT_EQ(txt.Changes, 0);
 }
 
@@ -504,8 +514,8 @@ TEST_F(UiFormatExcel, RecordsPerSheetAreCheckedAgainstTheSheetLimitOfTheFileName
         auto& records = excel.operator[]<QSpinBox>("edtRecordsPerSheet");
         TypeNumber(records, c.typed);
         EXPECT_EQ(records.value(), c.shown);
-        EXPECT_EQ(Messages(), *c.message ? std::vector<std::string>{c.message}
-                                         : std::vector<std::string>{});
+        EXPECT_EQ(Messages(),
+                  *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         EXPECT_EQ(excel.Changes, 0);
         excel.Controller->SaveSessionOptions();
         EXPECT_EQ(excel.Model<TExcelExportOptions>().RecordLimit, c.shown);
@@ -689,9 +699,10 @@ TEST_F(UiFormatXmlJsonSql, TheUpdateKeyMustBeAnIncludedDestinationColumnExactly)
         Dialogs().ClearAsked();
         Type(sql["edtUpdateKey"], c.key);
         EXPECT_EQ(sql.Controller->Validate(), c.passes);
-        EXPECT_EQ(Messages(), c.passes ? std::vector<std::string>{}
-                                       : std::vector<std::string>{
-                                             "The update key Must in selected Destination Columns"});
+        EXPECT_EQ(Messages(), c.passes
+                                  ? std::vector<std::string>{}
+                                  : std::vector<std::string>{
+                                        "The update key Must in selected Destination Columns"});
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -179,10 +178,9 @@ TExcelFolderContainView::TExcelFolderContainView(TExcelFolderContainUIPackage& p
         });
         RegisterEvent(item, &QRadioButton::clicked, "OnClick");
     }
-    ConnectGuarded(Package.RecordsPerSheet, &QSpinBox::valueChanged, Package.RecordsPerSheet,
-                   [this](int) {
-                       LimitRecords(*Package.RecordsPerSheet, Package.XlsxType->isChecked());
-                   });
+    ConnectGuarded(
+        Package.RecordsPerSheet, &QSpinBox::valueChanged, Package.RecordsPerSheet,
+        [this](int) { LimitRecords(*Package.RecordsPerSheet, Package.XlsxType->isChecked()); });
     RegisterEvent(Package.RecordsPerSheet, &QSpinBox::valueChanged, "OnChange");
     if (Package.FolderBrowse) {
         ConnectGuarded(Package.FolderBrowse, &QPushButton::clicked, Package.FolderBrowse,

@@ -9,11 +9,11 @@ class TSqlExportUIPackage : public TUIPackage {
 public:
     void AttachTo(QWidget* page) override;
     QComboBox* DBType = nullptr;
-    QLineEdit* Table = nullptr;           // one-file page only
-    QComboBox* Mode = nullptr;            // one-file page only
-    QLabel* UpdateKeyLabel = nullptr;     // one-file page only
-    QLineEdit* UpdateKey = nullptr;       // one-file page only
-    QTableWidget* Fields = nullptr;       // the columns map
+    QLineEdit* Table = nullptr;        // one-file page only
+    QComboBox* Mode = nullptr;         // one-file page only
+    QLabel* UpdateKeyLabel = nullptr;  // one-file page only
+    QLineEdit* UpdateKey = nullptr;    // one-file page only
+    QTableWidget* Fields = nullptr;    // the columns map
 };
 
 // Only the database kind reports its change. The update key shows for the modes that need

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <optional>
 
 #include "platform/USettingsStore.h"
 #include "session/USourceOptions.h"
@@ -27,8 +28,7 @@ void Remember(const char* name, const QString& value) {
     if (!value.isEmpty()) TSettingsStore().WriteString(kSettingsKey, name, ToStdString(value));
 }
 
-void ConnectCustom(QPushButton* button, QComboBox* box, const char* caption,
-                   const char* prompt) {
+void ConnectCustom(QPushButton* button, QComboBox* box, const char* caption, const char* prompt) {
     ConnectGuarded(button, &QPushButton::clicked, button, [box, caption, prompt](bool) {
         std::optional<QString> text = Dialogs().InputText(box->window(), caption, prompt, "");
         // An empty entry would be a delimiter or quote of nothing.
