@@ -23,6 +23,7 @@
 #include "session/UTableSourceOptions.h"
 #include "support/UTestSupport.h"
 #include "ui/support/UUiTest.h"
+#include "ui/wizard/UWizardControllers.h"
 #include "ui/wizard/UWizardObjectFactory.h"
 #include "ui/wizard/UWizardPages.h"
 #include "workbook/UWorkbook.h"

@@ -5,9 +5,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <functional>
 
 #include "platform/UStrUtil.h"
+#include "session/UConvertSession.h"
 #include "support/UPgTestSupport.h"
 #include "support/UTestSupport.h"
 #include "ui/wizard/UWizardTestSupport.h"
@@ -17,7 +19,7 @@ namespace {
 
 using UiFormatRun = TWizardTest;
 
-std::string Run(const std::string& program, const std::vector<std::string>& args) {
+std::string ReadOut(const std::string& program, const std::vector<std::string>& args) {
     TestSupport::TRunResult result = TestSupport::RunProgram(program, args);
     EXPECT_EQ(result.exitCode, 0) << program << ": " << result.err;
     return StrUtil::Trim(result.out);
@@ -28,7 +30,7 @@ TEST_F(UiFormatRun, ASessionOfEachFormatPutsTheTableInItsFile) {
     std::string dir = TestSupport::ScratchDir();
     const std::string db = Database();
     std::string count =
-        Run("psql", {"-X", "-A", "-t", "-d", db, "-c", "select count(*) from shop.customers"});
+        ReadOut("psql", {"-X", "-A", "-t", "-d", db, "-c", "select count(*) from shop.customers"});
     ASSERT_NE(count, "0");
     std::string book = dir + "book.xlsx";
     {
@@ -38,9 +40,10 @@ TEST_F(UiFormatRun, ASessionOfEachFormatPutsTheTableInItsFile) {
         workbook.InsertSheet(1, "Data").SetText(0, 0, "old");
         workbook.Write();
     }
-    Run("psql", {"-X", "-q", "-d", db, "-c",
-                 "drop table if exists public.customers_copy; create table public.customers_copy "
-                 "(like shop.customers)"});
+    ReadOut("psql",
+            {"-X", "-q", "-d", db, "-c",
+             "drop table if exists public.customers_copy; create table public.customers_copy "
+             "(like shop.customers)"});
 
     struct TCase {
         const char* word;
@@ -50,13 +53,14 @@ TEST_F(UiFormatRun, ASessionOfEachFormatPutsTheTableInItsFile) {
     } cases[] = {
         {"Csv", dir + "customers.csv", [](QWidget&) {},
          [&] {
-             return Run("/usr/bin/python3",
-                        {"-c",
-                         "import csv, sys\n"
-                         "rows = list(csv.reader(open(sys.argv[1], newline=''), quotechar=\"'\"))\n"
-                         "assert rows[0] == ['id', 'name', 'city', 'email', 'joined'], rows[0]\n"
-                         "print(len(rows) - 1)",
-                         dir + "customers.csv"});
+             return ReadOut(
+                 "/usr/bin/python3",
+                 {"-c",
+                  "import csv, sys\n"
+                  "rows = list(csv.reader(open(sys.argv[1], newline=''), quotechar=\"'\"))\n"
+                  "assert rows[0] == ['id', 'name', 'city', 'email', 'joined'], rows[0]\n"
+                  "print(len(rows) - 1)",
+                  dir + "customers.csv"});
          }},
         {"Excel", book,
          [](QWidget& page) {
@@ -64,30 +68,31 @@ TEST_F(UiFormatRun, ASessionOfEachFormatPutsTheTableInItsFile) {
              Click(Find(page, "chkNewFile"));  // keep the workbook, replace the sheet
          },
          [&] {
-             return Run("/usr/bin/python3",
-                        {"-c",
-                         "import openpyxl, sys\n"
-                         "wb = openpyxl.load_workbook(sys.argv[1])\n"
-                         "assert wb.sheetnames == ['Summary', 'Data'], wb.sheetnames\n"
-                         "assert wb['Summary']['A1'].value == 'kept'\n"
-                         "assert wb['Data']['B2'].value == 'Ada Lovelace', wb['Data']['B2'].value\n"
-                         "print(wb['Data'].max_row - 1)",
-                         book});
+             return ReadOut(
+                 "/usr/bin/python3",
+                 {"-c",
+                  "import openpyxl, sys\n"
+                  "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                  "assert wb.sheetnames == ['Summary', 'Data'], wb.sheetnames\n"
+                  "assert wb['Summary']['A1'].value == 'kept'\n"
+                  "assert wb['Data']['B2'].value == 'Ada Lovelace', wb['Data']['B2'].value\n"
+                  "print(wb['Data'].max_row - 1)",
+                  book});
          }},
         {"Xml", dir + "customers.xml", [](QWidget&) {},
          [&] {
-             return Run("xmllint",
-                        {"--xpath", "count(/customers/customer)", dir + "customers.xml"});
+             return ReadOut("xmllint",
+                            {"--xpath", "count(/customers/customer)", dir + "customers.xml"});
          }},
         {"Json", dir + "customers.json", [](QWidget&) {},
          [&] {
-             return Run("jq", {".customers | length", dir + "customers.json"});
+             return ReadOut("jq", {".customers | length", dir + "customers.json"});
          }},
         {"Html", dir + "customers.html", [](QWidget&) {},
          [&] {
              // The header row and one row per record.
              std::string rows =
-                 Run("xmllint", {"--html", "--xpath", "count(//tr)", dir + "customers.html"});
+                 ReadOut("xmllint", {"--html", "--xpath", "count(//tr)", dir + "customers.html"});
              return std::to_string(std::stoi(rows) - 1);
          }},
         {"Sql", dir + "customers.sql",
@@ -96,11 +101,11 @@ TEST_F(UiFormatRun, ASessionOfEachFormatPutsTheTableInItsFile) {
              Type(Find(page, "edtTable"), "customers_copy");
          },
          [&] {
-             Run("psql",
-                 {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", db, "-f", dir + "customers.sql"});
-             return Run("psql", {"-X", "-A", "-t", "-d", db, "-c",
-                                 "select count(*) from public.customers_copy c join "
-                                 "shop.customers s using (id, name, city, email, joined)"});
+             ReadOut("psql",
+                     {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", db, "-f", dir + "customers.sql"});
+             return ReadOut("psql", {"-X", "-A", "-t", "-d", db, "-c",
+                                     "select count(*) from public.customers_copy c join "
+                                     "shop.customers s using (id, name, city, email, joined)"});
          }},
     };
     for (const TCase& c : cases) {
