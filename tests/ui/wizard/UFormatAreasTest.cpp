@@ -143,8 +143,14 @@ protected:
         } else if (qobject_cast<QLineEdit*>(&control)) {
             Type(control, "abc");
         } else {
-            Click(control);
+            Tick(control);
         }
+    }
+    // A click on the box itself: a check box spanning a wide cell ignores its centre.
+    static void Tick(QWidget& box) {
+        if (!box.isVisible() || !box.isEnabled())
+            throw std::runtime_error(box.objectName().toStdString() + " cannot be clicked");
+        QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box.height() / 2));
     }
     static void TypeNumber(QSpinBox& spin, const QString& digits) {
         spin.setFocus();
@@ -198,7 +204,7 @@ TEST_F(UiFormatAreas, EachAreaReportsTheChangesOfItsListedControlsOnly) {
     TArea excel("Excel");
     excel.Format().FileNameChanged(book);
     EXPECT_EQ(excel.Changes, 0);
-    Click(excel["chkNewFile"]);
+    Tick(excel["chkNewFile"]);
     EXPECT_EQ(excel.Changes, 1);
     // The folder page's hidden encoding box still reports a choice.
     TArea folder("ExcelSet");
@@ -286,21 +292,21 @@ TEST_F(UiFormatAreas, EachAreaStoredInASessionFileLoadsIntoAFreshPageAsItWasLeft
          [](TArea& a) {
              Type(a["cbbDelimiter"], ";");
              Type(a["cbbQuote"], "None");
-             Click(a["chkHeader"]);
-             Click(a["chkReplaceCRLF"]);
+             Tick(a["chkHeader"]);
+             Tick(a["chkReplaceCRLF"]);
          }},
         {"Excel",
          [&](TArea& a) {
              a.Format().FileNameChanged(book);
              a.Model<TExcelExportOptions>().FileName = book;
-             Click(a["chkNewFile"]);
+             Tick(a["chkNewFile"]);
              a.Page->findChild<QComboBox*>("cbbSheetName")->setCurrentIndex(0);
              TypeNumber(a.operator[]<QSpinBox>("edtRecordsPerSheet"), "5000");
          }},
         {"ExcelSet",
          [&](TArea& a) {
              Type(a["edtDataFolder"], QString::fromStdString(TestSupport::ScratchDir()));
-             Click(a["rbXlsx"]);
+             Tick(a["rbXlsx"]);
              TypeNumber(a.operator[]<QSpinBox>("edtRecordsPerSheet"), "5000");
          }},
         {"Xml",
@@ -489,7 +495,8 @@ TEST_F(UiFormatText, StoringNormalisesNumberQuotingAndTrailingAndASourceChecksTh
     auto& header = txt.operator[]<QCheckBox>("chkHeader");
     SourceIs(txt, "orders");
     EXPECT_TRUE(header.isChecked());
-    Click(header);
+    Tick(header);
+    ASSERT_FALSE(header.isChecked());
     SourceIs(txt, "customers");
     EXPECT_TRUE(header.isChecked());
     EXPECT_EQ(txt.Changes, 0);
@@ -565,11 +572,11 @@ TEST_F(UiFormatExcel, AnExistingWorkbookListsItsSheetsAndTheSourcePicksOne) {
 TEST_F(UiFormatExcel, TheFolderPageFileTypeSetsItsLimitAndLoadingEndsOnTheSavedLimit) {
     TArea folder("ExcelSet");
     auto& records = folder.operator[]<QSpinBox>("edtRecordsPerSheet");
-    Click(folder["rbXlsx"]);
+    Tick(folder["rbXlsx"]);
     EXPECT_EQ(records.value(), 1048576);
     TypeNumber(records, "2000000");
     EXPECT_EQ(records.value(), 1048576);
-    Click(folder["rbXls"]);
+    Tick(folder["rbXls"]);
     EXPECT_EQ(records.value(), 65536);
     TypeNumber(records, "70000");
     EXPECT_EQ(records.value(), 65536);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 
 #include "platform/UStrUtil.h"
@@ -65,7 +66,11 @@ TEST_F(UiFormatRun, ASessionOfEachFormatPutsTheTableInItsFile) {
         {"Excel", book,
          [](QWidget& page) {
              Choose(Find(page, "cbbSheetName"), "Data");
-             Click(Find(page, "chkNewFile"));  // keep the workbook, replace the sheet
+             // Keep the workbook, replace the sheet; the box's centre is beyond its text.
+             auto& replace = Find<QCheckBox>(page, "chkNewFile");
+             QTest::mouseClick(&replace, Qt::LeftButton, Qt::NoModifier,
+                               QPoint(6, replace.height() / 2));
+             ASSERT_FALSE(replace.isChecked());
          },
          [&] {
              return ReadOut(
@@ -104,8 +109,9 @@ TEST_F(UiFormatRun, ASessionOfEachFormatPutsTheTableInItsFile) {
              ReadOut("psql",
                      {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", db, "-f", dir + "customers.sql"});
              return ReadOut("psql", {"-X", "-A", "-t", "-d", db, "-c",
-                                     "select count(*) from public.customers_copy c join "
-                                     "shop.customers s using (id, name, city, email, joined)"});
+                                     "select count(*) from public.customers_copy c where exists "
+                                     "(select from shop.customers s where row(s.*) is not distinct "
+                                     "from row(c.*))"});
          }},
     };
     for (const TCase& c : cases) {

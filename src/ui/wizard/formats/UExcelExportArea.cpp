@@ -137,7 +137,8 @@ void TExcelExportController::OptionsToView() {
 }
 
 void TExcelExportController::FileNameChanged(const std::string& fileName) {
-    ExcelView().SetFileName(fileName);
+    // The file box's own change is reported by the page; the sheet list follows it silently.
+    Quietly([&] { ExcelView().SetFileName(fileName); });
 }
 
 void TExcelExportController::SourceOptionsChanged(TSourceOptions& source) {
