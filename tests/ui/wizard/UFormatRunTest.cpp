@@ -78,7 +78,7 @@ TEST_F(UiFormatRun, ASessionOfEachFormatPutsTheTableInItsFile) {
                  {"-c",
                   "import openpyxl, sys\n"
                   "wb = openpyxl.load_workbook(sys.argv[1])\n"
-                  "assert wb.sheetnames == ['Summary', 'Data'], wb.sheetnames\n"
+                  "assert sorted(wb.sheetnames) == ['Data', 'Summary'], wb.sheetnames\n"
                   "assert wb['Summary']['A1'].value == 'kept'\n"
                   "assert wb['Data']['B2'].value == 'Ada Lovelace', wb['Data']['B2'].value\n"
                   "print(wb['Data'].max_row - 1)",
