@@ -1,12 +1,16 @@
-// One session per format made in the wizard with its format area filled in, saved, run by
-// the program without windows, and its file read back by an independent reader.
+// One session per format made in the wizard with its format area filled in, and a tables-to-
+// workbooks session, saved, run by the program without windows, and read back by independent
+// readers.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
+#include <filesystem>
 #include <functional>
 
 #include "platform/UStrUtil.h"
@@ -141,6 +145,50 @@ TEST_F(UiFormatRun, ASessionOfEachFormatPutsTheTableInItsFile) {
         EXPECT_EQ(c.read(), count);
     }
     EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UiFormatRun, AnExcelFolderSessionWritesOneWorkbookOfTheChosenTypePerTable) {
+    SetCurrentSchema("sales");
+    std::string dir = TestSupport::ScratchDir();
+    std::string folder = dir + "books";
+    std::filesystem::create_directories(folder);
+    auto wizard = Make("TableSetToSelectFileSet", "ExcelSet");
+    Walk(*wizard, [&] {
+        Find<QTableWidget>(*wizard->SourcePage(), "grdTableList")
+            .item(0, 0)
+            ->setCheckState(Qt::Unchecked);
+        Click(wizard->SourcePage()->NextButton());
+        QWidget& page = *wizard->DestPage();
+        Type(Find(page, "edtDataFolder"), QString::fromStdString(folder));
+        auto& xlsx = Find<QRadioButton>(page, "rbXlsx");
+        QTest::mouseClick(&xlsx, Qt::LeftButton, Qt::NoModifier, QPoint(6, xlsx.height() / 2));
+        ASSERT_TRUE(xlsx.isChecked());
+        Click(wizard->DestPage()->NextButton());
+        Click(wizard->ItemMapPage()->NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+    });
+    wizard->Configuration().FormMapper().SaveAll();
+    wizard->Session().SaveToFile(dir + "sales.ula");
+    wizard.reset();
+
+    std::vector<std::string> args = PgTest::LogonParams(Database());
+    args.push_back("session=" + dir + "sales.ula");
+    args.push_back("logfile=" + dir + "run.log");
+    TestSupport::TRunResult run = TestSupport::RunVellmar(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
+    EXPECT_EQ(ReadOut("/usr/bin/python3",
+                      {"-c",
+                       "import openpyxl, sys\n"
+                       "for name in sys.argv[2:]:\n"
+                       "    wb = openpyxl.load_workbook(sys.argv[1] + '/' + name + '.xlsx')\n"
+                       "    print(name, [str(c.value) for c in wb.worksheets[0]['A']])",
+                       folder, "t", "refunds"}),
+              "t ['a', '7', '8']\nrefunds ['a', '5']");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/invoices.xlsx"));
 }
 
 }  // namespace
