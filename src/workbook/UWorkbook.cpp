@@ -250,10 +250,10 @@ void TWorkbook::Read(TReadRows rows) {
             } catch (const EInOutError& e) {
                 Fail(fmt::format("cannot be read: {}", std::strerror(e.ErrorCode())));
             }
-            TWorkbookLoader loader(*this, "XLS");
+            TWorkbookLoader loader(*this, "XLS", rows);
             ReadXlsWorkbook(loader, bytes);
         } else {
-            TWorkbookLoader loader(*this, "XLSX", rows == TReadRows::Stream);
+            TWorkbookLoader loader(*this, "XLSX", rows);
             ReadXlsxWorkbook(loader);
         }
     } catch (...) {

@@ -128,6 +128,9 @@ public:
         // can no longer be read (LastRow and LastColumn still answer). XLS files, at most
         // 65536 rows a sheet, are kept in memory.
         Stream,
+        // Only the sheet list, in workbook order: no cell is read, so listing the sheets of a
+        // workbook of any size costs the workbook part (XLSX) or the sheet records (XLS).
+        SheetsOnly,
     };
     // Replaces the sheets with those of FileName, an XLS or XLSX file (told apart by content).
     void Read(TReadRows rows = TReadRows::KeepInMemory);

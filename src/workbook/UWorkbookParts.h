@@ -41,9 +41,14 @@ public:
 // of the format or is damaged.
 class TWorkbookLoader {
 public:
-    // streamRows: rows leave memory as they are read (TWorkbook::TReadRows::Stream).
-    TWorkbookLoader(TWorkbook& workbook, std::string formatName, bool streamRows = false)
-        : workbook_(workbook), formatName_(std::move(formatName)), streamRows_(streamRows) {}
+    TWorkbookLoader(TWorkbook& workbook, std::string formatName,
+                    TWorkbook::TReadRows rows = TWorkbook::TReadRows::KeepInMemory)
+        : workbook_(workbook),
+          formatName_(std::move(formatName)),
+          streamRows_(rows == TWorkbook::TReadRows::Stream),
+          readCells_(rows != TWorkbook::TReadRows::SheetsOnly) {}
+    // False when only the sheet list is read.
+    bool ReadsCells() const { return readCells_; }
     TWorksheet& AddSheet(std::string_view name, uint8_t visibility);
     // Cells beyond the limits of the workbook's format are refused.
     void SetCell(TWorksheet& sheet, int column, int row, TCellValue value);
@@ -54,6 +59,7 @@ private:
     TWorkbook& workbook_;
     std::string formatName_;
     bool streamRows_;
+    bool readCells_;
 };
 
 // The strings of the XLS shared string table, each stored once, numbered in order of

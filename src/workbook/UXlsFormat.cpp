@@ -582,7 +582,7 @@ void ReadXlsWorkbook(TWorkbookLoader& loader, const std::string& bytes) {
             entry.Type = cursor.U8();
             entry.Name = cursor.String(true);
             sheets.push_back(std::move(entry));
-        } else if (type == kSst) {
+        } else if (type == kSst && loader.ReadsCells()) {
             cursor.U32();
             uint32_t unique = cursor.U32();
             // Each string takes at least three bytes, so the stream bounds the count.
@@ -597,7 +597,7 @@ void ReadXlsWorkbook(TWorkbookLoader& loader, const std::string& bytes) {
         if (entry.Type != 0) continue;  // charts, macro sheets and modules hold no cells
         if (entry.Position >= stream.size()) loader.Fail("a sheet lies beyond the stream's end");
         TWorksheet& sheet = loader.AddSheet(entry.Name, entry.Visibility);
-        ReadSheet(loader, sheet, stream, entry.Position, sst);
+        if (loader.ReadsCells()) ReadSheet(loader, sheet, stream, entry.Position, sst);
     }
     if (sheets.empty()) loader.Fail("it lists no sheets");
 }

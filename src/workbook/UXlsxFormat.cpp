@@ -654,7 +654,7 @@ void ReadXlsxWorkbook(TWorkbookLoader& loader) {
                    base + "_rels/" + FileUtil::ExtractFileName(bookPart) + ".rels");
     TSharedStringsParser strings;
     for (const auto& [id, rel] : bookRels.Relations)
-        if (rel.Type.ends_with("/sharedStrings"))
+        if (rel.Type.ends_with("/sharedStrings") && loader.ReadsCells())
             strings.Parse(loader, zip.get(), ResolvePart(base, rel.Target));
     if (book.Sheets.empty()) loader.Fail("it lists no sheets");
     for (const auto& ref : book.Sheets) {
@@ -663,6 +663,7 @@ void ReadXlsxWorkbook(TWorkbookLoader& loader) {
             loader.Fail(fmt::format("sheet \"{}\" has no part", ref.Name));
         if (!rel->second.Type.ends_with("/worksheet")) continue;  // chart and dialog sheets
         TWorksheet& sheet = loader.AddSheet(ref.Name, ref.Visibility);
+        if (!loader.ReadsCells()) continue;
         TSheetParser parser(loader, sheet, strings.Strings);
         if (!parser.Parse(loader, zip.get(), ResolvePart(base, rel->second.Target)))
             loader.Fail(fmt::format("the part of sheet \"{}\" is missing", ref.Name));

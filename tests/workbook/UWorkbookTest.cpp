@@ -523,3 +523,56 @@ TEST(Workbook, DamagedBytesNeverCrashTheReaders) {
         EXPECT_LT(readable, 300);
     }
 }
+
+TEST_P(WorkbookFormats, ListingTheSheetsGivesWorkbookOrderAndLeavesEveryCellUnread) {
+    std::string path = ScratchDir() + "listed" + Ext(GetParam());
+    {
+        TWorkbook book(GetParam());
+        book.SetFileName(path);
+        for (const char* name : {"Summary", "Data", "Annex"}) {
+            TWorksheet& sheet = book.InsertSheet(book.SheetCount(), name);
+            sheet.SetText(0, 0, name);
+            sheet.SetNumber(2, 9, 1);
+        }
+        book.Write();
+    }
+    TWorkbook book(GetParam());
+    book.SetFileName(path);
+    book.Read(TWorkbook::TReadRows::SheetsOnly);
+    EXPECT_EQ(book.SheetNames(), (std::vector<std::string>{"Summary", "Data", "Annex"}));
+    for (int i = 0; i < book.SheetCount(); ++i) EXPECT_EQ(book.Sheet(i).LastRow(), -1);
+}
+
+TEST(Workbook, ListingTheSheetsOfA200000RowXlsxNeverOpensItsSheetParts) {
+    std::string path = ScratchDir() + "big.xlsx";
+    {
+        TWorkbook book(TWorkbookFormat::Xlsx);
+        book.SetFileName(path);
+        TWorksheet& sheet = book.InsertSheet(0, "Orders");
+        for (int row = 0; row < 200000; ++row) sheet.SetNumber(0, row, row);
+        book.InsertSheet(1, "Data");
+        book.Write();
+    }
+    // The sheet parts are made unreadable: a listing that parsed any cell would now fail.
+    RunPython(R"PY(
+import sys, zipfile, shutil
+src, dst = sys.argv[1], sys.argv[1] + ".tmp"
+with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, "w") as zout:
+    for item in zin.infolist():
+        data = zin.read(item.filename)
+        if item.filename.startswith("xl/worksheets/sheet"):
+            data = b"<not a sheet"
+        zout.writestr(item, data)
+shutil.move(dst, src)
+)PY",
+              {path});
+    TWorkbook full(TWorkbookFormat::Xlsx);
+    full.SetFileName(path);
+    ExpectThrows([&] { full.Read(); });
+
+    TWorkbook listed(TWorkbookFormat::Xlsx);
+    listed.SetFileName(path);
+    listed.Read(TWorkbook::TReadRows::SheetsOnly);
+    EXPECT_EQ(listed.SheetNames(), (std::vector<std::string>{"Orders", "Data"}));
+    EXPECT_EQ(listed.Sheet(0).LastRow(), -1);
+}

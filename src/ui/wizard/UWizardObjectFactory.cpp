@@ -10,7 +10,10 @@
 #include "ui/wizard/UConvertWizard.h"
 #include "ui/wizard/UDestPages.h"
 #include "ui/wizard/USourcePages.h"
+#include "ui/wizard/formats/UExcelExportArea.h"
+#include "ui/wizard/formats/USqlExportArea.h"
 #include "ui/wizard/formats/UTxtExportArea.h"
+#include "ui/wizard/formats/UXmlJsonExportArea.h"
 
 namespace WizardFactory {
 
@@ -281,13 +284,18 @@ void RegisterWizardUnits() {
     Register<TSchemaChoiceController>("SchemaChoiceController");
     Register<TTxtExportUIPackage>("TxtExportUIPackage");
     Register<TTxtExportController>("TxtExportController");
-    // The other format areas and the Excel folder area store nothing yet: their pages walk
-    // through with the format models' defaults.
-    for (const char* word : {"Excel", "Xml", "Json", "Html", "Sql"}) {
-        Register<TPartUIPackage>(std::string(word) + "ExportUIPackage");
-        Register<TFileExportController>(std::string(word) + "ExportController");
-    }
-    Register<TPartUIPackage>("ExcelFolderContainUIPackage");
-    Register<TDestSetContainController>("ExcelFolderContainController");
+    Register<TExcelExportUIPackage>("ExcelExportUIPackage");
+    Register<TExcelExportController>("ExcelExportController");
+    Register<TXmlExportUIPackage>("XmlExportUIPackage");
+    Register<TXmlExportController>("XmlExportController");
+    Register<TJsonExportUIPackage>("JsonExportUIPackage");
+    Register<TJsonExportController>("JsonExportController");
+    // HTML has no format settings: its area finds nothing and stores nothing.
+    Register<TPartUIPackage>("HtmlExportUIPackage");
+    Register<TFileExportController>("HtmlExportController");
+    Register<TSqlExportUIPackage>("SqlExportUIPackage");
+    Register<TSqlExportController>("SqlExportController");
+    Register<TExcelFolderContainUIPackage>("ExcelFolderContainUIPackage");
+    Register<TExcelFolderContainController>("ExcelFolderContainController");
     SetWizardLauncher(LaunchWizard);
 }

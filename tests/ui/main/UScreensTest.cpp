@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <cstdlib>
+#include <functional>
 
 #include "app/UVellmar.h"
 #include "db/UDBDictionary.h"
@@ -28,6 +29,7 @@
 #include "ui/wizard/UConvertWizard.h"
 #include "ui/wizard/USourcePages.h"
 #include "ui/wizard/UWizardObjectFactory.h"
+#include "workbook/UWorkbook.h"
 
 namespace {
 
@@ -160,5 +162,57 @@ TEST_F(Screens, WizardPages) {
         Click(wizard.SourcePage()->NextButton());
         Keep(*wizard.DestPage(), "14-wizard-folder-destination.png");
     });
+    EXPECT_TRUE(Dialogs().Asked().empty());
+}
+
+TEST_F(Screens, FormatAreas) {
+    ASSERT_TRUE(Logon().LogonByParams(PgTest::LogonParams(DemoDatabase())));
+    SourceCatalogue().CurrentSchema = "shop";
+    struct TPage {
+        const char* type;
+        const char* source;
+        const char* dest;
+        const char* file;
+        std::function<void(QWidget&)> act;
+    };
+    std::string book = Home() + "report.xlsx";
+    TWorkbook workbook(TWorkbookFormat::Xlsx);
+    workbook.SetFileName(book);
+    for (const char* sheet : {"Summary", "Data", "Notes"})
+        workbook.InsertSheet(workbook.SheetCount(), sheet);
+    workbook.Write();
+    auto none = [](QWidget&) {};
+    TPage pages[] = {
+        {"TableToSelectFile", "Table", "Txt", "20-format-text.png", none},
+        {"TableToSelectFile", "Table", "Excel", "21-format-excel.png", none},
+        {"TableToSelectFile", "Table", "Excel", "22-format-excel-existing-workbook.png",
+         [&](QWidget& page) {
+             Type(Find(page, "edtDataFile"), QString::fromStdString(book));
+             ChooseText(page, "cbbSheetName", "Data");
+         }},
+        {"TableToSelectFile", "Table", "Xml", "23-format-xml.png", none},
+        {"TableToSelectFile", "Table", "Json", "24-format-json.png", none},
+        {"TableToSelectFile", "Table", "Html", "25-format-html.png", none},
+        {"TableToSelectFile", "Table", "Sql", "26-format-sql.png", none},
+        {"TableToSelectFile", "Table", "Sql", "27-format-sql-update.png",
+         [](QWidget& page) {
+             ChooseText(page, "cbbDBType", "PostgreSQL");
+             ChooseText(page, "cbbMode", "Update");
+             Type(Find(page, "edtUpdateKey"), "id");
+         }},
+        {"TableSetToSelectFileSet", "TableSet", "ExcelSet", "28-format-excel-folder.png", none},
+        {"TableSetToSelectFileSet", "TableSet", "JsonSet", "29-format-json-folder.png", none},
+        {"TableSetToSelectFileSet", "TableSet", "SqlSet", "30-format-sql-folder.png", none},
+    };
+    for (const TPage& p : pages) {
+        SCOPED_TRACE(p.file);
+        WithWizard({p.type, p.source, p.dest}, [&](TConvertWizard& wizard) {
+            if (std::string(p.source) == "Table")
+                ChooseText(*wizard.SourcePage(), "cbbSourceTable", "customers");
+            Click(wizard.SourcePage()->NextButton());
+            p.act(*wizard.DestPage());
+            Keep(*wizard.DestPage(), p.file);
+        });
+    }
     EXPECT_TRUE(Dialogs().Asked().empty());
 }

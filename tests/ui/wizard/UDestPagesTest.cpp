@@ -103,6 +103,7 @@ TEST_F(UiDestPages, ASavedSessionOfEachTypeLoadsIntoThePagesAndStoresBackUnchang
                 }
                 Click(wizard->SourcePage()->NextButton());
                 Choose(Find(*wizard->DestPage(), "cbbEncoding"), "UTF-8");
+                if (c.destType == "Sql") Choose(Find(*wizard->DestPage(), "cbbDBType"), "MySQL");
                 Click(wizard->DestPage()->NextButton());
             });
             SaveSession(*wizard, file);
@@ -148,7 +149,8 @@ TEST_F(UiDestPages, ATableToCsvSessionMadeInTheWizardRunsWithoutWindows) {
         "psql",
         {"-X", "-A", "-t", "-F", "\x1f", "-d", Database(), "-c", "select * from shop.customers"});
     ASSERT_EQ(rows.exitCode, 0) << rows.err;
-    std::string expected;
+    // A source checks the header box: the column names come first.
+    std::string expected = "'id','name','city','email','joined'\r\n";
     for (const std::string& row : StrUtil::SplitLines(rows.out)) {
         std::string line;
         for (const std::string& value : StrUtil::Split(row, '\x1f'))
@@ -179,8 +181,8 @@ TEST_F(UiDestPages, ATablesToFilesSessionMadeInTheWizardWritesOneFilePerCheckedT
     args.push_back("logfile=" + dir + "run.log");
     TestSupport::TRunResult run = TestSupport::RunVellmar(args);
     ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
-    EXPECT_EQ(TestSupport::ReadFile(folder + "/t.csv"), "'7'\r\n'8'\r\n");
-    EXPECT_EQ(TestSupport::ReadFile(folder + "/refunds.csv"), "'5'\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(folder + "/t.csv"), "'a'\r\n'7'\r\n'8'\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(folder + "/refunds.csv"), "'a'\r\n'5'\r\n");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "/invoices.csv")));
 }
 
@@ -209,7 +211,7 @@ TEST_F(UiDestPages, ASimilarTablesSessionMadeInTheWizardWritesTheCheckedTablesIn
     args.push_back("logfile=" + dir + "run.log");
     TestSupport::TRunResult run = TestSupport::RunVellmar(args);
     ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
-    EXPECT_EQ(TestSupport::ReadFile(output), "'5'\r\n'7'\r\n'8'\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(output), "'a'\r\n'5'\r\n'7'\r\n'8'\r\n");
 }
 
 TEST_F(UiDestPages, AQuerySessionRunsTheTextTheEditorHoldsWhenSaved) {
@@ -240,5 +242,6 @@ TEST_F(UiDestPages, AQuerySessionRunsTheTextTheEditorHoldsWhenSaved) {
     args.push_back("logfile=" + dir + "run.log");
     TestSupport::TRunResult run = TestSupport::RunVellmar(args);
     ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
-    EXPECT_EQ(TestSupport::ReadFile(output), "'1','Ada Lovelace'\r\n'2','José Müller'\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(output),
+              "'id','name'\r\n'1','Ada Lovelace'\r\n'2','José Müller'\r\n");
 }

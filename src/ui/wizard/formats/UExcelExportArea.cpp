@@ -1,0 +1,250 @@
+#include "ui/wizard/formats/UExcelExportArea.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <algorithm>
+#include <limits>
+
+#include "platform/UFileUtil.h"
+#include "platform/UStrUtil.h"
+#include "platform/UUserFolders.h"
+#include "session/UExcelFolderContainOptions.h"
+#include "session/USourceOptions.h"
+#include "ui/UDialogService.h"
+#include "ui/UQtText.h"
+#include "ui/wizard/formats/UTxtExportArea.h"
+#include "workbook/UWorkbook.h"
+#include "writers/UExcelExportOptions.h"
+
+namespace {
+
+constexpr int kXlsRows = 65536;
+constexpr int kXlsxRows = 1048576;
+constexpr const char* kXlsRowsMessage = "xls file sheet max records 65536.";
+constexpr const char* kXlsxRowsMessage = "xlsx file sheet max records 1048576.";
+
+// Only these extensions, spelled exactly so, hold the larger sheets.
+bool IsXlsxName(const std::string& fileName) {
+    std::string ext = FileUtil::ExtractFileExt(fileName);
+    return ext == ".xlsx" || ext == ".xlsb";
+}
+
+int SpinValue(int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, 0, std::numeric_limits<int>::max()));
+}
+
+// Corrects a value above the sheet limit, telling the user why.
+void LimitRecords(QSpinBox& box, bool xlsx) {
+    int limit = xlsx ? kXlsxRows : kXlsRows;
+    if (box.value() <= limit) return;
+    ShowCheckMessage(&box, xlsx ? kXlsxRowsMessage : kXlsRowsMessage);
+    box.setValue(limit);
+}
+
+}  // namespace
+
+// One file.
+
+void TExcelExportUIPackage::AttachTo(QWidget* page) {
+    PageWidget = page;
+    ReplaceFile = Require<QCheckBox>(page, "chkNewFile");
+    SheetName = Require<QComboBox>(page, "cbbSheetName");
+    NewSheet = Require<QPushButton>(page, "btnNewSheet");
+    RecordsPerSheet = Require<QSpinBox>(page, "edtRecordsPerSheet");
+}
+
+TExcelExportView::TExcelExportView(TExcelExportUIPackage& package) : Package(package) {
+    Package.ReplaceFile->setChecked(true);
+    RegisterEvent(Package.ReplaceFile, &QCheckBox::clicked, "OnClick");
+    RegisterEvent(Package.SheetName, &QComboBox::currentTextChanged, "OnChange");
+    ConnectGuarded(Package.RecordsPerSheet, &QSpinBox::valueChanged, Package.RecordsPerSheet,
+                   [this](int) { CheckRecords(); });
+    ConnectGuarded(Package.NewSheet, &QPushButton::clicked, Package.NewSheet, [this](bool) {
+        std::optional<QString> name =
+            Dialogs().InputText(Package.Page(), "New Sheet", "Sheet Name", "");
+        if (name && !name->isEmpty()) AddChoice(*Package.SheetName, *name);
+    });
+}
+
+void TExcelExportView::CheckRecords() {
+    LimitRecords(*Package.RecordsPerSheet, IsXlsxName(CurrentFile));
+}
+
+void TExcelExportView::ChooseSheet(const std::string& name) {
+    QComboBox& box = *Package.SheetName;
+    if (box.count() == 0) {
+        box.setEditText(ToQString(name));
+        return;
+    }
+    box.setCurrentIndex(
+        std::max(0, box.findText(ToQString(name), Qt::MatchExactly | Qt::MatchCaseSensitive)));
+}
+
+void TExcelExportView::SetFileName(const std::string& fileName) {
+    CurrentFile = fileName;
+    Package.RecordsPerSheet->setValue(IsXlsxName(fileName) ? kXlsxRows : kXlsRows);
+    bool exists = FileUtil::FileExists(fileName);
+    Package.ReplaceFile->setEnabled(exists);
+    QComboBox& box = *Package.SheetName;
+    QString typed = box.currentText();
+    box.clear();
+    box.setEditText(typed);
+    if (StrUtil::Trim(fileName).empty() || !exists) return;
+    // Only the sheet list: the file box changes on every key, and a workbook may be large.
+    TWorkbook book(IsXlsxName(fileName) ? TWorkbookFormat::Xlsx : TWorkbookFormat::Xls);
+    book.SetFileName(fileName);
+    book.Read(TWorkbook::TReadRows::SheetsOnly);
+    for (const std::string& name : book.SheetNames()) box.addItem(ToQString(name));
+    box.setEditText(typed);
+    if (typed.isEmpty()) ChooseSheet("Data");
+}
+
+bool TExcelExportView::CheckInput() {
+    if (!Package.SheetName->currentText().isEmpty()) return true;
+    ShowCheckMessage(Package.SheetName, "choice or input sheet name");
+    return false;
+}
+
+void TExcelExportController::CreateView() {
+    ViewObject =
+        std::make_unique<TExcelExportView>(dynamic_cast<TExcelExportUIPackage&>(*Container()));
+}
+
+void TExcelExportController::ViewToOptions() {
+    auto& options = OptionsAs<TExcelExportOptions>();
+    TExcelExportUIPackage& controls = ExcelView().Package;
+    options.ReplaceExistFile = controls.ReplaceFile->isChecked();
+    options.SheetName = ToStdString(controls.SheetName->currentText());
+    options.RecordLimit = controls.RecordsPerSheet->value();
+    // The page offers no appending: a named sheet is always written anew.
+    options.SaveType = "Replace";
+}
+
+void TExcelExportController::OptionsToView() {
+    auto& options = OptionsAs<TExcelExportOptions>();
+    TExcelExportUIPackage& controls = ExcelView().Package;
+    Quietly([&] {
+        ExcelView().SetFileName(options.FileName);
+        controls.ReplaceFile->setChecked(options.ReplaceExistFile);
+        ExcelView().ChooseSheet(options.SheetName);
+        controls.RecordsPerSheet->setValue(SpinValue(options.RecordLimit));
+    });
+}
+
+void TExcelExportController::FileNameChanged(const std::string& fileName) {
+    // The file box's own change is reported by the page; the sheet list follows it silently.
+    Quietly([&] { ExcelView().SetFileName(fileName); });
+}
+
+void TExcelExportController::SourceOptionsChanged(TSourceOptions& source) {
+    ExcelView().ChooseSheet(source.ItemCaption);
+}
+
+// A folder of workbooks.
+
+void TExcelFolderContainUIPackage::AttachTo(QWidget* page) {
+    PageWidget = page;
+    FolderBox = Require<QLineEdit>(page, "edtDataFolder");
+    FolderBrowse = Optional<QPushButton>(page, "btnDataFolder");
+    EncodingBox = Require<QComboBox>(page, "cbbEncoding");
+    FileType = Require<QGroupBox>(page, "rgFileType");
+    QList<QRadioButton*> items = FileType->findChildren<QRadioButton*>();
+    if (items.size() != 2)
+        throw EVellmarError("Can not find the two file types in '" +
+                            page->objectName().toStdString() + "'");
+    XlsType = items[0];
+    XlsxType = items[1];
+    RecordsPerSheet = Require<QSpinBox>(page, "edtRecordsPerSheet");
+}
+
+TExcelFolderContainView::TExcelFolderContainView(TExcelFolderContainUIPackage& package)
+    : Package(package) {
+    Package.XlsType->setText(TExcelFolderContainOptions::kXls);
+    Package.XlsxType->setText(TExcelFolderContainOptions::kXlsx);
+    std::string folder = UserFolders::DocumentsFolder() + "/export_tables";
+    FileUtil::ForceDirectories(folder);
+    Package.FolderBox->setText(ToQString(folder));
+
+    RegisterEvent(Package.FolderBox, &QLineEdit::textChanged, "OnChange");
+    RegisterEvent(Package.EncodingBox, &QComboBox::currentIndexChanged, "OnChange");
+    // A type sets its sheet limit first; the limit check runs before the change is reported.
+    for (QRadioButton* item : {Package.XlsType, Package.XlsxType}) {
+        ConnectGuarded(item, &QRadioButton::toggled, item, [this, item](bool checked) {
+            if (checked) SetRecordsQuietly(item == Package.XlsxType ? kXlsxRows : kXlsRows);
+        });
+        RegisterEvent(item, &QRadioButton::clicked, "OnClick");
+    }
+    ConnectGuarded(
+        Package.RecordsPerSheet, &QSpinBox::valueChanged, Package.RecordsPerSheet,
+        [this](int) { LimitRecords(*Package.RecordsPerSheet, Package.XlsxType->isChecked()); });
+    RegisterEvent(Package.RecordsPerSheet, &QSpinBox::valueChanged, "OnChange");
+    if (Package.FolderBrowse) {
+        ConnectGuarded(Package.FolderBrowse, &QPushButton::clicked, Package.FolderBrowse,
+                       [this](bool) {
+                           std::optional<QString> chosen = Dialogs().ChooseFolder(
+                               Package.Page(), "Data Folder", Package.FolderBox->text());
+                           if (chosen) Package.FolderBox->setText(*chosen);
+                       });
+    }
+}
+
+std::string TExcelFolderContainView::FileType() const {
+    return ToStdString(Package.XlsxType->isChecked() ? Package.XlsxType->text()
+                                                     : Package.XlsType->text());
+}
+
+void TExcelFolderContainView::SetRecordsQuietly(int value) {
+    bool wasSuspended = EventsSuspended();
+    DisableEvents();
+    Package.RecordsPerSheet->setValue(value);
+    if (!wasSuspended) EnableEvents();
+}
+
+void TExcelFolderContainView::ChooseFileType(const std::string& type) {
+    bool xlsx = type == TExcelFolderContainOptions::kXlsx;
+    (xlsx ? Package.XlsxType : Package.XlsType)->setChecked(true);
+    SetRecordsQuietly(xlsx ? kXlsxRows : kXlsRows);
+}
+
+bool TExcelFolderContainView::CheckInput() {
+    std::string folder = StrUtil::Trim(ToStdString(Package.FolderBox->text()));
+    if (folder.empty()) {
+        ShowCheckMessage(Package.FolderBox, "Please choice data file folder.");
+        return false;
+    }
+    if (FileUtil::DirectoryExists(folder)) return true;
+    ShowCheckMessage(Package.FolderBox, "Directory \"" + folder + "\" not exists.");
+    return false;
+}
+
+void TExcelFolderContainController::CreateView() {
+    ViewObject = std::make_unique<TExcelFolderContainView>(
+        dynamic_cast<TExcelFolderContainUIPackage&>(*Container()));
+    // The model names the same folder as the box until the user changes it.
+    if (Options)
+        OptionsAs<TExcelFolderContainOptions>().DestFolder =
+            ToStdString(FolderView().Package.FolderBox->text());
+}
+
+void TExcelFolderContainController::ViewToOptions() {
+    auto& options = OptionsAs<TExcelFolderContainOptions>();
+    TExcelFolderContainUIPackage& controls = FolderView().Package;
+    options.DestFolder = StrUtil::Trim(ToStdString(controls.FolderBox->text()));
+    options.FileType = FolderView().FileType();
+    options.RecordLimit = controls.RecordsPerSheet->value();
+}
+
+void TExcelFolderContainController::OptionsToView() {
+    auto& options = OptionsAs<TExcelFolderContainOptions>();
+    TExcelFolderContainUIPackage& controls = FolderView().Package;
+    Quietly([&] {
+        controls.FolderBox->setText(ToQString(options.DestFolder));
+        FolderView().ChooseFileType(options.FileType);
+        controls.RecordsPerSheet->setValue(SpinValue(options.RecordLimit));
+    });
+}
