@@ -11,6 +11,9 @@
 #include "ui/wizard/UDestPages.h"
 #include "ui/wizard/USourcePages.h"
 #include "ui/wizard/formats/UTxtExportArea.h"
+#include "ui/wizard/maps/UColumnsMap.h"
+#include "ui/wizard/maps/UItemMap.h"
+#include "ui/wizard/maps/URowsSelect.h"
 
 namespace WizardFactory {
 
@@ -154,7 +157,7 @@ std::unique_ptr<TUIPackage> NewItemMapUIPackage(const TConvertTypeOptions& conve
     switch (convertType.Kind()) {
         case TConvertKind::OneToOne:
         case TConvertKind::ManyToOne:
-            return std::make_unique<TPartUIPackage>();
+            return std::make_unique<TNullItemMapUIPackage>();
         case TConvertKind::ManyToMany:
             return std::make_unique<TItemMapUIPackage>();
         default:
