@@ -162,3 +162,29 @@ TEST_F(Screens, WizardPages) {
     });
     EXPECT_TRUE(Dialogs().Asked().empty());
 }
+
+TEST_F(Screens, MapPages) {
+    ASSERT_TRUE(Logon().LogonByParams(PgTest::LogonParams(DemoDatabase())));
+    SourceCatalogue().CurrentSchema = "shop";
+    WithWizard({"TableToSelectFile", "Table", "Json"}, [](TConvertWizard& wizard) {
+        ChooseText(*wizard.SourcePage(), "cbbSourceTable", "orders");
+        Click(wizard.SourcePage()->NextButton());
+        Keep(*wizard.DestPage(), "30-wizard-columns-map.png");
+        Click(wizard.DestPage()->NextButton());
+        QWidget& summary = *wizard.SummaryPage();
+        ChooseText(summary, "cbbConvertRows", "Part");
+        Type(Find(summary, "edtConvertRows"), "10");
+        Type(Find(summary, "edtSkipRows"), "5");
+        Keep(summary, "34-wizard-summary-part.png");
+    });
+    WithWizard({"TableSetToSelectFileSet", "TableSet", "CsvSet"}, [](TConvertWizard& wizard) {
+        Click(wizard.SourcePage()->NextButton());
+        QWidget& dest = *wizard.DestPage();
+        Keep(dest, "31-wizard-folder-map-off.png");
+        Click(Find(dest, "cbMapColumns"));
+        Keep(dest, "32-wizard-folder-map-on.png");
+        Click(dest.NextButton());
+        Keep(*wizard.ItemMapPage(), "33-wizard-item-map.png");
+    });
+    EXPECT_TRUE(Dialogs().Asked().empty());
+}

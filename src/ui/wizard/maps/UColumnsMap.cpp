@@ -192,7 +192,7 @@ bool TFieldMapView::CheckInput() {
     for (int i : included)
         for (int j : included) {
             if (i == j || DestName(i) != DestName(j)) continue;
-            grid->selectRow(j);
+            grid->setCurrentCell(j, Dest);
             ShowCheckMessage(grid, "field #" + std::to_string(j + 1) +
                                        " should not same as field #" + std::to_string(i + 1) +
                                        " please change it.");

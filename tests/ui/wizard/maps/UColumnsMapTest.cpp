@@ -305,7 +305,8 @@ TEST_F(UiColumnsMap, ANewSqlKindReplacesTheDateFormatsShown) {
         EXPECT_EQ(oracle.front(), "Not A Date");
         EXPECT_NE(postgres, oracle);
         std::vector<std::string> expected{"Not A Date"};
-        for (const std::string& f : dest.DateFormatMatcher()->GetFormatList()) expected.push_back(f);
+        for (const std::string& f : dest.DateFormatMatcher()->GetFormatList())
+            expected.push_back(f);
         EXPECT_EQ(oracle, expected);
         // The detected format follows the kind's notation.
         EXPECT_FALSE(postgresFormat.empty());

@@ -37,9 +37,11 @@ TEST_F(UiItemMap, ListsTheCheckedTablesInTheOrderOfTheTablesPageWithOnlyTheirNam
         auto& list = Find<QTableWidget>(*wizard->SourcePage(), "grdTableList");
         std::vector<std::string> order;
         for (int r = 0; r < list.rowCount(); ++r)
-            if (list.item(r, 1)->text() != "invoices") order.push_back(list.item(r, 1)->text().toStdString());
+            if (list.item(r, 1)->text() != "invoices")
+                order.push_back(list.item(r, 1)->text().toStdString());
         for (int r = 0; r < list.rowCount(); ++r)
-            if (list.item(r, 1)->text() == "invoices") list.item(r, 0)->setCheckState(Qt::Unchecked);
+            if (list.item(r, 1)->text() == "invoices")
+                list.item(r, 0)->setCheckState(Qt::Unchecked);
         Click(wizard->SourcePage()->NextButton());
         Click(wizard->DestPage()->NextButton());
         ASSERT_EQ(Shown(*wizard), wizard->ItemMapPage());

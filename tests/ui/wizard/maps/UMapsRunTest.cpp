@@ -71,9 +71,10 @@ TEST_F(UiColumnsMapRun, RenamedColumnsWithoutTheExcludedOneForRowsSixToFifteen) 
     });
     SaveSession(*wizard, dir + "people.uld");
     Run(Database(), dir + "people.uld", dir);
-    EXPECT_EQ(CsvRows(output),
-              "ident|full_name\n" +
-                  PsqlRows(Database(), "select id, name from maps.people where id between 6 and 15"));
+    EXPECT_EQ(
+        CsvRows(output),
+        "ident|full_name\n" +
+            PsqlRows(Database(), "select id, name from maps.people where id between 6 and 15"));
 }
 
 TEST_F(UiColumnsMapRun, MappedColumnsGoIntoTheFileOfEveryChosenTable) {

@@ -81,7 +81,8 @@ TEST_F(UiSummary, ASavedPartInAnyLetterCaseShowsTheCountsOnLoading) {
     for (const char* spelling : {"Part", "part"}) {
         SCOPED_TRACE(spelling);
         std::string text = TestSupport::ReadFile(file);
-        std::string edited = StrUtil::ReplaceAll(text, "LoadRowsType=Part", std::string("LoadRowsType=") + spelling);
+        std::string edited =
+            StrUtil::ReplaceAll(text, "LoadRowsType=Part", std::string("LoadRowsType=") + spelling);
         ASSERT_NE(edited.find(std::string("LoadRowsType=") + spelling), std::string::npos) << text;
         std::string copy = TestSupport::ScratchDir() + "copy.uld";
         TestSupport::WriteFile(copy, edited);
