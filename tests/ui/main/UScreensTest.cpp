@@ -179,7 +179,7 @@ TEST_F(Screens, MapPages) {
     });
     WithWizard({"TableSetToSelectFileSet", "TableSet", "CsvSet"}, [](TConvertWizard& wizard) {
         Click(wizard.SourcePage()->NextButton());
-        QWidget& dest = *wizard.DestPage();
+        TWizardDlg& dest = *wizard.DestPage();
         Keep(dest, "31-wizard-folder-map-off.png");
         Click(Find(dest, "cbMapColumns"));
         Keep(dest, "32-wizard-folder-map-on.png");

@@ -27,7 +27,7 @@ namespace {
 using UiColumnsMap = TMapsTest;
 
 QTableWidget& Fields(TConvertWizard& wizard) {
-    return TUiTest::Find<QTableWidget>(*wizard.DestPage(), "grdFields");
+    return *wizard.DestPage()->findChild<QTableWidget*>("grdFields");
 }
 
 std::string Cell(QTableWidget& grid, int row, int column) {
@@ -175,7 +175,9 @@ TEST_F(UiColumnsMap, ChecksKeepTheUserOnThePageWithTheOffendingRowSelected) {
             c.edit(grid);
             Click(wizard->DestPage()->NextButton());
             EXPECT_EQ(Shown(*wizard), wizard->DestPage());
-            if (c.selected >= 0) EXPECT_EQ(grid.currentRow(), c.selected);
+            if (c.selected >= 0) {
+                EXPECT_EQ(grid.currentRow(), c.selected);
+            }
         });
         EXPECT_EQ(Dialogs().Texts("Information"), std::vector<std::string>{c.message});
     }

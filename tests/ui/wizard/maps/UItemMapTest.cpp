@@ -18,7 +18,7 @@ namespace {
 using UiItemMap = TMapsTest;
 
 QTableWidget& Tables(TConvertWizard& wizard) {
-    return TUiTest::Find<QTableWidget>(*wizard.ItemMapPage(), "grdTables");
+    return *wizard.ItemMapPage()->findChild<QTableWidget*>("grdTables");
 }
 
 std::vector<std::string> Names(QTableWidget& grid) {

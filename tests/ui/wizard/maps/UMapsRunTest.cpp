@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "support/UPgTestSupport.h"
@@ -36,7 +37,7 @@ std::string PsqlRows(const std::string& database, const std::string& sql) {
     return rows.out;
 }
 
-void Run(const std::string& database, const std::string& session, const std::string& dir) {
+void RunSession(const std::string& database, const std::string& session, const std::string& dir) {
     std::vector<std::string> args = PgTest::LogonParams(database);
     args.push_back("session=" + session);
     args.push_back("logfile=" + dir + "run.log");
@@ -54,7 +55,7 @@ TEST_F(UiColumnsMapRun, RenamedColumnsWithoutTheExcludedOneForRowsSixToFifteen) 
     Walk(*wizard, [&] {
         Choose(Find(*wizard->SourcePage(), "cbbSourceTable"), "people");
         Click(wizard->SourcePage()->NextButton());
-        QWidget& dest = *wizard->DestPage();
+        TWizardDlg& dest = *wizard->DestPage();
         Type(Find(dest, "edtDataFile"), QString::fromStdString(output));
         Find<QCheckBox>(dest, "chkHeader").setChecked(true);
         auto& grid = Find<QTableWidget>(dest, "grdFields");
@@ -70,7 +71,7 @@ TEST_F(UiColumnsMapRun, RenamedColumnsWithoutTheExcludedOneForRowsSixToFifteen) 
         Type(Find(summary, "edtSkipRows"), "5");
     });
     SaveSession(*wizard, dir + "people.uld");
-    Run(Database(), dir + "people.uld", dir);
+    RunSession(Database(), dir + "people.uld", dir);
     EXPECT_EQ(
         CsvRows(output),
         "ident|full_name\n" +
@@ -84,7 +85,7 @@ TEST_F(UiColumnsMapRun, MappedColumnsGoIntoTheFileOfEveryChosenTable) {
     auto wizard = Make("TableSetToSelectFileSet", "CsvSet");
     Walk(*wizard, [&] {
         Click(wizard->SourcePage()->NextButton());
-        QWidget& dest = *wizard->DestPage();
+        TWizardDlg& dest = *wizard->DestPage();
         Type(Find(dest, "edtDataFolder"), QString::fromStdString(folder));
         Find<QCheckBox>(dest, "chkHeader").setChecked(true);
         Find<QCheckBox>(dest, "cbMapColumns").setChecked(true);
@@ -97,7 +98,7 @@ TEST_F(UiColumnsMapRun, MappedColumnsGoIntoTheFileOfEveryChosenTable) {
         ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
     });
     SaveSession(*wizard, dir + "mapset.ula");
-    Run(Database(), dir + "mapset.ula", dir);
+    RunSession(Database(), dir + "mapset.ula", dir);
     EXPECT_EQ(CsvRows(folder + "/m1.csv"), "id|nm\n1|a\n2|b\n");
     EXPECT_EQ(CsvRows(folder + "/m2.csv"), "id|nm\n3|c\n");
 }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include "platform/UStrUtil.h"
@@ -17,15 +18,15 @@ namespace {
 using UiSummary = TMapsTest;
 
 bool PartShown(QWidget& page) {
-    return TUiTest::Find(page, "edtConvertRows").isVisible() &&
-           TUiTest::Find(page, "edtSkipRows").isVisible() &&
-           TUiTest::Find(page, "lblSkipRows").isVisible();
+    return page.findChild<QWidget*>("edtConvertRows")->isVisible() &&
+           page.findChild<QWidget*>("edtSkipRows")->isVisible() &&
+           page.findChild<QWidget*>("lblSkipRows")->isVisible();
 }
 
 bool PartHidden(QWidget& page) {
-    return TUiTest::Find(page, "edtConvertRows").isHidden() &&
-           TUiTest::Find(page, "edtSkipRows").isHidden() &&
-           TUiTest::Find(page, "lblSkipRows").isHidden();
+    return page.findChild<QWidget*>("edtConvertRows")->isHidden() &&
+           page.findChild<QWidget*>("edtSkipRows")->isHidden() &&
+           page.findChild<QWidget*>("lblSkipRows")->isHidden();
 }
 
 }  // namespace
