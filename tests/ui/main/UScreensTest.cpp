@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -173,8 +174,8 @@ TEST_F(Screens, MapPages) {
         Click(wizard.DestPage()->NextButton());
         QWidget& summary = *wizard.SummaryPage();
         ChooseText(summary, "cbbConvertRows", "Part");
-        Type(Find(summary, "edtConvertRows"), "10");
-        Type(Find(summary, "edtSkipRows"), "5");
+        Find<QSpinBox>(summary, "edtConvertRows").setValue(10);
+        Find<QSpinBox>(summary, "edtSkipRows").setValue(5);
         Keep(summary, "34-wizard-summary-part.png");
     });
     WithWizard({"TableSetToSelectFileSet", "TableSet", "CsvSet"}, [](TConvertWizard& wizard) {

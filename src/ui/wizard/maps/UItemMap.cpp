@@ -141,7 +141,8 @@ void TTableItemMapSourceColumnView::Fill(const std::vector<std::string>& names) 
         button->setText("...");
         layout->addWidget(button);
         std::string name = names[static_cast<size_t>(r)];
-        ConnectGuarded(button, &QToolButton::clicked, button, [this, name](bool) { ViewData(name); });
+        ConnectGuarded(button, &QToolButton::clicked, button,
+                       [this, name](bool) { ViewData(name); });
         grid.setCellWidget(r, Name, cell);
     }
 }

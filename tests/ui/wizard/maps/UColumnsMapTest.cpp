@@ -49,7 +49,7 @@ std::vector<std::string> Rows(QTableWidget& grid) {
 
 }  // namespace
 
-TEST(ColumnsMapNames, SourceNamesBecomeDestinationNames) {
+TEST(UiColumnsMapNames, SourceNamesBecomeDestinationNames) {
     struct TCase {
         std::string source;
         int index;
@@ -64,7 +64,7 @@ TEST(ColumnsMapNames, SourceNamesBecomeDestinationNames) {
         EXPECT_EQ(DefaultDestColumnName(c.source, c.index, c.subset), c.dest) << c.source;
 }
 
-TEST(ColumnsMapNumeric, RealSampleValuesMustAllBeNumbers) {
+TEST(UiColumnsMapNumeric, RealSampleValuesMustAllBeNumbers) {
     struct TCase {
         TSampleRows rows;
         bool numeric;
@@ -255,7 +255,7 @@ TEST_F(UiColumnsMap, AFolderPageWithoutMapColumnsHidesTheGridAndStoresNoSelectio
         EXPECT_FALSE(Fields(*wizard).isVisible());
         EXPECT_FALSE(Find(page, "btnSelectAll").isVisible());
         EXPECT_FALSE(Find(page, "btnSelectNone").isVisible());
-        EXPECT_FALSE(Find(page, "lblColumnsMap").isVisible());
+        EXPECT_EQ(page.findChild<QLabel*>("lblColumnsMap"), nullptr);
         box.setChecked(true);
         EXPECT_TRUE(Fields(*wizard).isVisible());
         EXPECT_TRUE(Find(page, "btnSelectAll").isVisible());
@@ -277,16 +277,15 @@ TEST_F(UiColumnsMap, AFolderPageWithoutMapColumnsHidesTheGridAndStoresNoSelectio
 TEST_F(UiColumnsMap, ANewSqlKindReplacesTheDateFormatsShown) {
     SetCurrentSchema("maps");
     auto wizard = Make("TableToSelectFile", "Sql");
+    // The choices of the first row's editor, as the grid's delegate makes it.
     auto choices = [&] {
         QTableWidget& grid = Fields(*wizard);
-        grid.setCurrentCell(0, 3);
-        grid.editItem(grid.item(0, 3));
-        auto* editor = grid.findChild<QComboBox*>();
+        QModelIndex index = grid.model()->index(0, 3);
+        std::unique_ptr<QWidget> editor(
+            grid.itemDelegateForIndex(index)->createEditor(&grid, QStyleOptionViewItem(), index));
+        auto& box = dynamic_cast<QComboBox&>(*editor);
         std::vector<std::string> items;
-        for (int i = 0; editor && i < editor->count(); ++i)
-            items.push_back(editor->itemText(i).toStdString());
-        grid.closePersistentEditor(grid.item(0, 3));
-        QApplication::processEvents();
+        for (int i = 0; i < box.count(); ++i) items.push_back(box.itemText(i).toStdString());
         return items;
     };
     Walk(*wizard, [&] {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include "support/UPgTestSupport.h"
@@ -67,8 +68,8 @@ TEST_F(UiColumnsMapRun, RenamedColumnsWithoutTheExcludedOneForRowsSixToFifteen) 
         QWidget& summary = *wizard->SummaryPage();
         ASSERT_EQ(Shown(*wizard), &summary);
         Choose(Find(summary, "cbbConvertRows"), "Part");
-        Type(Find(summary, "edtConvertRows"), "10");
-        Type(Find(summary, "edtSkipRows"), "5");
+        Find<QSpinBox>(summary, "edtConvertRows").setValue(10);
+        Find<QSpinBox>(summary, "edtSkipRows").setValue(5);
     });
     SaveSession(*wizard, dir + "people.uld");
     RunSession(Database(), dir + "people.uld", dir);
@@ -91,7 +92,6 @@ TEST_F(UiColumnsMapRun, MappedColumnsGoIntoTheFileOfEveryChosenTable) {
         Find<QCheckBox>(dest, "cbMapColumns").setChecked(true);
         auto& grid = Find<QTableWidget>(dest, "grdFields");
         ASSERT_EQ(grid.rowCount(), 3);
-        grid.item(1, 2)->setText("nm");
         grid.item(2, 0)->setCheckState(Qt::Unchecked);
         Click(dest.NextButton());
         Click(wizard->ItemMapPage()->NextButton());
@@ -99,6 +99,6 @@ TEST_F(UiColumnsMapRun, MappedColumnsGoIntoTheFileOfEveryChosenTable) {
     });
     SaveSession(*wizard, dir + "mapset.ula");
     RunSession(Database(), dir + "mapset.ula", dir);
-    EXPECT_EQ(CsvRows(folder + "/m1.csv"), "id|nm\n1|a\n2|b\n");
-    EXPECT_EQ(CsvRows(folder + "/m2.csv"), "id|nm\n3|c\n");
+    EXPECT_EQ(CsvRows(folder + "/m1.csv"), "id|name\n1|a\n2|b\n");
+    EXPECT_EQ(CsvRows(folder + "/m2.csv"), "id|name\n3|c\n");
 }

@@ -51,8 +51,8 @@ TEST_F(UiSummary, PartShowsTheCountsAndAllStoresNoRowCountButKeepsTheSkip) {
         Choose(Find(page, "cbbConvertRows"), "Part");
         EXPECT_TRUE(PartShown(page));
         EXPECT_EQ(rows.LoadRowsTypeValue, "Part");
-        Type(Find(page, "edtConvertRows"), "10");
-        Type(Find(page, "edtSkipRows"), "5");
+        Find<QSpinBox>(page, "edtConvertRows").setValue(10);
+        Find<QSpinBox>(page, "edtSkipRows").setValue(5);
         EXPECT_EQ(rows.LoadRowsValue, 10);
         EXPECT_EQ(rows.SkipRowsValue, 5);
         Choose(Find(page, "cbbConvertRows"), "All");
@@ -74,8 +74,8 @@ TEST_F(UiSummary, ASavedPartInAnyLetterCaseShowsTheCountsOnLoading) {
             Click(wizard->DestPage()->NextButton());
             QWidget& page = *wizard->SummaryPage();
             Choose(Find(page, "cbbConvertRows"), "Part");
-            Type(Find(page, "edtConvertRows"), "3");
-            Type(Find(page, "edtSkipRows"), "4");
+            Find<QSpinBox>(page, "edtConvertRows").setValue(3);
+            Find<QSpinBox>(page, "edtSkipRows").setValue(4);
         });
         SaveSession(*wizard, file);
     }
