@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -182,7 +183,7 @@ TEST_F(Screens, MapPages) {
         Click(wizard.SourcePage()->NextButton());
         TWizardDlg& dest = *wizard.DestPage();
         Keep(dest, "31-wizard-folder-map-off.png");
-        Click(Find(dest, "cbMapColumns"));
+        Find<QCheckBox>(dest, "cbMapColumns").setChecked(true);
         Keep(dest, "32-wizard-folder-map-on.png");
         Click(dest.NextButton());
         Keep(*wizard.ItemMapPage(), "33-wizard-item-map.png");
