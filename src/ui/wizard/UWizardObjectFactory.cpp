@@ -171,10 +171,27 @@ std::unique_ptr<TItemMapController> NewItemMapController(const TConvertTypeOptio
         case TConvertKind::ManyToOne:
             return std::make_unique<TNullItemMapController>();
         case TConvertKind::ManyToMany:
-            return std::make_unique<TNToNItemMapController>();
+            return std::make_unique<TNToNItemMapController>(convertType);
         default:
             return nullptr;
     }
+}
+
+std::unique_ptr<TItemMapSourceColumnController> NewItemMapSourceColumnController(
+    const std::string& sourceType) {
+    if (sourceType != "TableSet")
+        throw EVellmarError(
+            "TDravelonSessionObjectFactory.NewItemMapSourceColumnController Error SourceType: " +
+            sourceType);
+    return std::make_unique<TTableItemMapSourceColumnController>();
+}
+
+std::unique_ptr<TItemMapDestColumnController> NewItemMapDestColumnController(const std::string&) {
+    return std::make_unique<TFileItemMapDestColumnController>(true, true);
+}
+
+std::unique_ptr<TDataConvertController> NewItemMapFieldsConfigColumnController() {
+    return std::make_unique<TNullItemMapFiledsConfigColumnController>();
 }
 
 std::unique_ptr<TUIPackage> NewFieldMapUIPackage(const TConvertTypeOptions&) {

@@ -12,6 +12,7 @@
 #include "db/UDBConvertObjectFactory.h"
 #include "db/UDBDictionary.h"
 #include "db/UDBReader.h"
+#include "session/UConvertTypeOptions.h"
 #include "session/UItemMapOptions.h"
 #include "session/USchemaChoiceOptions.h"
 #include "session/USessionObjectFactory.h"
@@ -214,15 +215,15 @@ TFileItemMapDestColumnView::TFileItemMapDestColumnView(TItemMapUIPackage& packag
 
 void TFileItemMapDestColumnController::CreateView() {
     ViewObject = std::make_unique<TFileItemMapDestColumnView>(
-        dynamic_cast<TItemMapUIPackage&>(*Container()), true, true);
+        dynamic_cast<TItemMapUIPackage&>(*Container()), HideDest, HideFields);
 }
 
 // The map.
 
-TNToNItemMapController::TNToNItemMapController()
-    : SourceColumn(AddSub(std::make_unique<TTableItemMapSourceColumnController>())),
-      DestColumn(AddSub(std::make_unique<TFileItemMapDestColumnController>())),
-      FieldsColumn(AddSub(std::make_unique<TNullItemMapFiledsConfigColumnController>())) {}
+TNToNItemMapController::TNToNItemMapController(const TConvertTypeOptions& convertType)
+    : SourceColumn(AddSub(WizardFactory::NewItemMapSourceColumnController(convertType.SourceType))),
+      DestColumn(AddSub(WizardFactory::NewItemMapDestColumnController(convertType.DestType))),
+      FieldsColumn(AddSub(WizardFactory::NewItemMapFieldsConfigColumnController())) {}
 
 void TNToNItemMapController::SetOptions(TDataConvertModel* options) {
     TItemMapController::SetOptions(options);

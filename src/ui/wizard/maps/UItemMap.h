@@ -7,6 +7,7 @@
 
 #include "ui/wizard/UWizardControllers.h"
 
+class TConvertTypeOptions;
 class TItemMapSourceColumnOptions;
 
 // The item map of the one-to-one and many-to-one wizards has no controls.
@@ -76,7 +77,14 @@ class TItemMapDestColumnController : public TDataConvertController {};
 
 class TFileItemMapDestColumnController : public TItemMapDestColumnController {
 public:
+    // The two display switches: hide "Destination Item", hide "Fields".
+    TFileItemMapDestColumnController(bool hideDest, bool hideFields)
+        : HideDest(hideDest), HideFields(hideFields) {}
     void CreateView() override;
+
+private:
+    bool HideDest;
+    bool HideFields;
 };
 
 class TNullItemMapFiledsConfigColumnController : public TDataConvertController {};
@@ -84,7 +92,8 @@ class TNullItemMapFiledsConfigColumnController : public TDataConvertController {
 // The many-to-many map; its model must be a TNToNItemMapOptions.
 class TNToNItemMapController : public TItemMapController {
 public:
-    TNToNItemMapController();
+    // The three column controllers come from the factory for the convert type's words.
+    explicit TNToNItemMapController(const TConvertTypeOptions& convertType);
     void SetOptions(TDataConvertModel* options) override;
     void InitUIForSubControllers() override;
     void RebuildItems() override;

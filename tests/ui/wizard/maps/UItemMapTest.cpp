@@ -10,6 +10,7 @@
 #include "session/UConvertSession.h"
 #include "session/UItemMapOptions.h"
 #include "support/UTestSupport.h"
+#include "ui/wizard/UWizardObjectFactory.h"
 #include "ui/wizard/maps/UItemMap.h"
 #include "ui/wizard/maps/UMapsTestSupport.h"
 
@@ -95,9 +96,9 @@ TEST_F(UiItemMap, ALoadedSessionListsItsTablesAndNoTableIncludedKeepsTheUserOnTh
     EXPECT_EQ(Dialogs().Texts("Information"), std::vector<std::string>{"please select items"});
 }
 
-TEST_F(UiItemMap, AnotherModelRaisesTheCastError) {
+TEST_F(UiItemMap, AnotherModelOrASourceOtherThanTablesRaises) {
     T1To1ItemMapOptions wrong;
-    TNToNItemMapController controller;
+    TNToNItemMapController controller(TypeOf("TableSetToSelectFileSet", "CsvSet"));
     try {
         controller.SetOptions(&wrong);
         FAIL() << "no error";
@@ -105,6 +106,14 @@ TEST_F(UiItemMap, AnotherModelRaisesTheCastError) {
         EXPECT_STREQ(e.what(),
                      "Cast Error: TDataConvertModel to TNToNItemMapOptions, Real type: "
                      "T1To1ItemMapOptions");
+    }
+    try {
+        WizardFactory::NewItemMapSourceColumnController("Query");
+        FAIL() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "TDravelonSessionObjectFactory.NewItemMapSourceColumnController Error "
+                     "SourceType: Query");
     }
 }
 
