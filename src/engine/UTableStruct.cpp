@@ -71,15 +71,16 @@ bool AllSamples(const TSampleRows& rows, size_t column, Test test) {
     return any;
 }
 
-bool IsFloatColumn(const TSampleRows& rows, size_t column) {
-    return AllSamples(rows, column, [](const std::string& v) { return ParsesWhole<double>(v); });
-}
-
 bool IsIntegerColumn(const TSampleRows& rows, size_t column) {
     return AllSamples(rows, column, [](const std::string& v) { return ParsesWhole<int64_t>(v); });
 }
 
 }  // namespace
+
+bool IsNumericSampleColumn(const TSampleRows& rows, size_t column) {
+    if (rows.empty() || column >= rows.front().size()) return false;
+    return AllSamples(rows, column, [](const std::string& v) { return ParsesWhole<double>(v); });
+}
 
 void TTableStruct::SetDBType(const std::string& dbType) {
     if (dbType == DBTypeValue && Parser) return;
@@ -156,7 +157,7 @@ void TTableStruct::ReadSourceSampleForToFile(const TSampleRows& rows,
         if (!format.empty()) {
             DateFormats.SetValue(name, DateFormatParser().ToDBFormat(format));
             SampledDateColumns.push_back(name);
-        } else if (!IsDateFormat(DateFormats.Value(name)) && IsFloatColumn(rows, column) &&
+        } else if (!IsDateFormat(DateFormats.Value(name)) && IsNumericSampleColumn(rows, column) &&
                    std::find(NumericFields.begin(), NumericFields.end(), name) ==
                        NumericFields.end()) {
             NumericFields.push_back(name);
@@ -179,7 +180,7 @@ void TTableStruct::ReadSourceSampleForFieldTypes(const TSampleRows& rows) {
                                                           : TFieldType::DateTime;
         } else if (IsIntegerColumn(rows, column)) {
             type = TFieldType::Integer;
-        } else if (IsFloatColumn(rows, column)) {
+        } else if (IsNumericSampleColumn(rows, column)) {
             type = TFieldType::Float;
         }
         FieldTypes[name] = type;

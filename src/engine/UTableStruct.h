@@ -27,6 +27,10 @@ private:
     std::vector<std::pair<std::string, std::string>> Entries;
 };
 
+// The numeric rule of sample columns: the first row has a value at `column`, some value
+// other than empty and "N/A" exists, and every such value is a number.
+bool IsNumericSampleColumn(const TSampleRows& rows, size_t column);
+
 class TTableStruct {
 public:
     static constexpr const char* kCannotDetect = "CANNOT DETECT";

@@ -62,6 +62,8 @@ public:
 
     void SetItems(TItemMapItems* items) { Items = items; }
     void SetSourceSet(TNItemSourceSetOptions* sourceSet) { SourceSet = sourceSet; }
+    TItemMapItems* ItemList() const { return Items; }
+    TNItemSourceSetOptions* ItemSourceSet() const { return SourceSet; }
 
 protected:
     TItemMapItems* Items = nullptr;  // the map's list, shared
@@ -126,6 +128,7 @@ public:
     void AfterItem(int32_t index) override { DestColumn->AfterItem(index); }
 
     TItemMapItems& Items() { return ItemList; }
+    TItemMapSourceColumnOptions& SourceColumnOptions() const { return *SourceColumn; }
     void SetDestName(int32_t position, const std::string& name);
 
 private:

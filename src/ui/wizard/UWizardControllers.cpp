@@ -10,13 +10,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
-#include "session/UItemMapOptions.h"
-
-void TNToNItemMapController::SetOptions(TDataConvertModel* options) {
-    TItemMapController::SetOptions(options);
-    OptionsAs<TNToNItemMapOptions>();
-}
-
 void TFieldMapUIPackage::AttachTo(QWidget* page) {
     PageWidget = page;
     Fields = Require<QTableWidget>(page, "grdFields");

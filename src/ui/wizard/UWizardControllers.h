@@ -53,12 +53,6 @@ public:
 // The item map of the one-to-one and many-to-one wizards.
 class TNullItemMapController : public TItemMapController {};
 
-// The item map page of the tables-to-files wizard; its model must be a TNToNItemMapOptions.
-class TNToNItemMapController : public TItemMapController {
-public:
-    void SetOptions(TDataConvertModel* options) override;
-};
-
 class TFieldMapController : public TDataConvertController {
 public:
     void SetSourceOptions(TSourceOptions* source) { Source = source; }
@@ -71,9 +65,6 @@ protected:
     TDestOptions* Dest = nullptr;
 };
 
-// The columns map of every destination page.
-class TFileColumnMapController : public TFieldMapController {};
-
 // The preview of table destinations, which no session type here has: it does nothing.
 class TPreviewController : public TDataConvertController {
 public:
@@ -82,7 +73,6 @@ public:
     virtual void RefreshPreview() {}
 };
 
-class TConvertRowsSelectController : public TDataConvertController {};
 class TConvertMiscController : public TDataConvertController {};
 
 // Runs the session on the convert page.

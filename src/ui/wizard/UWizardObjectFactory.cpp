@@ -14,6 +14,9 @@
 #include "ui/wizard/formats/USqlExportArea.h"
 #include "ui/wizard/formats/UTxtExportArea.h"
 #include "ui/wizard/formats/UXmlJsonExportArea.h"
+#include "ui/wizard/maps/UColumnsMap.h"
+#include "ui/wizard/maps/UItemMap.h"
+#include "ui/wizard/maps/URowsSelect.h"
 
 namespace WizardFactory {
 
@@ -157,7 +160,7 @@ std::unique_ptr<TUIPackage> NewItemMapUIPackage(const TConvertTypeOptions& conve
     switch (convertType.Kind()) {
         case TConvertKind::OneToOne:
         case TConvertKind::ManyToOne:
-            return std::make_unique<TPartUIPackage>();
+            return std::make_unique<TNullItemMapUIPackage>();
         case TConvertKind::ManyToMany:
             return std::make_unique<TItemMapUIPackage>();
         default:
@@ -171,10 +174,27 @@ std::unique_ptr<TItemMapController> NewItemMapController(const TConvertTypeOptio
         case TConvertKind::ManyToOne:
             return std::make_unique<TNullItemMapController>();
         case TConvertKind::ManyToMany:
-            return std::make_unique<TNToNItemMapController>();
+            return std::make_unique<TNToNItemMapController>(convertType);
         default:
             return nullptr;
     }
+}
+
+std::unique_ptr<TItemMapSourceColumnController> NewItemMapSourceColumnController(
+    const std::string& sourceType) {
+    if (sourceType != "TableSet")
+        throw EVellmarError(
+            "TDravelonSessionObjectFactory.NewItemMapSourceColumnController Error SourceType: " +
+            sourceType);
+    return std::make_unique<TTableItemMapSourceColumnController>();
+}
+
+std::unique_ptr<TItemMapDestColumnController> NewItemMapDestColumnController(const std::string&) {
+    return std::make_unique<TFileItemMapDestColumnController>(true, true);
+}
+
+std::unique_ptr<TDataConvertController> NewItemMapFieldsConfigColumnController() {
+    return std::make_unique<TNullItemMapFiledsConfigColumnController>();
 }
 
 std::unique_ptr<TUIPackage> NewFieldMapUIPackage(const TConvertTypeOptions&) {

@@ -20,6 +20,8 @@ class TFieldMapController;
 class TFileDestController;
 class TFileExportController;
 class TItemMapController;
+class TItemMapDestColumnController;
+class TItemMapSourceColumnController;
 class TPreviewController;
 class TSessionManager;
 class TSourceController;
@@ -52,6 +54,14 @@ std::unique_ptr<TDestSetController> NewDestSetController(const TConvertTypeOptio
 std::unique_ptr<TUIPackage> NewItemMapUIPackage(const TConvertTypeOptions& convertType);
 // None for an invalid convert type.
 std::unique_ptr<TItemMapController> NewItemMapController(const TConvertTypeOptions& convertType);
+// The columns of the many-to-many item map: tables only ("TableSet"; any other word raises
+// "TDravelonSessionObjectFactory.NewItemMapSourceColumnController Error SourceType: "), the
+// file destinations with both display switches on, and the fields column that does nothing.
+std::unique_ptr<TItemMapSourceColumnController> NewItemMapSourceColumnController(
+    const std::string& sourceType);
+std::unique_ptr<TItemMapDestColumnController> NewItemMapDestColumnController(
+    const std::string& destType);
+std::unique_ptr<TDataConvertController> NewItemMapFieldsConfigColumnController();
 std::unique_ptr<TUIPackage> NewFieldMapUIPackage(const TConvertTypeOptions& convertType);
 std::unique_ptr<TFieldMapController> NewFieldMapController(const TConvertTypeOptions& convertType);
 std::unique_ptr<TUIPackage> NewPreviewUIPackage(const TConvertTypeOptions& convertType);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -214,5 +216,31 @@ TEST_F(Screens, FormatAreas) {
             Keep(*wizard.DestPage(), p.file);
         });
     }
+    EXPECT_TRUE(Dialogs().Asked().empty());
+}
+
+TEST_F(Screens, MapPages) {
+    ASSERT_TRUE(Logon().LogonByParams(PgTest::LogonParams(DemoDatabase())));
+    SourceCatalogue().CurrentSchema = "shop";
+    WithWizard({"TableToSelectFile", "Table", "Json"}, [](TConvertWizard& wizard) {
+        ChooseText(*wizard.SourcePage(), "cbbSourceTable", "orders");
+        Click(wizard.SourcePage()->NextButton());
+        Keep(*wizard.DestPage(), "35-wizard-columns-map.png");
+        Click(wizard.DestPage()->NextButton());
+        QWidget& summary = *wizard.SummaryPage();
+        ChooseText(summary, "cbbConvertRows", "Part");
+        Find<QSpinBox>(summary, "edtConvertRows").setValue(10);
+        Find<QSpinBox>(summary, "edtSkipRows").setValue(5);
+        Keep(summary, "39-wizard-summary-part.png");
+    });
+    WithWizard({"TableSetToSelectFileSet", "TableSet", "CsvSet"}, [](TConvertWizard& wizard) {
+        Click(wizard.SourcePage()->NextButton());
+        TWizardDlg& dest = *wizard.DestPage();
+        Keep(dest, "36-wizard-folder-map-off.png");
+        Find<QCheckBox>(dest, "cbMapColumns").setChecked(true);
+        Keep(dest, "37-wizard-folder-map-on.png");
+        Click(dest.NextButton());
+        Keep(*wizard.ItemMapPage(), "38-wizard-item-map.png");
+    });
     EXPECT_TRUE(Dialogs().Asked().empty());
 }

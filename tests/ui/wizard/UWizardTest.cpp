@@ -194,7 +194,7 @@ TEST_F(UiWizardFramework, ChangesTravelToTheDependentAreasInOrder) {
                                  std::make_unique<TFakeItemMap>(),
                                  std::make_unique<TFakeFieldMap>(),
                                  std::make_unique<TFakePreview>(),
-                                 std::make_unique<TConvertRowsSelectController>(),
+                                 std::make_unique<TDataConvertController>(),
                                  std::make_unique<TConvertSessionExecuteController>(),
                                  std::make_unique<TConvertMiscController>()};
     TConvertSessionViewConfiguration configuration(*session, *package, std::move(controllers),

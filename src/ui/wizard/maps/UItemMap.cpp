@@ -1,0 +1,241 @@
+#include "ui/wizard/maps/UItemMap.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "db/UDBConvertObjectFactory.h"
+#include "db/UDBDictionary.h"
+#include "db/UDBReader.h"
+#include "session/UConvertTypeOptions.h"
+#include "session/UItemMapOptions.h"
+#include "session/USchemaChoiceOptions.h"
+#include "session/USessionObjectFactory.h"
+#include "session/USourceSetOptions.h"
+#include "ui/UQtText.h"
+#include "ui/wizard/USourcePages.h"
+#include "ui/wizard/UWizardObjectFactory.h"
+
+namespace {
+
+// The viewer shows the first rows only: it is a look at the data, not a copy of it.
+constexpr int64_t kViewerRows = 1000;
+
+// Gives one hidden column's width to the two named columns, half each.
+void HideAndWiden(QTableWidget& grid, int hidden, int left, int right) {
+    if (grid.isColumnHidden(hidden)) return;
+    int half = grid.columnWidth(hidden) / 2;
+    grid.setColumnHidden(hidden, true);
+    grid.setColumnWidth(left, grid.columnWidth(left) + half);
+    grid.setColumnWidth(right, grid.columnWidth(right) + half);
+}
+
+}  // namespace
+
+void ShowDataViewer(QWidget* parent, const std::string& sql) {
+    TDBConvertObjectFactory* factory = WizardFactory::SessionFactory().SourceDB().ConvertFactory;
+    if (!factory) throw EVellmarError("No source database for the wizard");
+    std::unique_ptr<TDBReader> reader = factory->NewReader();
+    reader->SourceKind = "Query";
+    reader->Sql = sql;
+    reader->Open();
+
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName("ViewDataForm");
+    dialog->setWindowTitle("View Data");
+    auto* grid = new QTableWidget(dialog);
+    grid->setObjectName("grdData");
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    int columns = reader->GetColumnCount();
+    grid->setColumnCount(columns);
+    QStringList headers;
+    for (int c = 0; c < columns; ++c) headers << ToQString(reader->GetFieldName(c));
+    grid->setHorizontalHeaderLabels(headers);
+    for (int64_t r = 0; r < kViewerRows && reader->HasNext(); ++r, reader->Next()) {
+        int row = grid->rowCount();
+        grid->insertRow(row);
+        for (int c = 0; c < columns; ++c)
+            grid->setItem(row, c,
+                          new QTableWidgetItem(ToQString(std::string(reader->GetValue(c)))));
+    }
+    reader->Close();
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(grid);
+    dialog->resize(640, 420);
+    dialog->exec();
+}
+
+// Source column views.
+
+TItemMapSourceColumnView::TItemMapSourceColumnView(TItemMapUIPackage& package) : Package(package) {
+    QObject::connect(package.SelectAll, &QPushButton::clicked, package.SelectAll, [this] {
+        for (int r = 0; r < RowCount(); ++r) SetIncluded(r, true);
+    });
+    QObject::connect(package.SelectNone, &QPushButton::clicked, package.SelectNone, [this] {
+        for (int r = 0; r < RowCount(); ++r) SetIncluded(r, false);
+    });
+}
+
+bool TItemMapSourceColumnView::CheckInput() {
+    for (int r = 0; r < RowCount(); ++r)
+        if (Included(r)) return true;
+    ShowCheckMessage(Package.Tables, "please select items");
+    return false;
+}
+
+void TItemMapSourceColumnView::Fill(const std::vector<std::string>& names) {
+    QTableWidget& grid = *Package.Tables;
+    grid.setRowCount(0);
+    grid.setRowCount(static_cast<int>(names.size()));
+    for (int r = 0; r < static_cast<int>(names.size()); ++r) {
+        auto* include = new QTableWidgetItem;
+        include->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        include->setCheckState(Qt::Checked);
+        grid.setItem(r, Include, include);
+        auto* name = new QTableWidgetItem(ToQString(names[static_cast<size_t>(r)]));
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        grid.setItem(r, Name, name);
+    }
+}
+
+int TItemMapSourceColumnView::RowCount() const {
+    return Package.Tables->rowCount();
+}
+
+bool TItemMapSourceColumnView::Included(int row) const {
+    return Package.Tables->item(row, Include)->checkState() == Qt::Checked;
+}
+
+void TItemMapSourceColumnView::SetIncluded(int row, bool on) {
+    Package.Tables->item(row, Include)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+std::string TItemMapSourceColumnView::ItemName(int row) const {
+    return ToStdString(Package.Tables->item(row, Name)->text());
+}
+
+TTableItemMapSourceColumnView::TTableItemMapSourceColumnView(TItemMapUIPackage& package,
+                                                             TViewData viewData)
+    : TItemMapSourceColumnView(package), ViewData(std::move(viewData)) {
+    package.Tables->setColumnHidden(Include, true);
+    package.SelectAll->hide();
+    package.SelectNone->hide();
+}
+
+void TTableItemMapSourceColumnView::Fill(const std::vector<std::string>& names) {
+    TItemMapSourceColumnView::Fill(names);
+    QTableWidget& grid = *Package.Tables;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        // The button sits at the right end of the cell; the name stays the item's text.
+        auto* cell = new QWidget;
+        auto* layout = new QHBoxLayout(cell);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch(1);
+        auto* button = new QToolButton(cell);
+        button->setObjectName("btnViewData");
+        button->setText("...");
+        layout->addWidget(button);
+        std::string name = names[static_cast<size_t>(r)];
+        ConnectGuarded(button, &QToolButton::clicked, button,
+                       [this, name](bool) { ViewData(name); });
+        grid.setCellWidget(r, Name, cell);
+    }
+}
+
+// Source column controllers.
+
+TItemMapSourceColumnOptions& TItemMapSourceColumnController::ColumnOptions() const {
+    return OptionsAs<TItemMapSourceColumnOptions>();
+}
+
+void TItemMapSourceColumnController::CreateView() {
+    ViewObject =
+        std::make_unique<TItemMapSourceColumnView>(dynamic_cast<TItemMapUIPackage&>(*Container()));
+}
+
+void TItemMapSourceColumnController::Rebuild() {
+    TNItemSourceSetOptions* sourceSet = ColumnOptions().ItemSourceSet();
+    Quietly(
+        [&] { ColumnView().Fill(sourceSet ? sourceSet->Items() : std::vector<std::string>()); });
+}
+
+void TItemMapSourceColumnController::ViewToOptions() {
+    TItemMapItems& items = *ColumnOptions().ItemList();
+    items.clear();
+    TItemMapSourceColumnView& view = ColumnView();
+    for (int r = 0; r < view.RowCount(); ++r)
+        if (view.Included(r)) items.push_back({true, view.ItemName(r), ""});
+}
+
+void TItemMapSourceColumnController::OptionsToView() {
+    const TItemMapItems& items = *ColumnOptions().ItemList();
+    Quietly([&] {
+        TItemMapSourceColumnView& view = ColumnView();
+        std::vector<std::string> names;
+        for (const TItemMapItem& item : items) names.push_back(item.SourceName);
+        if (view.RowCount() == 0) {
+            view.Fill(names);
+            return;
+        }
+        for (int r = 0; r < view.RowCount(); ++r)
+            view.SetIncluded(
+                r, std::find(names.begin(), names.end(), view.ItemName(r)) != names.end());
+    });
+}
+
+void TTableItemMapSourceColumnController::CreateView() {
+    ViewObject = std::make_unique<TTableItemMapSourceColumnView>(
+        dynamic_cast<TItemMapUIPackage&>(*Container()),
+        [this](const std::string& table) { ShowTableData(table); });
+}
+
+void TTableItemMapSourceColumnController::ShowTableData(const std::string& table) {
+    // The session's schema, not the search path: a same-named table elsewhere must not show.
+    std::string schema;
+    if (TNItemSourceSetOptions* sourceSet = ColumnOptions().ItemSourceSet())
+        if (auto* choice = dynamic_cast<TSchemaChoiceOptions*>(&sourceSet->ChoiceOptions()))
+            schema = choice->SchemaOptions().Schema;
+    ShowDataViewer(Container()->Page(), SourceCatalogue().GetSelectSql(schema, table));
+}
+
+// Destination column.
+
+TFileItemMapDestColumnView::TFileItemMapDestColumnView(TItemMapUIPackage& package, bool hideDest,
+                                                       bool hideFields) {
+    QTableWidget& grid = *package.Tables;
+    if (hideDest) HideAndWiden(grid, 2, 1, 3);
+    if (hideFields) HideAndWiden(grid, 3, 1, 4);
+}
+
+void TFileItemMapDestColumnController::CreateView() {
+    ViewObject = std::make_unique<TFileItemMapDestColumnView>(
+        dynamic_cast<TItemMapUIPackage&>(*Container()), HideDest, HideFields);
+}
+
+// The map.
+
+TNToNItemMapController::TNToNItemMapController(const TConvertTypeOptions& convertType)
+    : SourceColumn(AddSub(WizardFactory::NewItemMapSourceColumnController(convertType.SourceType))),
+      DestColumn(AddSub(WizardFactory::NewItemMapDestColumnController(convertType.DestType))),
+      FieldsColumn(AddSub(WizardFactory::NewItemMapFieldsConfigColumnController())) {}
+
+void TNToNItemMapController::SetOptions(TDataConvertModel* options) {
+    TItemMapController::SetOptions(options);
+    SourceColumn.SetOptions(&OptionsAs<TNToNItemMapOptions>().SourceColumnOptions());
+}
+
+void TNToNItemMapController::InitUIForSubControllers() {
+    for (TDataConvertController* sub :
+         std::initializer_list<TDataConvertController*>{&SourceColumn, &DestColumn, &FieldsColumn})
+        sub->Init(Container());
+}
+
+void TNToNItemMapController::RebuildItems() {
+    SourceColumn.Rebuild();
+}
