@@ -83,19 +83,6 @@ public:
 };
 
 class TConvertRowsSelectController : public TDataConvertController {};
-class TConvertMiscController : public TDataConvertController {};
-
-// Runs the session on the convert page.
-class TConvertSessionExecuteController : public TDataConvertController {
-public:
-    void SetSession(TConvertSession* session) { Session = session; }
-    virtual void Run() {}
-    virtual void Stop() {}
-
-protected:
-    TConvertSession* Session = nullptr;
-};
-class TNItemConvertSessionExecuteController : public TConvertSessionExecuteController {};
 
 // Base of the format area of a destination page.
 class TFileExportController : public TDataConvertController {

@@ -185,8 +185,10 @@ TConvertDlg::TConvertDlg(const QString& name) : TWizardDlg(name) {
         button->setAutoDefault(false);
         Bar->addWidget(button);
     }
-    ConnectGuarded(stop, &QPushButton::clicked, this, [this](bool) {
+    ConnectGuarded(stop, &QPushButton::clicked, this, [this, close](bool) {
         if (OnStop) OnStop();
+        if (auto* output = findChild<QListWidget*>("memOutput")) output->addItem("Stopped");
+        close->setEnabled(true);
     });
     ConnectGuarded(save, &QPushButton::clicked, this, [this](bool) {
         if (OnSaveSession) OnSaveSession();
@@ -194,9 +196,7 @@ TConvertDlg::TConvertDlg(const QString& name) : TWizardDlg(name) {
     ConnectGuarded(view, &QPushButton::clicked, this, [this](bool) {
         if (OnView) OnView();
     });
-    ConnectGuarded(close, &QPushButton::clicked, this, [this](bool) {
-        if (!OnCloseQuery || OnCloseQuery()) reject();
-    });
+    ConnectGuarded(close, &QPushButton::clicked, this, [this](bool) { reject(); });
 }
 
 void TConvertDlg::SetRunning() {
@@ -215,7 +215,6 @@ void TConvertDlg::Detach() {
     TWizardDlg::Detach();
     OnStop = nullptr;
     OnSaveSession = nullptr;
-    OnCloseQuery = nullptr;
     OnView = nullptr;
 }
 
