@@ -112,7 +112,8 @@ TEST_F(UiWizardNavigation, BackFromTheManyToManySummaryShowsTheItemMapAndTheClos
         step(&wizard->ItemMapPage()->NextButton());
         step(&wizard->SummaryPage()->BackButton());
         step(&wizard->ItemMapPage()->NextButton());
-        // The close box of the summary page.
+        // The close box of the summary page; the session is not saved.
+        Dialogs().Answer(TDialogButton::No);
         wizard->SummaryPage()->close();
     });
     wizard->StartNew();
@@ -161,6 +162,10 @@ struct TFakeFieldMap : TFieldMapController {
     void SourceChanged() override { Record("fields.SourceChanged"); }
     void DestinationChanged() override { Record("fields.DestinationChanged"); }
 };
+// The run areas need the convert page's controls, which this configuration has none of.
+struct TFakeExecute : TConvertSessionExecuteController {
+    void CreateView() override {}
+};
 struct TFakePreview : TPreviewController {
     void RefreshPreview() override { Record("preview.Refresh"); }
 };
@@ -195,8 +200,8 @@ TEST_F(UiWizardFramework, ChangesTravelToTheDependentAreasInOrder) {
                                  std::make_unique<TFakeFieldMap>(),
                                  std::make_unique<TFakePreview>(),
                                  std::make_unique<TConvertRowsSelectController>(),
-                                 std::make_unique<TConvertSessionExecuteController>(),
-                                 std::make_unique<TConvertMiscController>()};
+                                 std::make_unique<TFakeExecute>(),
+                                 std::make_unique<TConvertRowsSelectController>()};
     TConvertSessionViewConfiguration configuration(*session, *package, std::move(controllers),
                                                    App().SessionManager());
     configuration.SourceSet().Commit();

@@ -21,6 +21,7 @@
 #include "db/UDBObjectFactory.h"
 #include "platform/UFileUtil.h"
 #include "platform/UUserFolders.h"
+#include "session/UConvertOptions.h"
 #include "session/UConvertSession.h"
 #include "session/USessionObjectFactory.h"
 #include "ui/UDialogService.h"

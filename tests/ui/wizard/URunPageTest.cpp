@@ -1,0 +1,451 @@
+// The convert page on the real widgets against the throwaway server: runs of each session
+// type saved through the save dialog and run again by the program without windows, Stop
+// during a long run, lost connections, the log file box, and the question before a changed
+// wizard closes.
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/UStrUtil.h"
+#include "platform/UUserFolders.h"
+#include "session/UConvertSession.h"
+#include "support/UPgTestSupport.h"
+#include "support/UTestSupport.h"
+#include "ui/wizard/UWizardTestSupport.h"
+#include "ui/wizard/run/URunControllers.h"
+
+namespace {
+
+using UiConvertPage = TWizardTest;
+using UiSessionSave = TWizardTest;
+
+std::vector<std::string> Lines(TConvertWizard& wizard) {
+    auto& list = TUiTest::Find<QListWidget>(*wizard.ConvertPage(), "memOutput");
+    std::vector<std::string> lines;
+    for (int i = 0; i < list.count(); ++i) lines.push_back(list.item(i)->text().toStdString());
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+QPushButton& Button(TConvertWizard& wizard, const char* name) {
+    return TUiTest::Find<QPushButton>(*wizard.ConvertPage(), name);
+}
+
+// The file box of a one-file destination page.
+void TypeDataFile(TConvertWizard& wizard, const std::string& file) {
+    TUiTest::Type(TUiTest::Find(*wizard.DestPage(), "edtDataFile"), QString::fromStdString(file));
+}
+
+// Walks a table-to-CSV wizard, made with the table's schema current, to the summary page.
+void CsvToSummary(TConvertWizard& wizard, const char* table, const std::string& output) {
+    TUiTest::Choose(TUiTest::Find(*wizard.SourcePage(), "cbbSourceTable"), table);
+    TUiTest::Click(wizard.SourcePage()->NextButton());
+    TypeDataFile(wizard, output);
+    TUiTest::Click(wizard.DestPage()->NextButton());
+}
+
+std::string Sheets(const std::string& workbook) {
+    TestSupport::TRunResult run = TestSupport::RunProgram(
+        "/usr/bin/python3",
+        {"-c",
+         "import sys, openpyxl\n"
+         "wb = openpyxl.load_workbook(sys.argv[1])\n"
+         "for ws in wb.worksheets:\n"
+         "    print('sheet', ws.title)\n"
+         "    for row in ws.iter_rows(values_only=True): print(repr(row))\n",
+         workbook});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return run.out;
+}
+
+}  // namespace
+
+// A run from the page, "Save Session" through the dialog, and the saved file run by the
+// program: the same output, byte for byte (text) or cell by cell (workbook).
+TEST_F(UiConvertPage, EachSessionTypeRunsOnThePageAndItsSavedFileRunsTheSameWithoutWindows) {
+    struct TCase {
+        const char* convertType;
+        const char* destType;
+        const char* schema;
+        std::function<void(TConvertWizard&, const std::string& dir)> toSummary;
+        std::string output;  // file or folder below the scratch folder
+        bool workbook = false;
+    } cases[] = {
+        {"TableToSelectFile", "Csv", "shop",
+         [](TConvertWizard& w, const std::string& dir) {
+             Choose(Find(*w.SourcePage(), "cbbSourceTable"), "customers");
+             Click(w.SourcePage()->NextButton());
+             TypeDataFile(w, dir + "customers.csv");
+             Click(w.DestPage()->NextButton());
+         },
+         "customers.csv"},
+        {"QueryToSelectFile", "Json", "shop",
+         [](TConvertWizard& w, const std::string& dir) {
+             Find<QsciScintilla>(*w.SourcePage(), "edtSql")
+                 .setText("select id, name from shop.customers order by id");
+             Click(w.SourcePage()->NextButton());
+             TypeDataFile(w, dir + "customers.json");
+             Click(w.DestPage()->NextButton());
+         },
+         "customers.json"},
+        {"TableSetToSelectFile", "Excel", "sales",
+         [](TConvertWizard& w, const std::string& dir) {
+             Click(w.SourcePage()->NextButton());
+             TypeDataFile(w, dir + "sales.xlsx");
+             Click(w.DestPage()->NextButton());
+         },
+         "sales.xlsx", true},
+        {"TableSetToSelectFileSet", "SqlSet", "sales",
+         [](TConvertWizard& w, const std::string& dir) {
+             Click(w.SourcePage()->NextButton());
+             Type(Find(*w.DestPage(), "edtDataFolder"), QString::fromStdString(dir + "sql"));
+             Click(w.DestPage()->NextButton());
+             Click(w.ItemMapPage()->NextButton());
+         },
+         "sql"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.convertType);
+        std::string dir = TestSupport::ScratchDir();
+        SetCurrentSchema(c.schema);
+        auto wizard = Make(c.convertType, c.destType);
+        std::string sessionFile;
+        Walk(*wizard, [&] {
+            c.toSummary(*wizard, dir);
+            ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+            Click(wizard->SummaryPage()->NextButton());
+            ASSERT_EQ(Shown(*wizard), wizard->ConvertPage());
+            std::vector<std::string> lines = Lines(*wizard);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.front(), "Converting...");
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "End Convert"), lines.end())
+                << Joined(lines);
+            auto& bar = Find<QProgressBar>(*wizard->ConvertPage(), "pbConvert");
+            EXPECT_EQ(bar.value(), bar.maximum());
+            for (const char* name : {"btnBack", "btnClose", "btnSaveConfig", "btnView"})
+                EXPECT_TRUE(Button(*wizard, name).isEnabled()) << name;
+            EXPECT_FALSE(Button(*wizard, "btnStop").isEnabled());
+
+            WhenShown("SessionSaveDlg", [&](QWidget& dialog) {
+                EXPECT_EQ(dialog.windowTitle().toStdString(), "Save Session");
+                Type(Find(dialog, "edtFileName"), QString::fromStdString(dir + "saved"));
+                Click(Find(dialog, "btnOK"));
+            });
+            Click(Button(*wizard, "btnSaveConfig"));
+            sessionFile = wizard->Session().FileName();
+        });
+        ASSERT_EQ(sessionFile, dir + "saved." + wizard->Session().DefaultExt());
+        std::string made = dir + c.output, aside = made + ".wizard";
+        ASSERT_EQ(std::rename(made.c_str(), aside.c_str()), 0) << made;
+
+        std::vector<std::string> args = PgTest::LogonParams(Database());
+        args.push_back("session=" + sessionFile);
+        args.push_back("logfile=" + dir + "run.log");
+        TestSupport::TRunResult run = TestSupport::RunVellmar(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
+        if (c.workbook) {
+            EXPECT_EQ(Sheets(made), Sheets(aside));
+            EXPECT_NE(Sheets(made).find("sheet"), std::string::npos);
+        } else if (std::filesystem::is_directory(aside)) {
+            std::vector<std::string> names;
+            for (auto& entry : std::filesystem::directory_iterator(aside)) {
+                std::string name = entry.path().filename().string();
+                names.push_back(name);
+                EXPECT_EQ(TestSupport::ReadFile(made + "/" + name),
+                          TestSupport::ReadFile(aside + "/" + name))
+                    << name;
+            }
+            EXPECT_EQ(names.size(), 3u);
+        } else {
+            EXPECT_FALSE(TestSupport::ReadFile(aside).empty());
+            EXPECT_EQ(TestSupport::ReadFile(made), TestSupport::ReadFile(aside));
+        }
+    }
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+}
+
+TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
+    std::string dir = TestSupport::ScratchDir();
+    std::string output = dir + "big.csv";
+    SetCurrentSchema("bulk");
+    auto wizard = Make("TableToSelectFile", "Csv");
+    TConvertSessionExecuteController& execute = wizard->Configuration().Execute();
+    QTimer poll;
+    poll.setInterval(5);
+    bool stopped = false, closeEnabled = false, stillRunning = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (stopped || !execute.Running() ||
+            execute.Executor().Converter().Status().Converted < 20000)
+            return;
+        stopped = true;
+        // The close box and Escape are refused while the rows run.
+        wizard->ConvertPage()->close();
+        QTest::keyClick(wizard->ConvertPage(), Qt::Key_Escape);
+        EXPECT_TRUE(wizard->ConvertPage()->isVisible());
+        EXPECT_FALSE(Button(*wizard, "btnClose").isEnabled());
+        Click(Button(*wizard, "btnStop"));
+        stillRunning = execute.Running();
+        closeEnabled = Button(*wizard, "btnClose").isEnabled();
+    });
+    std::vector<std::string> lines;
+    Walk(*wizard, [&] {
+        CsvToSummary(*wizard, "big", output);
+        poll.start();
+        Click(wizard->SummaryPage()->NextButton());
+        lines = Lines(*wizard);
+    });
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(stillRunning);
+    EXPECT_TRUE(closeEnabled);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Stopped"), 2) << Joined(lines);
+    EXPECT_EQ(ApplicationTitle(), "VellmarConvert Stop");
+    EXPECT_EQ(execute.Executor().FailedItems().size(), 1u);
+    // The file is complete up to the last row converted, and holds exactly the rows reported.
+    std::string text = TestSupport::ReadFile(output);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    std::vector<std::string> rows = StrUtil::SplitLines(text);
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    ASSERT_GE(rows.size(), 20000u);
+    ASSERT_LT(rows.size(), 200000u);
+    std::string n = std::to_string(rows.size());
+    EXPECT_EQ(rows.back(), "'" + n + "','row " + n + "'");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Total Convert Records: " + n), lines.end())
+        << Joined(lines);
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+}
+
+TEST_F(UiConvertPage, ALostConnectionIsReopenedAndOneThatCannotBeShowsItsMessageAndNoLine) {
+    std::string dir = TestSupport::ScratchDir();
+    std::string killOthers = "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                             "datname = '" + Database() + "' AND pid <> pg_backend_pid()";
+    SetCurrentSchema("public");
+    auto reopened = Make("TableToSelectFile", "Csv");
+    Walk(*reopened, [&] {
+        CsvToSummary(*reopened, "t", dir + "t.csv");
+        PgTest::Exec({killOthers});
+        Click(reopened->SummaryPage()->NextButton());
+        std::vector<std::string> lines = Lines(*reopened);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "End Convert"), lines.end())
+            << Joined(lines);
+    });
+    EXPECT_EQ(TestSupport::ReadFile(dir + "t.csv"), "'1'\r\n");
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+
+    auto lost = Make("TableToSelectFile", "Csv");
+    Walk(*lost, [&] {
+        CsvToSummary(*lost, "t", dir + "t2.csv");
+        PgTest::Exec({"ALTER DATABASE \"" + Database() + "\" ALLOW_CONNECTIONS false", killOthers});
+        Click(lost->SummaryPage()->NextButton());
+        PgTest::Exec({"ALTER DATABASE \"" + Database() + "\" ALLOW_CONNECTIONS true"});
+        EXPECT_TRUE(Lines(*lost).empty()) << Joined(Lines(*lost));
+        EXPECT_TRUE(Button(*lost, "btnClose").isEnabled());
+        EXPECT_FALSE(Button(*lost, "btnStop").isEnabled());
+    });
+    EXPECT_EQ(Dialogs().Texts("Error").size(), 1u);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir + "t2.csv")));
+}
+
+TEST_F(UiConvertPage, TheLogFileBoxProposesTodaysLogChecksNamesAndReceivesTheOutputLines) {
+    std::string dir = TestSupport::ScratchDir();
+    SetCurrentSchema("public");
+    auto wizard = Make("TableToSelectFile", "Csv");
+    auto& box = Find<QLineEdit>(*wizard->SummaryPage(), "edtLogFile");
+    std::string today = UserFolders::AppDataFolder() + "/Vellmar/" +
+                        QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
+    EXPECT_EQ(box.text().toStdString(), today);
+    EXPECT_TRUE(box.isReadOnly());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(today)));
+
+    // A name in a folder that cannot exist: the message, and the box is emptied.
+    std::string plain = dir + "plain";
+    TestSupport::WriteFile(plain, "x");
+    box.setText(QString::fromStdString(plain + "/run.log"));
+    ASSERT_EQ(Dialogs().Texts("Error"),
+              std::vector<std::string>{"Can not create log file \"" + plain +
+                                       "/run.log\": Not a directory, please select another file."});
+    EXPECT_TRUE(box.text().isEmpty());
+    // An existing log keeps its bytes; a new one starts with one empty line.
+    TestSupport::WriteFile(dir + "old.log", "kept\r\n");
+    box.setText(QString::fromStdString(dir + "old.log"));
+    EXPECT_EQ(TestSupport::ReadFile(dir + "old.log"), "kept\r\n");
+    box.setText(QString::fromStdString(dir + "new.log"));
+    EXPECT_EQ(TestSupport::ReadFile(dir + "new.log"), "\r\n");
+    EXPECT_EQ(Dialogs().Texts("Error").size(), 1u);
+
+    Walk(*wizard, [&] {
+        CsvToSummary(*wizard, "t", dir + "t.csv");
+        Click(wizard->SummaryPage()->NextButton());
+    });
+    std::string log = TestSupport::ReadFile(dir + "new.log");
+    EXPECT_NE(log.find("Converting..."), std::string::npos) << log;
+    EXPECT_NE(log.find("End Convert"), std::string::npos) << log;
+    EXPECT_EQ(wizard->Session().Misc().LogFileValue, dir + "new.log");
+}
+
+TEST_F(UiConvertPage, ViewLastShowsTheFileOfTheLastTable) {
+    std::string dir = TestSupport::ScratchDir();
+    SetCurrentSchema("sales");
+    auto wizard = Make("TableSetToSelectFileSet", "SqlSet");
+    Walk(*wizard, [&] {
+        Click(wizard->SourcePage()->NextButton());
+        Type(Find(*wizard->DestPage(), "edtDataFolder"), QString::fromStdString(dir + "sql"));
+        Click(wizard->DestPage()->NextButton());
+        Click(wizard->ItemMapPage()->NextButton());
+        Click(wizard->SummaryPage()->NextButton());
+        QPushButton& view = Button(*wizard, "btnView");
+        EXPECT_EQ(view.text().toStdString(), "View Last");
+        Click(view);
+        QWidget* viewer = VisibleWindow("FileViewForm");
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->windowTitle().toStdString(), dir + "sql/t.sql");
+        viewer->close();
+    });
+}
+
+// Every way out of a changed wizard asks first; the answer decides, and a cancelled or failed
+// save keeps the wizard and its session.
+TEST_F(UiSessionSave, ClosingAChangedWizardAsksAndOnlyASavedOrDroppedSessionLetsItClose) {
+    std::string dir = TestSupport::ScratchDir();
+    SetCurrentSchema("public");
+    auto wizard = Make("TableToSelectFile", "Csv");
+    Walk(*wizard, [&] {
+        CsvToSummary(*wizard, "t", dir + "t.csv");
+        Click(wizard->SummaryPage()->NextButton());
+
+        // Yes, then Cancel in the save dialog: the wizard stays.
+        Dialogs().Answer(TDialogButton::Yes);
+        WhenShown("SessionSaveDlg", [](QWidget& dialog) { Click(Find(dialog, "btnCancel")); });
+        Click(Button(*wizard, "btnClose"));
+        EXPECT_EQ(Shown(*wizard), wizard->ConvertPage());
+
+        // Yes, then a save that fails: its message, and the wizard stays.
+        std::string blocked = dir + "blocked.uld";
+        std::filesystem::create_directory(blocked + ".tmp~");
+        Dialogs().Answer(TDialogButton::Yes);
+        WhenShown("SessionSaveDlg", [&](QWidget& dialog) {
+            Type(Find(dialog, "edtFileName"), QString::fromStdString(blocked));
+            Click(Find(dialog, "btnOK"));
+        });
+        Click(Button(*wizard, "btnClose"));
+        EXPECT_EQ(Shown(*wizard), wizard->ConvertPage());
+        EXPECT_EQ(Dialogs().Texts("Error").size(), 1u);
+
+        // Yes and a plain name: saved into the documents folder, and the wizard closes.
+        Dialogs().Answer(TDialogButton::Yes);
+        WhenShown("SessionSaveDlg", [](QWidget& dialog) {
+            Type(Find(dialog, "edtFileName"), "my export");
+            Click(Find(dialog, "btnOK"));
+        });
+        Click(Button(*wizard, "btnClose"));
+        EXPECT_EQ(Shown(*wizard), nullptr);
+    });
+    std::vector<std::string> questions = Dialogs().Texts("Question");
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_EQ(questions[0], "Save changed session now?\r\n" + wizard->Session().Describe());
+    std::string saved = UserFolders::DocumentsFolder() + "/Vellmar/my_export.uld";
+    EXPECT_EQ(wizard->Session().FileName(), saved);
+    EXPECT_NE(TestSupport::ReadFile(saved).find(dir + "t.csv"), std::string::npos);
+}
+
+TEST_F(UiSessionSave, CancelTheCloseBoxAndEscapeAskTooAndNoClosesUnsaved) {
+    for (std::string way : {"Cancel", "close box", "Escape", "Close"}) {
+        SCOPED_TRACE(way);
+        Dialogs().ClearAsked();
+        SetCurrentSchema("public");
+        auto wizard = Make("TableToSelectFile", "Csv");
+        Walk(*wizard, [&] {
+            CsvToSummary(*wizard, "t", TestSupport::ScratchDir() + "t.csv");
+            QWidget* page = wizard->SummaryPage();
+            if (way == "Close") {
+                Click(wizard->SummaryPage()->NextButton());
+                page = wizard->ConvertPage();
+            }
+            Dialogs().Answer(TDialogButton::No);
+            if (way == "Cancel") Click(wizard->SummaryPage()->CancelButton());
+            if (way == "close box") page->close();
+            if (way == "Escape") QTest::keyClick(page, Qt::Key_Escape);
+            if (way == "Close") Click(Button(*wizard, "btnClose"));
+            EXPECT_EQ(Shown(*wizard), nullptr);
+        });
+        EXPECT_EQ(Dialogs().Texts("Question").size(), 1u);
+        EXPECT_TRUE(wizard->Session().FileName().empty());
+    }
+}
+
+TEST_F(UiSessionSave, ASavedSessionOpenedAndClosedUnchangedAsksNothing) {
+    struct TCase {
+        const char* convertType;
+        const char* destType;
+        const char* schema;
+        std::function<void(TConvertWizard&)> toSummary;
+    } cases[] = {
+        {"TableToSelectFile", "Xml", "shop",
+         [](TConvertWizard& w) {
+             Choose(Find(*w.SourcePage(), "cbbSourceTable"), "orders");
+             Click(w.SourcePage()->NextButton());
+             Click(w.DestPage()->NextButton());
+         }},
+        {"QueryToSelectFile", "Html", "shop",
+         [](TConvertWizard& w) {
+             Find<QsciScintilla>(*w.SourcePage(), "edtSql").setText("select 1 as one");
+             Click(w.SourcePage()->NextButton());
+             Click(w.DestPage()->NextButton());
+         }},
+        {"TableSetToSelectFile", "Tsv", "sales",
+         [](TConvertWizard& w) {
+             Click(w.SourcePage()->NextButton());
+             Click(w.DestPage()->NextButton());
+         }},
+        {"TableSetToSelectFileSet", "JsonSet", "sales",
+         [](TConvertWizard& w) {
+             Click(w.SourcePage()->NextButton());
+             Click(w.DestPage()->NextButton());
+             Click(w.ItemMapPage()->NextButton());
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.convertType) + "/" + c.destType);
+        SetCurrentSchema(c.schema);
+        std::string file;
+        auto made = Make(c.convertType, c.destType);
+        Walk(*made, [&] {
+            c.toSummary(*made);
+            // The close question's "Yes" saves through the dialog.
+            Dialogs().Answer(TDialogButton::Yes);
+            WhenShown("SessionSaveDlg", [](QWidget& dialog) {
+                Type(Find(dialog, "edtFileName"), "unchanged");
+                Click(Find(dialog, "btnOK"));
+            });
+            Click(made->SummaryPage()->CancelButton());
+            EXPECT_EQ(Shown(*made), nullptr);
+        });
+        file = made->Session().FileName();
+        ASSERT_FALSE(file.empty());
+        Dialogs().ClearAsked();
+        auto opened = Make(c.convertType, c.destType);
+        WalkOpened(*opened, file, [&] {
+            Click(opened->SummaryPage()->CancelButton());
+            EXPECT_EQ(Shown(*opened), nullptr);
+        });
+        EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+    }
+}
