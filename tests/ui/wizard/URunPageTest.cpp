@@ -64,14 +64,13 @@ void CsvToSummary(TConvertWizard& wizard, const char* table, const std::string& 
 
 std::string Sheets(const std::string& workbook) {
     TestSupport::TRunResult run = TestSupport::RunProgram(
-        "/usr/bin/python3",
-        {"-c",
-         "import sys, openpyxl\n"
-         "wb = openpyxl.load_workbook(sys.argv[1])\n"
-         "for ws in wb.worksheets:\n"
-         "    print('sheet', ws.title)\n"
-         "    for row in ws.iter_rows(values_only=True): print(repr(row))\n",
-         workbook});
+        "/usr/bin/python3", {"-c",
+                             "import sys, openpyxl\n"
+                             "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                             "for ws in wb.worksheets:\n"
+                             "    print('sheet', ws.title)\n"
+                             "    for row in ws.iter_rows(values_only=True): print(repr(row))\n",
+                             workbook});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return run.out;
 }
@@ -235,8 +234,10 @@ TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
 
 TEST_F(UiConvertPage, ALostConnectionIsReopenedAndOneThatCannotBeShowsItsMessageAndNoLine) {
     std::string dir = TestSupport::ScratchDir();
-    std::string killOthers = "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
-                             "datname = '" + Database() + "' AND pid <> pg_backend_pid()";
+    std::string killOthers =
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+        "datname = '" +
+        Database() + "' AND pid <> pg_backend_pid()";
     SetCurrentSchema("public");
     auto reopened = Make("TableToSelectFile", "Csv");
     Walk(*reopened, [&] {

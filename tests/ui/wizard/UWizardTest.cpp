@@ -194,14 +194,11 @@ TEST_F(UiWizardFramework, ChangesTravelToTheDependentAreasInOrder) {
     auto package = WizardFactory::NewConvertUIPackage(session->ConvertType());
     std::vector<std::string> calls;
     g_calls = &calls;
-    TViewControllers controllers{std::make_unique<TFakeSourceSet>(),
-                                 std::make_unique<TFakeDestSet>(),
-                                 std::make_unique<TFakeItemMap>(),
-                                 std::make_unique<TFakeFieldMap>(),
-                                 std::make_unique<TFakePreview>(),
-                                 std::make_unique<TConvertRowsSelectController>(),
-                                 std::make_unique<TFakeExecute>(),
-                                 std::make_unique<TConvertRowsSelectController>()};
+    TViewControllers controllers{
+        std::make_unique<TFakeSourceSet>(), std::make_unique<TFakeDestSet>(),
+        std::make_unique<TFakeItemMap>(),   std::make_unique<TFakeFieldMap>(),
+        std::make_unique<TFakePreview>(),   std::make_unique<TConvertRowsSelectController>(),
+        std::make_unique<TFakeExecute>(),   std::make_unique<TConvertRowsSelectController>()};
     TConvertSessionViewConfiguration configuration(*session, *package, std::move(controllers),
                                                    App().SessionManager());
     configuration.SourceSet().Commit();

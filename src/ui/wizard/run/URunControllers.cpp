@@ -11,8 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -145,8 +145,8 @@ TNItemConvertSessionExecuteController::~TNItemConvertSessionExecuteController() 
 
 void TNItemConvertSessionExecuteController::SetupBatch(TConvertExecuteUIPackage& package) {
     auto& items = dynamic_cast<TNItemConvertExecuteUIPackage&>(package);
-    BatchProgress = std::make_unique<TWidgetProgressView>(
-        items.BatchProgress, items.BatchMessage, items.BatchPercent, items.BatchNotify);
+    BatchProgress = std::make_unique<TWidgetProgressView>(items.BatchProgress, items.BatchMessage,
+                                                          items.BatchPercent, items.BatchNotify);
     Batch.Setup(BatchProgress.get(),
                 TConvertSessionObjectFactory::ItemWord(Session->ConvertType().SourceType));
 }
@@ -168,9 +168,9 @@ void TConvertMiscController::CreateView() {
     ConnectGuarded(box, &QLineEdit::textChanged, box, [this](const QString&) { CheckLogFile(); });
     if (auto* browse = box->parentWidget()->findChild<QPushButton*>("btnLogFile")) {
         ConnectGuarded(browse, &QPushButton::clicked, box, [box](bool) {
-            std::optional<QString> file = Dialogs().SaveFileName(
-                box->window(), "Log File", "Log files (*.log)|*.log|All files (*.*)|*.*",
-                box->text());
+            std::optional<QString> file =
+                Dialogs().SaveFileName(box->window(), "Log File",
+                                       "Log files (*.log)|*.log|All files (*.*)|*.*", box->text());
             if (file) box->setText(*file);
         });
     }
@@ -188,9 +188,9 @@ void TConvertMiscController::CheckLogFile() {
     int error = fd >= 0 && written ? 0 : errno;
     if (fd >= 0) ::close(fd);
     if (written) return;
-    Dialogs().ShowError(box->window(), ToQString("Can not create log file \"" + name +
-                                                 "\": " + std::strerror(error) +
-                                                 ", please select another file."));
+    Dialogs().ShowError(box->window(),
+                        ToQString("Can not create log file \"" + name +
+                                  "\": " + std::strerror(error) + ", please select another file."));
     box->clear();
 }
 
