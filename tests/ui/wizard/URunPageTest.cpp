@@ -29,37 +29,10 @@
 
 namespace {
 
-using UiConvertPage = TWizardTest;
-using UiSessionSave = TWizardTest;
-
-std::vector<std::string> Lines(TConvertWizard& wizard) {
-    auto& list = TUiTest::Find<QListWidget>(*wizard.ConvertPage(), "memOutput");
-    std::vector<std::string> lines;
-    for (int i = 0; i < list.count(); ++i) lines.push_back(list.item(i)->text().toStdString());
-    return lines;
-}
-
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return text;
-}
-
-QPushButton& Button(TConvertWizard& wizard, const char* name) {
-    return TUiTest::Find<QPushButton>(*wizard.ConvertPage(), name);
-}
-
-// The file box of a one-file destination page.
-void TypeDataFile(TConvertWizard& wizard, const std::string& file) {
-    TUiTest::Type(TUiTest::Find(*wizard.DestPage(), "edtDataFile"), QString::fromStdString(file));
-}
-
-// Walks a table-to-CSV wizard, made with the table's schema current, to the summary page.
-void CsvToSummary(TConvertWizard& wizard, const char* table, const std::string& output) {
-    TUiTest::Choose(TUiTest::Find(*wizard.SourcePage(), "cbbSourceTable"), table);
-    TUiTest::Click(wizard.SourcePage()->NextButton());
-    TypeDataFile(wizard, output);
-    TUiTest::Click(wizard.DestPage()->NextButton());
 }
 
 std::string Sheets(const std::string& workbook) {
@@ -74,6 +47,36 @@ std::string Sheets(const std::string& workbook) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return run.out;
 }
+
+class TRunPageTest : public TWizardTest {
+protected:
+    static std::vector<std::string> Lines(TConvertWizard& wizard) {
+        auto& list = Find<QListWidget>(*wizard.ConvertPage(), "memOutput");
+        std::vector<std::string> lines;
+        for (int i = 0; i < list.count(); ++i) lines.push_back(list.item(i)->text().toStdString());
+        return lines;
+    }
+
+    static QPushButton& Button(TConvertWizard& wizard, const char* name) {
+        return Find<QPushButton>(*wizard.ConvertPage(), name);
+    }
+
+    // The file box of a one-file destination page.
+    static void TypeDataFile(TConvertWizard& wizard, const std::string& file) {
+        Type(Find(*wizard.DestPage(), "edtDataFile"), QString::fromStdString(file));
+    }
+
+    // Walks a table-to-CSV wizard, made with the table's schema current, to the summary page.
+    static void CsvToSummary(TConvertWizard& wizard, const char* table, const std::string& output) {
+        Choose(Find(*wizard.SourcePage(), "cbbSourceTable"), table);
+        Click(wizard.SourcePage()->NextButton());
+        TypeDataFile(wizard, output);
+        Click(wizard.DestPage()->NextButton());
+    }
+};
+
+using UiConvertPage = TRunPageTest;
+using UiSessionSave = TRunPageTest;
 
 }  // namespace
 
