@@ -128,6 +128,8 @@ TEST_F(UiWizardNavigation, EscapeAndCancelOnAnyPageEndTheWizard) {
     for (const char* way : {"Escape", "Cancel"}) {
         SCOPED_TRACE(way);
         auto wizard = Make("TableToSelectFile", "Txt");
+        // The first table of the schema makes a session worth the question.
+        Dialogs().Answer(TDialogButton::No);
         QTimer::singleShot(0, [&] {
             TWizardDlg* page = wizard->SourcePage();
             if (std::string(way) == "Escape")
@@ -309,6 +311,7 @@ TEST_F(UiWizardFramework, ViewOutputShowsWorkbooksOnTheDesktopAndTextInAReadOnly
 TEST_F(UiWizardNavigation, TheMainWindowsLauncherRunsAWizardUntilItsPagesClose) {
     ASSERT_TRUE(WizardLauncher());
     std::string shown;
+    Dialogs().Answer(TDialogButton::No);
     QTimer::singleShot(0, [&] {
         QWidget* page = VisibleWindow("SelectSourceDBSchemaDlg");
         if (!page) return;
