@@ -195,10 +195,10 @@ TEST_F(Screens, ConvertPages) {
         Click(Find(page, "btnSaveConfig"));
     });
     SourceCatalogue().CurrentSchema = "shop";
-    WithWizard({"TableSetToSelectFile", "TableSet", "Excel"}, [](TConvertWizard& wizard) {
+    WithWizard({"TableSetToSelectFile", "TableSet", "Csv"}, [](TConvertWizard& wizard) {
         Click(wizard.SourcePage()->NextButton());
         Type(Find(*wizard.DestPage(), "edtDataFile"),
-             QDir::temp().filePath("vellmar-screens-shop.xlsx"));
+             QDir::temp().filePath("vellmar-screens-shop.csv"));
         Click(wizard.DestPage()->NextButton());
         Click(wizard.SummaryPage()->NextButton());
         Keep(*wizard.ConvertPage(), "43-convert-page-tables-idle.png");
