@@ -21,10 +21,12 @@
 #include "platform/UStrUtil.h"
 #include "platform/UUserFolders.h"
 #include "session/UConvertSession.h"
+#include "session/USessionManager.h"
 #include "support/UPgTestSupport.h"
 #include "support/UTestSupport.h"
 #include "ui/wizard/UWizardTestSupport.h"
 #include "ui/wizard/run/URunControllers.h"
+#include "ui/wizard/run/USessionSaveDlg.h"
 
 namespace {
 
@@ -387,4 +389,31 @@ TEST_F(UiSessionSave, ASavedSessionOpenedAndClosedUnchangedAsksNothing) {
         });
         EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
     }
+}
+
+TEST_F(UiSessionSave, TheSaveDialogRefusesAnEmptyNameAndMakesTheBatchFileOnRequest) {
+    std::vector<std::string> batches;
+    SetBatchFileLauncher([&](const std::string& file) { batches.push_back(file); });
+    std::string dir = TestSupport::ScratchDir();
+    SetCurrentSchema("public");
+    auto wizard = Make("TableToSelectFile", "Csv");
+    Walk(*wizard, [&] {
+        CsvToSummary(*wizard, "t", dir + "t.csv");
+        Click(wizard->SummaryPage()->NextButton());
+        WhenShown("SessionSaveDlg", [&](QWidget& dialog) {
+            EXPECT_EQ(Find<QLabel>(dialog, "lblDescription").text().toStdString(),
+                      SaveDialogDescription(wizard->Session()));
+            Type(Find(dialog, "edtFileName"), "  ");
+            Click(Find(dialog, "btnOK"));
+            EXPECT_TRUE(dialog.isVisible());
+            Type(Find(dialog, "edtFileName"), QString::fromStdString(dir + "nightly"));
+            Click(Find(dialog, "btnSaveAndMakeBatch"));
+        });
+        Click(Button(*wizard, "btnSaveConfig"));
+    });
+    SetBatchFileLauncher(nullptr);
+    EXPECT_EQ(Dialogs().Texts("Error"),
+              std::vector<std::string>{"Please choose/enter Sessoin file."});
+    EXPECT_EQ(batches, std::vector<std::string>{dir + "nightly.uld"});
+    EXPECT_NE(TestSupport::ReadFile(dir + "nightly.uld").find(dir + "t.csv"), std::string::npos);
 }
