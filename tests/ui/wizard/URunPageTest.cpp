@@ -1,7 +1,7 @@
-// The convert page on the real widgets against the throwaway server: runs of each session
-// type saved through the save dialog and run again by the program without windows, Stop
-// during a long run, lost connections, the log file box, and the question before a changed
-// wizard closes.
+// The convert page on the real widgets against the throwaway server: table, query and
+// similar-tables sessions run on the page, saved through the save dialog and run again by the
+// program without windows; Stop during a long run; lost connections; the log file box; and
+// the question before a changed wizard closes.
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ using UiSessionSave = TRunPageTest;
 
 // A run from the page, "Save Session" through the dialog, and the saved file run by the
 // program: the same output, byte for byte.
-TEST_F(UiConvertPage, EachSessionTypeRunsOnThePageAndItsSavedFileRunsTheSameWithoutWindows) {
+TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWindows) {
     struct TCase {
         const char* convertType;
         const char* destType;
