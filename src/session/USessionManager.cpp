@@ -47,7 +47,9 @@ bool TConvertSessionSaveLoadAgent::SaveIfChanged() {
     if (!Manager.AskToSave(Session)) return true;
     if (!Mapper.ValidatePages()) return false;
     Manager.SaveSession(Session);
-    return true;
+    // A cancelled save dialog leaves the session changed: the wizard stays, so the session
+    // is not lost.
+    return !TSessionManager::IsChanged(Session);
 }
 
 bool TConvertSessionSaveLoadAgent::Save() {

@@ -64,7 +64,8 @@ public:
                                  TSessionManager& manager)
         : Session(session), Mapper(mapper), Manager(manager) {}
 
-    // True when the wizard may close; false when a page refused. A failing save raises.
+    // True when the wizard may close; false when a page refused or the save dialog was
+    // cancelled. A failing save raises.
     bool SaveIfChanged();
     bool Save();
     void Load(const std::string& fileName);

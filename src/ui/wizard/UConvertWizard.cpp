@@ -7,8 +7,10 @@
 #include "session/UConvertSession.h"
 #include "session/USessionManager.h"
 #include "session/USessionObjectFactory.h"
+#include "ui/UDialogService.h"
 #include "ui/wizard/USourcePages.h"
 #include "ui/wizard/UWizardObjectFactory.h"
+#include "ui/wizard/run/USessionSaveDlg.h"
 
 TConvertSessionViewConfiguration::TConvertSessionViewConfiguration(TConvertSession& session,
                                                                    TConvertUIPackage& package,
@@ -106,7 +108,7 @@ TConvertWizard::~TConvertWizard() {
 TWizardDlg* TConvertWizard::AddPage(std::unique_ptr<TWizardDlg> page) {
     TWizardDlg* raw = page.release();
     PageList.push_back(raw);
-    raw->OnClose = [this] { RequestClose(); };
+    raw->OnClose = [this, raw] { AskClose(raw); };
     raw->OnBack = [this, raw] {
         auto at = std::find(PageList.begin(), PageList.end(), raw);
         if (at != PageList.begin()) ShowPage(*(at - 1), raw);
@@ -127,8 +129,13 @@ void TConvertWizard::Construct() {
     DestPageRef->OnNext = [this] { DestinationNext(); };
     SummaryPageRef->OnNext = [this] { RunStep(); };
     ConvertPageRef->OnStop = [this] { ViewConfiguration->Stop(); };
-    ConvertPageRef->OnSaveSession = [this] { ViewConfiguration->SaveSession(); };
-    ConvertPageRef->OnCloseQuery = [this] { return ViewConfiguration->CloseQuery(); };
+    ConvertPageRef->OnSaveSession = [this] {
+        try {
+            ViewConfiguration->SaveSession();
+        } catch (const std::exception& e) {
+            Dialogs().ShowError(ConvertPageRef, QString::fromStdString(e.what()));
+        }
+    };
     ConvertPageRef->OnView = [this] { ViewConfiguration->ViewOutput(); };
 
     Package = WizardFactory::NewConvertUIPackage(ConvertType);
@@ -136,8 +143,10 @@ void TConvertWizard::Construct() {
     AttachPackages();
     SessionObject = WizardFactory::SessionFactory().NewSession(ConvertType);
     PrepareSession();
-    ViewConfiguration = WizardFactory::NewViewConfiguration(
-        *SessionObject, *Package, TConvertApp::Instance().SessionManager());
+    static TWindowSessionSaveUI saveUI;
+    TSessionManager& manager = TConvertApp::Instance().SessionManager();
+    manager.SetUI(&saveUI);
+    ViewConfiguration = WizardFactory::NewViewConfiguration(*SessionObject, *Package, manager);
     FillSteps();
     for (int i = 0; i < static_cast<int>(PageList.size()); ++i) PageList[i]->SetSteps(StepList, i);
 }
@@ -195,6 +204,19 @@ void TConvertWizard::RunStep() {
     }
     ConvertPageRef->SetIdle();
     ViewConfiguration->ItemMap().ShowResults();
+}
+
+void TConvertWizard::AskClose(TWizardDlg* page) {
+    // Closing under a running row loop would release the session and executor it runs on.
+    if (ViewConfiguration->Execute().Running()) return;
+    try {
+        if (!ViewConfiguration->CloseQuery()) return;
+    } catch (const std::exception& e) {
+        // A failed save keeps the wizard, and with it the session.
+        Dialogs().ShowError(page, QString::fromStdString(e.what()));
+        return;
+    }
+    RequestClose();
 }
 
 void TConvertWizard::RequestClose() {

@@ -11,6 +11,7 @@
 #include "session/UConvertTypeOptions.h"
 #include "ui/wizard/UWizardControllers.h"
 #include "ui/wizard/UWizardPages.h"
+#include "ui/wizard/run/URunControllers.h"
 
 class TConvertSession;
 class TSessionManager;
@@ -108,6 +109,9 @@ public:
     TConvertDlg* ConvertPage() const { return ConvertPageRef; }
     // Closes every page and ends the wizard's loop.
     void RequestClose();
+    // Every way of closing a page: refused while a run is going on; a changed session is
+    // offered for saving first, and a cancelled or failed save keeps the wizard open.
+    void AskClose(TWizardDlg* page);
 
 protected:
     virtual void AddSourcePages() = 0;

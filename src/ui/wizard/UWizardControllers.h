@@ -73,19 +73,6 @@ public:
     virtual void RefreshPreview() {}
 };
 
-class TConvertMiscController : public TDataConvertController {};
-
-// Runs the session on the convert page.
-class TConvertSessionExecuteController : public TDataConvertController {
-public:
-    void SetSession(TConvertSession* session) { Session = session; }
-    virtual void Run() {}
-    virtual void Stop() {}
-
-protected:
-    TConvertSession* Session = nullptr;
-};
-class TNItemConvertSessionExecuteController : public TConvertSessionExecuteController {};
 
 // Base of the format area of a destination page.
 class TFileExportController : public TDataConvertController {

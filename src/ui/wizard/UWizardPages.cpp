@@ -99,6 +99,13 @@ QsciScintilla* SqlEditor() {
     return editor;
 }
 
+// A percent label wide enough for "100 %" from the start, so the bar does not jump.
+QLabel* PercentLabel(const char* name) {
+    QLabel* label = Label(name, "");
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance("100 %") + 4);
+    return label;
+}
+
 const QStringList kEncodings = {"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode"};
 
 }  // namespace
@@ -185,8 +192,10 @@ TConvertDlg::TConvertDlg(const QString& name) : TWizardDlg(name) {
         button->setAutoDefault(false);
         Bar->addWidget(button);
     }
-    ConnectGuarded(stop, &QPushButton::clicked, this, [this](bool) {
+    ConnectGuarded(stop, &QPushButton::clicked, this, [this, close](bool) {
         if (OnStop) OnStop();
+        if (auto* output = findChild<QListWidget*>("memOutput")) output->addItem("Stopped");
+        close->setEnabled(true);
     });
     ConnectGuarded(save, &QPushButton::clicked, this, [this](bool) {
         if (OnSaveSession) OnSaveSession();
@@ -194,9 +203,7 @@ TConvertDlg::TConvertDlg(const QString& name) : TWizardDlg(name) {
     ConnectGuarded(view, &QPushButton::clicked, this, [this](bool) {
         if (OnView) OnView();
     });
-    ConnectGuarded(close, &QPushButton::clicked, this, [this](bool) {
-        if (!OnCloseQuery || OnCloseQuery()) reject();
-    });
+    ConnectGuarded(close, &QPushButton::clicked, this, [this](bool) { reject(); });
 }
 
 void TConvertDlg::SetRunning() {
@@ -215,7 +222,6 @@ void TConvertDlg::Detach() {
     TWizardDlg::Detach();
     OnStop = nullptr;
     OnSaveSession = nullptr;
-    OnCloseQuery = nullptr;
     OnView = nullptr;
 }
 
@@ -484,7 +490,7 @@ TSimpleSummaryDlg::TSimpleSummaryDlg() : TSummaryDlg("SimpleSummaryDlg") {
     grid->addWidget(Label("lblLogFile", "Log File"), 2, 0);
     auto* logFile = Named<QLineEdit>("edtLogFile");
     logFile->setReadOnly(true);
-    grid->addLayout(BoxWithBrowse(logFile, "btnLogFile"), 2, 1, 1, 4);
+    grid->addLayout(BoxWithBrowse(logFile, "btnLogFile"), 2, 1, 1, 5);
     grid->setColumnStretch(5, 1);
     Work->addLayout(grid);
 }
@@ -503,10 +509,13 @@ TOutputDlg::TOutputDlg(const QString& name) : TConvertDlg(name) {
     Work->addWidget(notify);
     auto* row = new QHBoxLayout;
     row->addWidget(Named<QProgressBar>("pbConvert"), 1);
-    row->addWidget(Label("lblPercent", ""));
+    row->addWidget(PercentLabel("lblPercent"));
     Work->addLayout(row);
     auto* message = Label("lblMessage", "");
     message->setWordWrap(true);
+    // A status line that wraps keeps room for it instead of squeezing into one line's height.
+    message->setMinimumHeight(message->fontMetrics().lineSpacing() * 3);
+    message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Work->addWidget(message);
     Work->addWidget(Label("lblOutput", "Output"));
     auto* output = Named<QListWidget>("memOutput");
@@ -520,7 +529,7 @@ TOutputAllDlg::TOutputAllDlg() : TOutputDlg("OutputAllDlg") {
     notify->setStyleSheet("color: blue");
     auto* row = new QHBoxLayout;
     row->addWidget(Named<QProgressBar>("pbBatch"), 1);
-    row->addWidget(Label("lblBatchPercent", ""));
+    row->addWidget(PercentLabel("lblBatchPercent"));
     auto* message = Label("lblBatchMessage", "");
     message->setWordWrap(true);
     Work->insertWidget(0, notify);

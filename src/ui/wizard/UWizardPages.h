@@ -63,9 +63,10 @@ public:
     virtual void SetRunning();
     virtual void SetIdle();
 
+    // "Close" closes the page like Cancel (OnClose); "Stop" runs OnStop, then the page adds
+    // its own "Stopped" line and enables "Close".
     std::function<void()> OnStop;
     std::function<void()> OnSaveSession;
-    std::function<bool()> OnCloseQuery;  // may the wizard close?
     std::function<void()> OnView;
     void Detach();
 };

@@ -244,3 +244,45 @@ TEST_F(Screens, MapPages) {
     });
     EXPECT_TRUE(Dialogs().Asked().empty());
 }
+
+TEST_F(Screens, ConvertPages) {
+    ASSERT_TRUE(Logon().LogonByParams(PgTest::LogonParams(DemoDatabase())));
+    SourceCatalogue().CurrentSchema = "shop";
+    WithWizard({"QueryToSelectFile", "Query", "Csv"}, [this](TConvertWizard& wizard) {
+        Find<QsciScintilla>(*wizard.SourcePage(), "edtSql")
+            .setText("select g as n, md5(g::text) as digest from generate_series(1, 400000) g");
+        Click(wizard.SourcePage()->NextButton());
+        Type(Find(*wizard.DestPage(), "edtDataFile"),
+             QDir::temp().filePath("vellmar-screens-digests.csv"));
+        Click(wizard.DestPage()->NextButton());
+        Keep(*wizard.SummaryPage(), "40-wizard-summary-settings.png");
+        TConvertDlg& page = *wizard.ConvertPage();
+        TConvertSessionExecuteController& execute = wizard.Configuration().Execute();
+        QTimer poll;
+        bool shot = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (shot || execute.Executor().Converter().Status().Converted < 100000) return;
+            shot = true;
+            Keep(page, "41-convert-page-running.png");
+            Click(Find(page, "btnStop"));
+        });
+        poll.start(5);
+        Click(wizard.SummaryPage()->NextButton());
+        EXPECT_TRUE(shot);
+        Keep(page, "42-convert-page-stopped.png");
+        WhenShown("SessionSaveDlg", [](QWidget& dialog) {
+            Type(Find(dialog, "edtFileName"), "digests");
+            Keep(dialog, "44-session-save-dialog.png");
+        });
+        Click(Find(page, "btnSaveConfig"));
+    });
+    SourceCatalogue().CurrentSchema = "shop";
+    WithWizard({"TableSetToSelectFile", "TableSet", "Csv"}, [](TConvertWizard& wizard) {
+        Click(wizard.SourcePage()->NextButton());
+        Type(Find(*wizard.DestPage(), "edtDataFile"),
+             QDir::temp().filePath("vellmar-screens-shop.csv"));
+        Click(wizard.DestPage()->NextButton());
+        Click(wizard.SummaryPage()->NextButton());
+        Keep(*wizard.ConvertPage(), "43-convert-page-tables-idle.png");
+    });
+}

@@ -112,7 +112,8 @@ TEST_F(UiWizardNavigation, BackFromTheManyToManySummaryShowsTheItemMapAndTheClos
         step(&wizard->ItemMapPage()->NextButton());
         step(&wizard->SummaryPage()->BackButton());
         step(&wizard->ItemMapPage()->NextButton());
-        // The close box of the summary page.
+        // The close box of the summary page; the session is not saved.
+        Dialogs().Answer(TDialogButton::No);
         wizard->SummaryPage()->close();
     });
     wizard->StartNew();
@@ -127,6 +128,8 @@ TEST_F(UiWizardNavigation, EscapeAndCancelOnAnyPageEndTheWizard) {
     for (const char* way : {"Escape", "Cancel"}) {
         SCOPED_TRACE(way);
         auto wizard = Make("TableToSelectFile", "Txt");
+        // The first table of the schema makes a session worth the question.
+        Dialogs().Answer(TDialogButton::No);
         QTimer::singleShot(0, [&] {
             TWizardDlg* page = wizard->SourcePage();
             if (std::string(way) == "Escape")
@@ -161,6 +164,10 @@ struct TFakeFieldMap : TFieldMapController {
     void SourceChanged() override { Record("fields.SourceChanged"); }
     void DestinationChanged() override { Record("fields.DestinationChanged"); }
 };
+// The run areas need the convert page's controls, which this configuration has none of.
+struct TFakeExecute : TConvertSessionExecuteController {
+    void CreateView() override {}
+};
 struct TFakePreview : TPreviewController {
     void RefreshPreview() override { Record("preview.Refresh"); }
 };
@@ -189,14 +196,11 @@ TEST_F(UiWizardFramework, ChangesTravelToTheDependentAreasInOrder) {
     auto package = WizardFactory::NewConvertUIPackage(session->ConvertType());
     std::vector<std::string> calls;
     g_calls = &calls;
-    TViewControllers controllers{std::make_unique<TFakeSourceSet>(),
-                                 std::make_unique<TFakeDestSet>(),
-                                 std::make_unique<TFakeItemMap>(),
-                                 std::make_unique<TFakeFieldMap>(),
-                                 std::make_unique<TFakePreview>(),
-                                 std::make_unique<TDataConvertController>(),
-                                 std::make_unique<TConvertSessionExecuteController>(),
-                                 std::make_unique<TConvertMiscController>()};
+    TViewControllers controllers{
+        std::make_unique<TFakeSourceSet>(), std::make_unique<TFakeDestSet>(),
+        std::make_unique<TFakeItemMap>(),   std::make_unique<TFakeFieldMap>(),
+        std::make_unique<TFakePreview>(),   std::make_unique<TDataConvertController>(),
+        std::make_unique<TFakeExecute>(),   std::make_unique<TDataConvertController>()};
     TConvertSessionViewConfiguration configuration(*session, *package, std::move(controllers),
                                                    App().SessionManager());
     configuration.SourceSet().Commit();
@@ -307,6 +311,7 @@ TEST_F(UiWizardFramework, ViewOutputShowsWorkbooksOnTheDesktopAndTextInAReadOnly
 TEST_F(UiWizardNavigation, TheMainWindowsLauncherRunsAWizardUntilItsPagesClose) {
     ASSERT_TRUE(WizardLauncher());
     std::string shown;
+    Dialogs().Answer(TDialogButton::No);
     QTimer::singleShot(0, [&] {
         QWidget* page = VisibleWindow("SelectSourceDBSchemaDlg");
         if (!page) return;

@@ -33,12 +33,15 @@ const std::string& TWizardTest::Database() {
         TestSupport::RunProgram("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", name, "-f",
                                          VELLMAR_SOURCE_DIR "/scripts/demo.sql"});
     if (result.exitCode != 0) throw std::runtime_error("demo script: " + result.err);
-    PgTest::Exec({"CREATE TABLE public.\"Order Items\" (id int, item text)",
-                  "CREATE TABLE public.t (x int)", "INSERT INTO public.t VALUES (1)",
-                  "CREATE SCHEMA sales", "CREATE TABLE sales.invoices (a int)",
-                  "CREATE TABLE sales.refunds (a int)", "INSERT INTO sales.refunds VALUES (5)",
-                  "CREATE TABLE sales.t (a int)", "INSERT INTO sales.t VALUES (7), (8)"},
-                 name);
+    PgTest::Exec(
+        {"CREATE TABLE public.\"Order Items\" (id int, item text)", "CREATE TABLE public.t (x int)",
+         "INSERT INTO public.t VALUES (1)", "CREATE SCHEMA sales",
+         "CREATE TABLE sales.invoices (a int)", "CREATE TABLE sales.refunds (a int)",
+         "INSERT INTO sales.refunds VALUES (5)", "CREATE TABLE sales.t (a int)",
+         "INSERT INTO sales.t VALUES (7), (8)", "CREATE SCHEMA bulk",
+         "CREATE TABLE bulk.big AS SELECT g AS n, 'row ' || g AS label "
+         "FROM generate_series(1, 200000) g"},
+        name);
     database = name;
     return database;
 }

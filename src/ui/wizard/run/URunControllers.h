@@ -1,0 +1,115 @@
+#pragma once
+// The convert page's controllers: the execute controllers that run the session with the
+// page's progress display and output list, and the summary page's errors-to-allow and
+// log file settings.
+#include <QElapsedTimer>
+#include <memory>
+#include <string>
+
+#include "session/UOutputer.h"
+#include "session/USessionExecutor.h"
+#include "ui/wizard/UWizardControllers.h"
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+
+// A progress bar with its status, percent and error labels; the labels show their text as
+// tooltip too.
+class TWidgetProgressView : public TProgressView {
+public:
+    TWidgetProgressView(QProgressBar* bar, QLabel* status, QLabel* percent, QLabel* error);
+    int64_t BarMax() const override { return Max; }
+    void SetBarMax(int64_t max) override;
+    void SetBarPosition(int64_t position) override;
+    std::string StatusText() const override;
+    void SetStatusText(const std::string& text) override;
+    void SetPercentText(const std::string& text) override;
+    void SetErrorText(const std::string& text) override;
+
+private:
+    QProgressBar* Bar;
+    QLabel* Status;
+    QLabel* Percent;
+    QLabel* Error;
+    int64_t Max = 0;
+    int64_t Scale = 1;  // a maximum beyond the bar's int range is shown scaled down
+};
+
+// The output lines of "memOutput".
+class TWidgetMessageList : public TMessageList {
+public:
+    explicit TWidgetMessageList(QListWidget* list) : List(list) {}
+    void Clear() override;
+    void Add(const std::string& line) override;
+
+private:
+    QListWidget* List;
+};
+
+// Runs the session on the convert page.
+class TConvertSessionExecuteController : public TDataConvertController {
+public:
+    TConvertSessionExecuteController();
+    ~TConvertSessionExecuteController() override;
+
+    void SetSession(TConvertSession* session);
+    void CreateView() override;
+    // Checks the connection, then runs the session; false when the check or the run failed.
+    virtual bool Run();
+    // The executor stops before its next row; the title tells the user a run was stopped.
+    void Stop();
+    // Between the start and the end of Run.
+    bool Running() const { return RunningNow; }
+    TConvertSessionExecutor& Executor() { return ExecutorObject; }
+
+protected:
+    // The batch display of table-set pages is set up before the item's own.
+    virtual void SetupBatch(TConvertExecuteUIPackage&) {}
+
+    TConvertSession* Session = nullptr;
+
+private:
+    TProgressConvertOutputer Outputer;
+    TConvertSessionExecutor ExecutorObject;
+    std::unique_ptr<TWidgetProgressView> Progress;
+    std::unique_ptr<TWidgetMessageList> Lines;
+    QElapsedTimer SincePump;
+    bool RunningNow = false;
+};
+
+// The execute controller of table-set sessions: also the progress over the items.
+class TNItemConvertSessionExecuteController : public TConvertSessionExecuteController {
+public:
+    TNItemConvertSessionExecuteController();
+    ~TNItemConvertSessionExecuteController() override;
+
+protected:
+    void SetupBatch(TConvertExecuteUIPackage& package) override;
+
+private:
+    TProgressBatchOutputer Batch;
+    std::unique_ptr<TWidgetProgressView> BatchProgress;
+};
+
+// "Errors to allow" and the log file of the summary page.
+class TConvertMiscController : public TDataConvertController {
+public:
+    void CreateView() override;
+    void ViewToOptions() override;
+    void OptionsToView() override;
+
+    // <application data>/Vellmar/yyyymmdd.log of today; raises "Cannot create ..." when the
+    // folder cannot be made.
+    static std::string DefaultLogFile();
+
+private:
+    TConvertMiscUIPackage& Package() const;
+    // A named log file that cannot be written is reported and the box emptied.
+    void CheckLogFile();
+};
+
+// The title the application shows for itself ("VellmarConvert Stop" after a stop); kept
+// apart from Qt's display name, which some platforms append to every window title.
+std::string ApplicationTitle();
+void SetApplicationTitle(const std::string& title);

@@ -1,0 +1,419 @@
+// The convert page on the real widgets against the throwaway server: table, query and
+// similar-tables sessions run on the page, saved through the save dialog and run again by the
+// program without windows; Stop during a long run; lost connections; the log file box; and
+// the question before a changed wizard closes.
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/UStrUtil.h"
+#include "platform/UUserFolders.h"
+#include "session/UConvertSession.h"
+#include "session/USessionManager.h"
+#include "support/UPgTestSupport.h"
+#include "support/UTestSupport.h"
+#include "ui/wizard/UWizardTestSupport.h"
+#include "ui/wizard/run/URunControllers.h"
+#include "ui/wizard/run/USessionSaveDlg.h"
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+class TRunPageTest : public TWizardTest {
+protected:
+    static std::vector<std::string> Lines(TConvertWizard& wizard) {
+        auto& list = Find<QListWidget>(*wizard.ConvertPage(), "memOutput");
+        std::vector<std::string> lines;
+        for (int i = 0; i < list.count(); ++i) lines.push_back(list.item(i)->text().toStdString());
+        return lines;
+    }
+
+    static QPushButton& Button(TConvertWizard& wizard, const char* name) {
+        return Find<QPushButton>(*wizard.ConvertPage(), name);
+    }
+
+    // The file box of a one-file destination page.
+    static void TypeDataFile(TConvertWizard& wizard, const std::string& file) {
+        Type(Find(*wizard.DestPage(), "edtDataFile"), QString::fromStdString(file));
+    }
+
+    // Walks a table-to-CSV wizard, made with the table's schema current, to the summary page.
+    static void CsvToSummary(TConvertWizard& wizard, const char* table, const std::string& output) {
+        Choose(Find(*wizard.SourcePage(), "cbbSourceTable"), table);
+        Click(wizard.SourcePage()->NextButton());
+        TypeDataFile(wizard, output);
+        Click(wizard.DestPage()->NextButton());
+    }
+};
+
+using UiConvertPage = TRunPageTest;
+using UiSessionSave = TRunPageTest;
+
+}  // namespace
+
+// A run from the page, "Save Session" through the dialog, and the saved file run by the
+// program: the same output, byte for byte.
+TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWindows) {
+    struct TCase {
+        const char* convertType;
+        const char* destType;
+        const char* schema;
+        std::function<void(TConvertWizard&, const std::string& dir)> toSummary;
+        std::string output;  // below the scratch folder
+    } cases[] = {
+        {"TableToSelectFile", "Csv", "shop",
+         [](TConvertWizard& w, const std::string& dir) {
+             Choose(Find(*w.SourcePage(), "cbbSourceTable"), "customers");
+             Click(w.SourcePage()->NextButton());
+             TypeDataFile(w, dir + "customers.csv");
+             Click(w.DestPage()->NextButton());
+         },
+         "customers.csv"},
+        {"QueryToSelectFile", "Json", "shop",
+         [](TConvertWizard& w, const std::string& dir) {
+             Find<QsciScintilla>(*w.SourcePage(), "edtSql")
+                 .setText("select id, name from shop.customers order by id");
+             Click(w.SourcePage()->NextButton());
+             TypeDataFile(w, dir + "customers.json");
+             Click(w.DestPage()->NextButton());
+         },
+         "customers.json"},
+        {"TableSetToSelectFile", "Tsv", "sales",
+         [](TConvertWizard& w, const std::string& dir) {
+             Click(w.SourcePage()->NextButton());
+             TypeDataFile(w, dir + "sales.tsv");
+             Click(w.DestPage()->NextButton());
+         },
+         "sales.tsv"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.convertType);
+        std::string dir = TestSupport::ScratchDir();
+        SetCurrentSchema(c.schema);
+        auto wizard = Make(c.convertType, c.destType);
+        std::string sessionFile;
+        Walk(*wizard, [&] {
+            c.toSummary(*wizard, dir);
+            ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+            Click(wizard->SummaryPage()->NextButton());
+            ASSERT_EQ(Shown(*wizard), wizard->ConvertPage());
+            std::vector<std::string> lines = Lines(*wizard);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.front(), "Converting...");
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "End Convert"), lines.end())
+                << Joined(lines);
+            auto& bar = Find<QProgressBar>(*wizard->ConvertPage(), "pbConvert");
+            EXPECT_EQ(bar.value(), bar.maximum());
+            for (const char* name : {"btnBack", "btnClose", "btnSaveConfig", "btnView"})
+                EXPECT_TRUE(Button(*wizard, name).isEnabled()) << name;
+            EXPECT_FALSE(Button(*wizard, "btnStop").isEnabled());
+
+            WhenShown("SessionSaveDlg", [&](QWidget& dialog) {
+                EXPECT_EQ(dialog.windowTitle().toStdString(), "Save Session");
+                Type(Find(dialog, "edtFileName"), QString::fromStdString(dir + "saved"));
+                Click(Find(dialog, "btnOK"));
+            });
+            Click(Button(*wizard, "btnSaveConfig"));
+            sessionFile = wizard->Session().FileName();
+        });
+        ASSERT_EQ(sessionFile, dir + "saved." + wizard->Session().DefaultExt());
+        std::string made = dir + c.output, aside = made + ".wizard";
+        ASSERT_EQ(std::rename(made.c_str(), aside.c_str()), 0) << made;
+
+        std::vector<std::string> args = PgTest::LogonParams(Database());
+        args.push_back("session=" + sessionFile);
+        args.push_back("logfile=" + dir + "run.log");
+        TestSupport::TRunResult run = TestSupport::RunVellmar(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
+        EXPECT_FALSE(TestSupport::ReadFile(aside).empty());
+        EXPECT_EQ(TestSupport::ReadFile(made), TestSupport::ReadFile(aside));
+    }
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+}
+
+TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
+    std::string dir = TestSupport::ScratchDir();
+    std::string output = dir + "big.csv";
+    SetCurrentSchema("bulk");
+    auto wizard = Make("TableToSelectFile", "Csv");
+    TConvertSessionExecuteController& execute = wizard->Configuration().Execute();
+    QTimer poll;
+    poll.setInterval(5);
+    bool stopped = false, closeEnabled = false, stillRunning = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (stopped || !execute.Running() ||
+            execute.Executor().Converter().Status().Converted < 20000)
+            return;
+        stopped = true;
+        // The close box and Escape are refused while the rows run.
+        wizard->ConvertPage()->close();
+        QTest::keyClick(wizard->ConvertPage(), Qt::Key_Escape);
+        EXPECT_TRUE(wizard->ConvertPage()->isVisible());
+        EXPECT_FALSE(Button(*wizard, "btnClose").isEnabled());
+        Click(Button(*wizard, "btnStop"));
+        stillRunning = execute.Running();
+        closeEnabled = Button(*wizard, "btnClose").isEnabled();
+    });
+    std::vector<std::string> lines;
+    Walk(*wizard, [&] {
+        CsvToSummary(*wizard, "big", output);
+        poll.start();
+        Click(wizard->SummaryPage()->NextButton());
+        lines = Lines(*wizard);
+    });
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(stillRunning);
+    EXPECT_TRUE(closeEnabled);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Stopped"), 2) << Joined(lines);
+    EXPECT_EQ(ApplicationTitle(), "VellmarConvert Stop");
+    EXPECT_EQ(execute.Executor().FailedItems().size(), 1u);
+    // The file is complete up to the last row converted, and holds exactly the rows reported.
+    std::string text = TestSupport::ReadFile(output);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    std::vector<std::string> rows = StrUtil::SplitLines(text);
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    ASSERT_GE(rows.size(), 20000u);
+    ASSERT_LT(rows.size(), 200000u);
+    std::string n = std::to_string(rows.size());
+    EXPECT_EQ(rows.back(), "'" + n + "','row " + n + "'");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Total Convert Records: " + n), lines.end())
+        << Joined(lines);
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+}
+
+TEST_F(UiConvertPage, ALostConnectionIsReopenedAndOneThatCannotBeShowsItsMessageAndNoLine) {
+    std::string dir = TestSupport::ScratchDir();
+    std::string killOthers =
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+        "datname = '" +
+        Database() + "' AND pid <> pg_backend_pid()";
+    SetCurrentSchema("public");
+    auto reopened = Make("TableToSelectFile", "Csv");
+    Walk(*reopened, [&] {
+        CsvToSummary(*reopened, "t", dir + "t.csv");
+        PgTest::Exec({killOthers});
+        Click(reopened->SummaryPage()->NextButton());
+        std::vector<std::string> lines = Lines(*reopened);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "End Convert"), lines.end())
+            << Joined(lines);
+    });
+    EXPECT_EQ(TestSupport::ReadFile(dir + "t.csv"), "'1'\r\n");
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+
+    auto lost = Make("TableToSelectFile", "Csv");
+    std::string before;
+    Walk(*lost, [&] {
+        CsvToSummary(*lost, "t", dir + "t2.csv");
+        // The destination page's check left its proof of a writable file.
+        before = TestSupport::ReadFile(dir + "t2.csv");
+        PgTest::Exec({"ALTER DATABASE \"" + Database() + "\" ALLOW_CONNECTIONS false", killOthers});
+        Click(lost->SummaryPage()->NextButton());
+        PgTest::Exec({"ALTER DATABASE \"" + Database() + "\" ALLOW_CONNECTIONS true"});
+        EXPECT_TRUE(Lines(*lost).empty()) << Joined(Lines(*lost));
+        EXPECT_TRUE(Button(*lost, "btnClose").isEnabled());
+        EXPECT_FALSE(Button(*lost, "btnStop").isEnabled());
+    });
+    EXPECT_EQ(Dialogs().Texts("Error").size(), 1u);
+    EXPECT_EQ(TestSupport::ReadFile(dir + "t2.csv"), before);
+}
+
+TEST_F(UiConvertPage, TheLogFileBoxProposesTodaysLogChecksNamesAndReceivesTheOutputLines) {
+    std::string dir = TestSupport::ScratchDir();
+    SetCurrentSchema("public");
+    auto wizard = Make("TableToSelectFile", "Csv");
+    auto& box = Find<QLineEdit>(*wizard->SummaryPage(), "edtLogFile");
+    std::string today = UserFolders::AppDataFolder() + "/Vellmar/" +
+                        QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
+    EXPECT_EQ(box.text().toStdString(), today);
+    EXPECT_TRUE(box.isReadOnly());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(today)));
+
+    // A name in a folder that cannot exist: the message, and the box is emptied.
+    std::string plain = dir + "plain";
+    TestSupport::WriteFile(plain, "x");
+    box.setText(QString::fromStdString(plain + "/run.log"));
+    ASSERT_EQ(Dialogs().Texts("Error"),
+              std::vector<std::string>{"Can not create log file \"" + plain +
+                                       "/run.log\": Not a directory, please select another file."});
+    EXPECT_TRUE(box.text().isEmpty());
+    // An existing log keeps its bytes; a new one starts with one empty line.
+    TestSupport::WriteFile(dir + "old.log", "kept\r\n");
+    box.setText(QString::fromStdString(dir + "old.log"));
+    EXPECT_EQ(TestSupport::ReadFile(dir + "old.log"), "kept\r\n");
+    box.setText(QString::fromStdString(dir + "new.log"));
+    EXPECT_EQ(TestSupport::ReadFile(dir + "new.log"), "\r\n");
+    EXPECT_EQ(Dialogs().Texts("Error").size(), 1u);
+
+    Walk(*wizard, [&] {
+        CsvToSummary(*wizard, "t", dir + "t.csv");
+        Click(wizard->SummaryPage()->NextButton());
+    });
+    std::string log = TestSupport::ReadFile(dir + "new.log");
+    EXPECT_NE(log.find("Converting..."), std::string::npos) << log;
+    EXPECT_NE(log.find("End Convert"), std::string::npos) << log;
+    EXPECT_EQ(wizard->Session().Misc().LogFileValue, dir + "new.log");
+}
+
+// Every way out of a changed wizard asks first; the answer decides, and a cancelled or failed
+// save keeps the wizard and its session.
+TEST_F(UiSessionSave, ClosingAChangedWizardAsksAndOnlyASavedOrDroppedSessionLetsItClose) {
+    std::string dir = TestSupport::ScratchDir();
+    SetCurrentSchema("public");
+    auto wizard = Make("TableToSelectFile", "Csv");
+    Walk(*wizard, [&] {
+        CsvToSummary(*wizard, "t", dir + "t.csv");
+        Click(wizard->SummaryPage()->NextButton());
+
+        // Yes, then Cancel in the save dialog: the wizard stays.
+        Dialogs().Answer(TDialogButton::Yes);
+        WhenShown("SessionSaveDlg", [](QWidget& dialog) { Click(Find(dialog, "btnCancel")); });
+        Click(Button(*wizard, "btnClose"));
+        EXPECT_EQ(Shown(*wizard), wizard->ConvertPage());
+
+        // Yes, then a save that fails: its message, and the wizard stays.
+        std::string blocked = dir + "blocked.uld";
+        std::filesystem::create_directory(blocked + ".tmp~");
+        Dialogs().Answer(TDialogButton::Yes);
+        WhenShown("SessionSaveDlg", [&](QWidget& dialog) {
+            Type(Find(dialog, "edtFileName"), QString::fromStdString(blocked));
+            Click(Find(dialog, "btnOK"));
+        });
+        Click(Button(*wizard, "btnClose"));
+        EXPECT_EQ(Shown(*wizard), wizard->ConvertPage());
+        EXPECT_EQ(Dialogs().Texts("Error").size(), 1u);
+
+        // Yes and a plain name: saved into the documents folder, and the wizard closes.
+        Dialogs().Answer(TDialogButton::Yes);
+        WhenShown("SessionSaveDlg", [](QWidget& dialog) {
+            Type(Find(dialog, "edtFileName"), "my export");
+            Click(Find(dialog, "btnOK"));
+        });
+        Click(Button(*wizard, "btnClose"));
+        EXPECT_EQ(Shown(*wizard), nullptr);
+    });
+    std::vector<std::string> questions = Dialogs().Texts("Question");
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_EQ(questions[0], "Save changed session now?\r\n" + wizard->Session().Describe());
+    std::string saved = UserFolders::DocumentsFolder() + "/Vellmar/my_export.uld";
+    EXPECT_EQ(wizard->Session().FileName(), saved);
+    EXPECT_NE(TestSupport::ReadFile(saved).find(dir + "t.csv"), std::string::npos);
+}
+
+TEST_F(UiSessionSave, CancelTheCloseBoxAndEscapeAskTooAndNoClosesUnsaved) {
+    for (std::string way : {"Cancel", "close box", "Escape", "Close"}) {
+        SCOPED_TRACE(way);
+        Dialogs().ClearAsked();
+        SetCurrentSchema("public");
+        auto wizard = Make("TableToSelectFile", "Csv");
+        Walk(*wizard, [&] {
+            CsvToSummary(*wizard, "t", TestSupport::ScratchDir() + "t.csv");
+            QWidget* page = wizard->SummaryPage();
+            if (way == "Close") {
+                Click(wizard->SummaryPage()->NextButton());
+                page = wizard->ConvertPage();
+            }
+            Dialogs().Answer(TDialogButton::No);
+            if (way == "Cancel") Click(wizard->SummaryPage()->CancelButton());
+            if (way == "close box") page->close();
+            if (way == "Escape") QTest::keyClick(page, Qt::Key_Escape);
+            if (way == "Close") Click(Button(*wizard, "btnClose"));
+            EXPECT_EQ(Shown(*wizard), nullptr);
+        });
+        EXPECT_EQ(Dialogs().Texts("Question").size(), 1u);
+        EXPECT_TRUE(wizard->Session().FileName().empty());
+    }
+}
+
+TEST_F(UiSessionSave, ASavedSessionOpenedAndClosedUnchangedAsksNothing) {
+    struct TCase {
+        const char* convertType;
+        const char* destType;
+        const char* schema;
+        std::function<void(TConvertWizard&)> toSummary;
+    } cases[] = {
+        {"TableToSelectFile", "Xml", "shop",
+         [](TConvertWizard& w) {
+             Choose(Find(*w.SourcePage(), "cbbSourceTable"), "orders");
+             Click(w.SourcePage()->NextButton());
+             Click(w.DestPage()->NextButton());
+         }},
+        {"QueryToSelectFile", "Html", "shop",
+         [](TConvertWizard& w) {
+             Find<QsciScintilla>(*w.SourcePage(), "edtSql").setText("select 1 as one");
+             Click(w.SourcePage()->NextButton());
+             Click(w.DestPage()->NextButton());
+         }},
+        {"TableSetToSelectFile", "Tsv", "sales",
+         [](TConvertWizard& w) {
+             Click(w.SourcePage()->NextButton());
+             Click(w.DestPage()->NextButton());
+         }},
+        {"TableSetToSelectFileSet", "JsonSet", "sales",
+         [](TConvertWizard& w) {
+             Click(w.SourcePage()->NextButton());
+             Type(Find(*w.DestPage(), "edtDataFolder"), "/tmp/json out");
+             Click(w.DestPage()->NextButton());
+             Click(w.ItemMapPage()->NextButton());
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.convertType) + "/" + c.destType);
+        SetCurrentSchema(c.schema);
+        std::string file = TestSupport::ScratchDir() + "unchanged." + c.destType;
+        auto made = Make(c.convertType, c.destType);
+        Walk(*made, [&] { c.toSummary(*made); });
+        made->Configuration().FormMapper().SaveAll();
+        made->Session().SaveToFile(file);
+        auto opened = Make(c.convertType, c.destType);
+        WalkOpened(*opened, file, [&] {
+            Click(opened->SummaryPage()->CancelButton());
+            EXPECT_EQ(Shown(*opened), nullptr);
+        });
+        EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+    }
+}
+
+TEST_F(UiSessionSave, TheSaveDialogRefusesAnEmptyNameAndMakesTheBatchFileOnRequest) {
+    std::vector<std::string> batches;
+    SetBatchFileLauncher([&](const std::string& file) { batches.push_back(file); });
+    std::string dir = TestSupport::ScratchDir();
+    SetCurrentSchema("public");
+    auto wizard = Make("TableToSelectFile", "Csv");
+    Walk(*wizard, [&] {
+        CsvToSummary(*wizard, "t", dir + "t.csv");
+        Click(wizard->SummaryPage()->NextButton());
+        WhenShown("SessionSaveDlg", [&](QWidget& dialog) {
+            EXPECT_EQ(Find<QLabel>(dialog, "lblDescription").text().toStdString(),
+                      SaveDialogDescription(wizard->Session()));
+            Type(Find(dialog, "edtFileName"), "  ");
+            Click(Find(dialog, "btnOK"));
+            EXPECT_TRUE(dialog.isVisible());
+            Type(Find(dialog, "edtFileName"), QString::fromStdString(dir + "nightly"));
+            Click(Find(dialog, "btnSaveAndMakeBatch"));
+        });
+        Click(Button(*wizard, "btnSaveConfig"));
+    });
+    SetBatchFileLauncher(nullptr);
+    EXPECT_EQ(Dialogs().Texts("Error"),
+              std::vector<std::string>{"Please choose/enter Sessoin file."});
+    EXPECT_EQ(batches, std::vector<std::string>{dir + "nightly.uld"});
+    EXPECT_NE(TestSupport::ReadFile(dir + "nightly.uld").find(dir + "t.csv"), std::string::npos);
+}
