@@ -90,6 +90,7 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
          [](TConvertWizard& w, const std::string& dir) {
              Find<QsciScintilla>(*w.SourcePage(), "edtSql")
                  .setText("select id, name from shop.customers order by id");
+             Click(Find(*w.SourcePage(), "btnGetFields"));
              Click(w.SourcePage()->NextButton());
              TypeDataFile(w, dir + "customers.json");
              Click(w.DestPage()->NextButton());
@@ -190,9 +191,10 @@ TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     std::vector<std::string> rows = StrUtil::SplitLines(text);
     while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    ASSERT_GE(rows.size(), 20000u);
-    ASSERT_LT(rows.size(), 200000u);
-    std::string n = std::to_string(rows.size());
+    // The header line, then the rows.
+    ASSERT_GE(rows.size(), 20001u);
+    ASSERT_LT(rows.size(), 200001u);
+    std::string n = std::to_string(rows.size() - 1);
     EXPECT_EQ(rows.back(), "'" + n + "','row " + n + "'");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Total Convert Records: " + n), lines.end())
         << Joined(lines);
@@ -215,7 +217,7 @@ TEST_F(UiConvertPage, ALostConnectionIsReopenedAndOneThatCannotBeShowsItsMessage
         EXPECT_NE(std::find(lines.begin(), lines.end(), "End Convert"), lines.end())
             << Joined(lines);
     });
-    EXPECT_EQ(TestSupport::ReadFile(dir + "t.csv"), "'1'\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(dir + "t.csv"), "'x'\r\n'1'\r\n");
     EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
 
     auto lost = Make("TableToSelectFile", "Csv");
@@ -358,6 +360,7 @@ TEST_F(UiSessionSave, ASavedSessionOpenedAndClosedUnchangedAsksNothing) {
         {"QueryToSelectFile", "Html", "shop",
          [](TConvertWizard& w) {
              Find<QsciScintilla>(*w.SourcePage(), "edtSql").setText("select 1 as one");
+             Click(Find(*w.SourcePage(), "btnGetFields"));
              Click(w.SourcePage()->NextButton());
              Click(w.DestPage()->NextButton());
          }},

@@ -292,12 +292,12 @@ TEST_F(UiColumnsMap, ANewSqlKindReplacesTheDateFormatsShown) {
         Choose(Find(*wizard->SourcePage(), "cbbSourceTable"), "odd");
         Click(wizard->SourcePage()->NextButton());
         auto& dest = dynamic_cast<TFileDestOptions&>(wizard->Session().DestSet().DestOptions());
-        auto& sql = dynamic_cast<TSqlExportOptions&>(dest.FormatOptions());
-        sql.SetDestDBType("Postgres");
+        // The kind is chosen on the page, whose format area stores it.
+        Choose(Find(*wizard->DestPage(), "cbbDBType"), "PostgreSQL");
         wizard->Configuration().DestSet().Commit();
         std::vector<std::string> postgres = choices();
         std::string postgresFormat = Cell(Fields(*wizard), 0, 3);
-        sql.SetDestDBType("Oracle");
+        Choose(Find(*wizard->DestPage(), "cbbDBType"), "Oracle");
         wizard->Configuration().DestSet().Commit();
         std::vector<std::string> oracle = choices();
         ASSERT_FALSE(postgres.empty());
