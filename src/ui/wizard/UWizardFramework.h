@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/UDataConvertModel.h"
 #include "platform/UExceptions.h"
 #include "platform/UObject.h"
 #include "session/USessionManager.h"
 #include "ui/UEventGuard.h"
 
-class TDataConvertModel;
 
 // The control named `name` on the page; raises "Can not find '<name>' in '<page name>'"
 // when there is none.
