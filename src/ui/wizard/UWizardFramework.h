@@ -17,7 +17,6 @@
 #include "session/USessionManager.h"
 #include "ui/UEventGuard.h"
 
-
 // The control named `name` on the page; raises "Can not find '<name>' in '<page name>'"
 // when there is none.
 template <class T>

@@ -251,6 +251,7 @@ TEST_F(Screens, ConvertPages) {
     WithWizard({"QueryToSelectFile", "Query", "Csv"}, [this](TConvertWizard& wizard) {
         Find<QsciScintilla>(*wizard.SourcePage(), "edtSql")
             .setText("select g as n, md5(g::text) as digest from generate_series(1, 400000) g");
+        Click(Find(*wizard.SourcePage(), "btnGetFields"));
         Click(wizard.SourcePage()->NextButton());
         Type(Find(*wizard.DestPage(), "edtDataFile"),
              QDir::temp().filePath("vellmar-screens-digests.csv"));

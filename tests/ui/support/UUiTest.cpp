@@ -108,14 +108,16 @@ void TUiPgTest::SetUp() {
 }
 
 std::string TUiPgTest::DemoDatabase() {
-    static std::string database;
-    if (!database.empty()) return database;
+    static const std::string database = NewDemoDatabase();
+    return database;
+}
+
+std::string TUiPgTest::NewDemoDatabase() {
     std::string name = PgTest::CreateDatabase();
     TestSupport::TRunResult result =
         TestSupport::RunProgram("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", name, "-f",
                                          VELLMAR_SOURCE_DIR "/scripts/demo.sql"});
     if (result.exitCode != 0)
         throw std::runtime_error("the demo database could not be made: " + result.err);
-    database = name;
-    return database;
+    return name;
 }

@@ -75,4 +75,6 @@ protected:
     void SetUp() override;
     // A database made once per test binary from the demo script (scripts/demo.sql).
     static std::string DemoDatabase();
+    // A new database made from the demo script.
+    static std::string NewDemoDatabase();
 };

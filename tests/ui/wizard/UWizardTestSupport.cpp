@@ -28,11 +28,7 @@ void TWizardTest::TearDown() {
 const std::string& TWizardTest::Database() {
     static std::string database;
     if (!database.empty()) return database;
-    std::string name = PgTest::CreateDatabase();
-    TestSupport::TRunResult result =
-        TestSupport::RunProgram("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", name, "-f",
-                                         VELLMAR_SOURCE_DIR "/scripts/demo.sql"});
-    if (result.exitCode != 0) throw std::runtime_error("demo script: " + result.err);
+    std::string name = NewDemoDatabase();
     PgTest::Exec(
         {"CREATE TABLE public.\"Order Items\" (id int, item text)", "CREATE TABLE public.t (x int)",
          "INSERT INTO public.t VALUES (1)", "CREATE SCHEMA sales",
