@@ -179,14 +179,8 @@ void TFileDestController::SourceChanged(TSourceOptions& source) {
 TDestFolderView::TDestFolderView(TFolderContainUIPackage& package) : Package(package) {
     RegisterEvent(Package.FolderBox, &QLineEdit::textChanged, "OnChange");
     RegisterEvent(Package.EncodingBox, &QComboBox::currentIndexChanged, "OnChange");
-    if (Package.FolderBrowse) {
-        ConnectGuarded(Package.FolderBrowse, &QPushButton::clicked, Package.FolderBrowse,
-                       [this](bool) {
-                           std::optional<QString> chosen = Dialogs().ChooseFolder(
-                               Package.Page(), "Data Folder", Package.FolderBox->text());
-                           if (chosen) Package.FolderBox->setText(*chosen);
-                       });
-    }
+    if (Package.FolderBrowse)
+        ConnectFolderBrowse(Package.FolderBrowse, Package.FolderBox, Package.Page());
     std::string folder = UserFolders::DocumentsFolder() + "/export_tables";
     FileUtil::ForceDirectories(folder);
     Package.FolderBox->setText(ToQString(folder));

@@ -375,18 +375,7 @@ TSourceItemsView::TSourceItemsView(TSchemaChoiceUIPackage& package) : Package(pa
 }
 
 void TSourceItemsView::Fill(const std::vector<std::string>& names) {
-    QTableWidget& grid = *Package.TableList;
-    grid.setRowCount(0);
-    grid.setRowCount(static_cast<int>(names.size()));
-    for (int r = 0; r < static_cast<int>(names.size()); ++r) {
-        auto* include = new QTableWidgetItem;
-        include->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        include->setCheckState(Qt::Checked);
-        grid.setItem(r, 0, include);
-        auto* name = new QTableWidgetItem(ToQString(names[r]));
-        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        grid.setItem(r, 1, name);
-    }
+    FillCheckedList(*Package.TableList, names);
 }
 
 void TSourceItemsView::CheckOnly(const std::vector<std::string>& names) {

@@ -1,5 +1,9 @@
 #include "ui/wizard/UWizardFramework.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
 #include "app/UVellmar.h"
 #include "engine/UDataConvertModel.h"
 #include "platform/ULog.h"
@@ -93,4 +97,26 @@ void ShowCheckMessage(QWidget* control, const std::string& text) {
     Dialogs().ShowMessage(control ? control->window() : nullptr, TMessageKind::Information,
                           TVellmar::kTitle, ToQString(text));
     if (control) control->setFocus();
+}
+
+void FillCheckedList(QTableWidget& grid, const std::vector<std::string>& names) {
+    grid.setRowCount(0);
+    grid.setRowCount(static_cast<int>(names.size()));
+    for (int r = 0; r < static_cast<int>(names.size()); ++r) {
+        auto* include = new QTableWidgetItem;
+        include->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        include->setCheckState(Qt::Checked);
+        grid.setItem(r, 0, include);
+        auto* name = new QTableWidgetItem(ToQString(names[static_cast<size_t>(r)]));
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        grid.setItem(r, 1, name);
+    }
+}
+
+void ConnectFolderBrowse(QPushButton* button, QLineEdit* box, QWidget* dialogParent) {
+    ConnectGuarded(button, &QPushButton::clicked, button, [box, dialogParent](bool) {
+        std::optional<QString> chosen =
+            Dialogs().ChooseFolder(dialogParent, "Data Folder", box->text());
+        if (chosen) box->setText(*chosen);
+    });
 }

@@ -182,3 +182,13 @@ private:
 
 // Shows a check's message over the page and moves the focus to the control.
 void ShowCheckMessage(QWidget* control, const std::string& text);
+
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// Fills the list with one row per name, checked, the box in column 0 and the name (read-only)
+// in column 1.
+void FillCheckedList(QTableWidget& grid, const std::vector<std::string>& names);
+// Makes the "..." button pick a folder (through the dialog service) into the box.
+void ConnectFolderBrowse(QPushButton* button, QLineEdit* box, QWidget* dialogParent);

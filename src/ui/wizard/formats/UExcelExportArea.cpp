@@ -183,14 +183,8 @@ TExcelFolderContainView::TExcelFolderContainView(TExcelFolderContainUIPackage& p
         Package.RecordsPerSheet, &QSpinBox::valueChanged, Package.RecordsPerSheet,
         [this](int) { LimitRecords(*Package.RecordsPerSheet, Package.XlsxType->isChecked()); });
     RegisterEvent(Package.RecordsPerSheet, &QSpinBox::valueChanged, "OnChange");
-    if (Package.FolderBrowse) {
-        ConnectGuarded(Package.FolderBrowse, &QPushButton::clicked, Package.FolderBrowse,
-                       [this](bool) {
-                           std::optional<QString> chosen = Dialogs().ChooseFolder(
-                               Package.Page(), "Data Folder", Package.FolderBox->text());
-                           if (chosen) Package.FolderBox->setText(*chosen);
-                       });
-    }
+    if (Package.FolderBrowse)
+        ConnectFolderBrowse(Package.FolderBrowse, Package.FolderBox, Package.Page());
 }
 
 std::string TExcelFolderContainView::FileType() const {

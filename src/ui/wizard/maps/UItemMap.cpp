@@ -90,18 +90,8 @@ bool TItemMapSourceColumnView::CheckInput() {
 }
 
 void TItemMapSourceColumnView::Fill(const std::vector<std::string>& names) {
-    QTableWidget& grid = *Package.Tables;
-    grid.setRowCount(0);
-    grid.setRowCount(static_cast<int>(names.size()));
-    for (int r = 0; r < static_cast<int>(names.size()); ++r) {
-        auto* include = new QTableWidgetItem;
-        include->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        include->setCheckState(Qt::Checked);
-        grid.setItem(r, Include, include);
-        auto* name = new QTableWidgetItem(ToQString(names[static_cast<size_t>(r)]));
-        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        grid.setItem(r, Name, name);
-    }
+    static_assert(Include == 0 && Name == 1, "the checked list's columns");
+    FillCheckedList(*Package.Tables, names);
 }
 
 int TItemMapSourceColumnView::RowCount() const {
