@@ -250,7 +250,10 @@ void TWorkbook::Read(TReadRows rows) {
             } catch (const EInOutError& e) {
                 Fail(fmt::format("cannot be read: {}", std::strerror(e.ErrorCode())));
             }
-            TWorkbookLoader loader(*this, "XLS", rows);
+            // An XLS sheet (65536 rows at most) stays in memory: its records need not come in
+            // row order.
+            TWorkbookLoader loader(*this, "XLS",
+                                   rows == TReadRows::Stream ? TReadRows::KeepInMemory : rows);
             ReadXlsWorkbook(loader, bytes);
         } else {
             TWorkbookLoader loader(*this, "XLSX", rows);
