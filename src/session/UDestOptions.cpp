@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/UDBUtil.h"
+#include "platform/UExceptions.h"
 #include "platform/UIniFile.h"
 #include "platform/UStrUtil.h"
 #include "platform/UUserFolders.h"
@@ -40,6 +41,27 @@ bool TDestOptions::IsNumericColumn(int32_t index) const {
 void TDestOptions::PrepareConvert() {
     Refresh();
     BuildWriter();
+}
+
+void TDestOptions::SaveColumns(TIniFile& file, const std::string& section) const {
+    std::vector<std::string> entries;
+    for (const std::string& name : ColumnNames)
+        entries.push_back(name + "##" + DateFormats.Value(name) + "#" + NullIfs.Value(name));
+    file.WriteString(section, "Fields", SessionValues::JoinList(entries, '|'));
+}
+
+void TDestOptions::LoadColumns(const TIniFile& file, const std::string& section) {
+    std::string fields = file.ReadString(section, "Fields", "");
+    if (fields.empty()) return;
+    std::vector<TDestItemInfo> columns;
+    for (const std::string& entry : SessionValues::SplitList(fields, '|')) {
+        std::vector<std::string> parts = StrUtil::Split(entry, '#');
+        if (parts.size() < 4)
+            throw EVellmarError("TFileDestOptions.LoadFromFile, Parse Fields Error.");
+        columns.push_back({parts[0], parts[2], parts[3], false});
+    }
+    ClearColumns();
+    for (const TDestItemInfo& column : columns) AddColumn(column);
 }
 
 bool TDestOptions::ColumnsEqual(const TDestOptions& other) const {

@@ -40,6 +40,13 @@ public:
     std::string NullIfOf(int32_t index) const;
     bool IsNumericColumn(int32_t index) const;
     TDateFormatMatcher* DateFormatMatcher() const { return Matcher.get(); }
+    // The column list as the key "Fields": "name##dateformat#nullif" entries joined by "|".
+    void SaveColumns(TIniFile& file, const std::string& section) const;
+    // Leaves the columns as they are when the key is missing or empty; raises for an entry
+    // without its parts.
+    void LoadColumns(const TIniFile& file, const std::string& section);
+    // The column lists of both models are equal (the numeric columns are not compared).
+    bool ColumnsEqual(const TDestOptions& other) const;
 
     // Releases the writer built for the previous item.
     virtual void ReleaseWriter() { Writer.reset(); }
@@ -56,9 +63,6 @@ public:
     std::string Describe() override { return TDataConvertModel::Describe(); }
 
 protected:
-    // The column lists of both models are equal (the numeric columns are not compared).
-    bool ColumnsEqual(const TDestOptions& other) const;
-
     std::unique_ptr<TDataWriter> Writer;
     std::unique_ptr<TDateFormatMatcher> Matcher;
 };

@@ -21,27 +21,14 @@ TFileDestOptions::~TFileDestOptions() {
 void TFileDestOptions::SaveToFile(TIniFile& file, const std::string& section) const {
     FileOptions.SaveToFile(file, section);
     Format->SaveToFile(file, section);
-    std::vector<std::string> entries;
-    for (const std::string& name : ColumnNames)
-        entries.push_back(name + "##" + DateFormats.Value(name) + "#" + NullIfs.Value(name));
-    file.WriteString(section, "Fields", SessionValues::JoinList(entries, '|'));
+    SaveColumns(file, section);
 }
 
 void TFileDestOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     FileOptions.LoadFromFile(file, section);
     Format->FileName = FileOptions.DestFile;
     Format->LoadFromFile(file, section);
-    std::string fields = file.ReadString(section, "Fields", "");
-    if (fields.empty()) return;
-    std::vector<TDestItemInfo> columns;
-    for (const std::string& entry : SessionValues::SplitList(fields, '|')) {
-        std::vector<std::string> parts = StrUtil::Split(entry, '#');
-        if (parts.size() < 4)
-            throw EVellmarError("TFileDestOptions.LoadFromFile, Parse Fields Error.");
-        columns.push_back({parts[0], parts[2], parts[3], false});
-    }
-    ClearColumns();
-    for (const TDestItemInfo& column : columns) AddColumn(column);
+    LoadColumns(file, section);
 }
 
 bool TFileDestOptions::Equals(const TDataConvertModel& other) const {

@@ -55,12 +55,38 @@ bool TItemMapDestColumnOptions::Equals(const TDataConvertModel& other) const {
     return SameClass(*this, other) != nullptr;
 }
 
+namespace {
+
+bool MapsColumns(const TNItemSourceSetOptions* sourceSet) {
+    return sourceSet && sourceSet->SourceOptions().MapColumns;
+}
+
+}  // namespace
+
+void TFileItemMapDestColumnOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    if (DestSet && MapsColumns(SourceSet)) DestSet->DestOptions().SaveColumns(file, section);
+}
+
+void TFileItemMapDestColumnOptions::LoadFromFile(const TIniFile& file,
+                                                 const std::string& section) {
+    if (DestSet) DestSet->DestOptions().LoadColumns(file, section);
+}
+
+bool TFileItemMapDestColumnOptions::Equals(const TDataConvertModel& other) const {
+    const auto* o = SameClass(*this, other);
+    if (!o) return false;
+    bool mapped = MapsColumns(SourceSet);
+    if (mapped != MapsColumns(o->SourceSet)) return false;
+    return !mapped || !DestSet || !o->DestSet ||
+           DestSet->DestOptions().ColumnsEqual(o->DestSet->DestOptions());
+}
+
 void TFileItemMapDestColumnOptions::ItemSelected(const std::string&) {
     TSourceOptions& source = SourceSet->SourceOptions();
     TDestOptions& dest = DestSet->DestOptions();
-    // With map columns on, the columns chosen for the first item are kept; a session loaded
-    // from a file has no destination columns (they are not saved), so they are taken from
-    // the kept selection rather than leaving the writer without columns.
+    // With map columns on, the columns chosen for the first item are kept; a session saved
+    // before they were stored has none, so they are taken from the kept selection rather
+    // than leaving the writer without columns.
     if (source.MapColumns && dest.ColumnCount() > 0) return;
     const std::vector<std::string>& names = source.MapColumns && !source.SelectedNames.empty()
                                                 ? source.SelectedNames
@@ -82,6 +108,11 @@ TNToNItemMapOptions::TNToNItemMapOptions(const TConvertTypeOptions& convertType,
 }
 
 TNToNItemMapOptions::~TNToNItemMapOptions() = default;
+
+void TNToNItemMapOptions::SaveToFile(TIniFile& file, const std::string& section) const {
+    SourceColumn->SaveToFile(file, section);
+    DestColumn->SaveToFile(file, section);
+}
 
 void TNToNItemMapOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     SourceColumn->LoadFromFile(file, section);

@@ -102,6 +102,11 @@ protected:
 
 class TFileItemMapDestColumnOptions : public TItemMapDestColumnOptions {
 public:
+    // With map columns on, the destination columns chosen for the first item (names, date
+    // formats, null markers) are kept for all items, so the session keeps them too.
+    void SaveToFile(TIniFile& file, const std::string& section) const override;
+    void LoadFromFile(const TIniFile& file, const std::string& section) override;
+    bool Equals(const TDataConvertModel& other) const override;
     // Without map columns the destination columns become the new table's columns.
     void ItemSelected(const std::string& sourceName) override;
     // The item's SourceName through the source set's destination-name rule.
@@ -116,6 +121,7 @@ public:
                         TConvertSessionObjectFactory& factory);
     ~TNToNItemMapOptions() override;
 
+    void SaveToFile(TIniFile& file, const std::string& section) const override;
     // The item list is read by the source column from the chosen tables.
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
     bool Equals(const TDataConvertModel& other) const override;

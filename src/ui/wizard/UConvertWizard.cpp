@@ -250,7 +250,10 @@ void T1To1Wizard::AddSourcePages() {
     SourcePageRef = AddPage(CreateWizardPage(ConvertType.SourceType, "Source"));
     SourcePageRef->BackButton().hide();
     SourcePageRef->OnNext = [this] {
-        if (ViewConfiguration->SourceSet().Validate()) ShowPage(DestPageRef, SourcePageRef);
+        TDataConvertController& source = ViewConfiguration->SourceSet();
+        if (!source.Validate()) return;
+        source.ApplyPendingInput();
+        ShowPage(DestPageRef, SourcePageRef);
     };
 }
 

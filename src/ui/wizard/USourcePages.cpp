@@ -292,6 +292,12 @@ void TSourceQueryController::OptionsToView() {
     Quietly([&] { view.Package.Editor->setText(ToQString(OptionsAs<TSourceQueryOptions>().Sql)); });
 }
 
+void TSourceQueryController::ApplyPendingInput() {
+    auto& view = static_cast<TSourceQueryView&>(*View());
+    if (ToStdString(view.Package.Editor->text()) != OptionsAs<TSourceQueryOptions>().Sql)
+        ViewChanged(view.Package.Editor);
+}
+
 TQuerySourceController::TQuerySourceController()
     : Query(AddSub(std::make_unique<TSourceQueryController>())) {}
 

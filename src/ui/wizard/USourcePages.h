@@ -155,6 +155,8 @@ public:
     void CreateView() override;
     void ViewToOptions() override;
     void OptionsToView() override;
+    // A query typed and left without "Show Data" is taken and described as "Show Data" does.
+    void ApplyPendingInput() override;
 };
 
 class TQuerySourceController : public TSourceController {

@@ -79,6 +79,10 @@ void TDataConvertController::Commit() {
     NotifyChange(nullptr);
 }
 
+void TDataConvertController::ApplyPendingInput() {
+    for (auto& sub : Subs) sub->ApplyPendingInput();
+}
+
 void TConvertSessionFormMapper::LoadAll() {
     for (TDataConvertController* controller : Controllers) controller->LoadSessionOptions();
 }

@@ -115,6 +115,9 @@ public:
     void SaveSessionOptions();
     bool Validate();
     void Commit();
+    // Takes what the user typed but no event has taken yet (a query not yet shown), so the
+    // pages after this one see it; sub-controllers first.
+    virtual void ApplyPendingInput();
 
     void SetChangeCallback(TChange callback) { OnChange = std::move(callback); }
     TDataConvertModel* OptionsModel() const { return Options; }

@@ -90,7 +90,7 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
          [](TConvertWizard& w, const std::string& dir) {
              Find<QsciScintilla>(*w.SourcePage(), "edtSql")
                  .setText("select id, name from shop.customers order by id");
-             Click(Find(*w.SourcePage(), "btnGetFields"));
+             // Typed and left without "Show Data", as users do.
              Click(w.SourcePage()->NextButton());
              TypeDataFile(w, dir + "customers.json");
              Click(w.DestPage()->NextButton());

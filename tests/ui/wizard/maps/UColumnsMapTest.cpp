@@ -3,6 +3,8 @@
 // sessions made with a column selection and a row range run by the program.
 #include <gtest/gtest.h>
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -312,5 +314,29 @@ TEST_F(UiColumnsMap, ANewSqlKindReplacesTheDateFormatsShown) {
         // The detected format follows the kind's notation.
         EXPECT_FALSE(postgresFormat.empty());
         EXPECT_FALSE(Cell(Fields(*wizard), 0, 3).empty());
+    });
+}
+
+// A typed query needs no "Show Data": leaving the page describes it. Coming back and leaving
+// it unchanged keeps the grid as the user edited it; a changed query gives its own columns.
+TEST_F(UiColumnsMap, ATypedQueryIsDescribedWhenItsPageIsLeft) {
+    auto wizard = Make("QueryToSelectFile", "Csv");
+    Walk(*wizard, [&] {
+        auto& sql = Find<QsciScintilla>(*wizard->SourcePage(), "edtSql");
+        sql.setText("select 1 as one, 'x' as two");
+        Click(wizard->SourcePage()->NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->DestPage());
+        QTableWidget& grid = Fields(*wizard);
+        EXPECT_EQ(Rows(grid), (std::vector<std::string>{"+one=one", "+two=two"}));
+        grid.item(1, 2)->setText("second");
+
+        Click(wizard->DestPage()->BackButton());
+        Click(wizard->SourcePage()->NextButton());
+        EXPECT_EQ(Rows(grid), (std::vector<std::string>{"+one=one", "+two=second"}));
+
+        Click(wizard->DestPage()->BackButton());
+        sql.setText("select 2 as three");
+        Click(wizard->SourcePage()->NextButton());
+        EXPECT_EQ(Rows(grid), (std::vector<std::string>{"+three=three"}));
     });
 }

@@ -79,7 +79,7 @@ TEST_F(UiColumnsMapRun, RenamedColumnsWithoutTheExcludedOneForRowsSixToFifteen) 
             PsqlRows(Database(), "select id, name from maps.people where id between 6 and 15"));
 }
 
-TEST_F(UiColumnsMapRun, MappedColumnsGoIntoTheFileOfEveryChosenTable) {
+TEST_F(UiColumnsMapRun, MappedAndRenamedColumnsGoIntoTheFileOfEveryChosenTable) {
     SetCurrentSchema("mapset");
     std::string dir = TestSupport::ScratchDir();
     std::string folder = dir + "out";
@@ -92,6 +92,7 @@ TEST_F(UiColumnsMapRun, MappedColumnsGoIntoTheFileOfEveryChosenTable) {
         Find<QCheckBox>(dest, "cbMapColumns").setChecked(true);
         auto& grid = Find<QTableWidget>(dest, "grdFields");
         ASSERT_EQ(grid.rowCount(), 3);
+        grid.item(1, 2)->setText("label");
         grid.item(2, 0)->setCheckState(Qt::Unchecked);
         Click(dest.NextButton());
         Click(wizard->ItemMapPage()->NextButton());
@@ -99,6 +100,6 @@ TEST_F(UiColumnsMapRun, MappedColumnsGoIntoTheFileOfEveryChosenTable) {
     });
     SaveSession(*wizard, dir + "mapset.ula");
     RunSession(Database(), dir + "mapset.ula", dir);
-    EXPECT_EQ(CsvRows(folder + "/m1.csv"), "id|name\n1|a\n2|b\n");
-    EXPECT_EQ(CsvRows(folder + "/m2.csv"), "id|name\n3|c\n");
+    EXPECT_EQ(CsvRows(folder + "/m1.csv"), "id|label\n1|a\n2|b\n");
+    EXPECT_EQ(CsvRows(folder + "/m2.csv"), "id|label\n3|c\n");
 }
