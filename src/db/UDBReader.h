@@ -25,6 +25,8 @@ public:
     // starts again at its first row instead of running the statement twice (the sample of
     // a query is read this way). Reset by every Open.
     size_t KeepFirstRows = 0;
+    // Why the last sample open of a query could not describe it; empty when it could.
+    std::string DescribeError;
 
     int64_t GetTotalRows() override { return RecordCount; }
     int32_t GetColumnCount() override { return static_cast<int32_t>(FieldNames.size()); }

@@ -197,6 +197,7 @@ void TUniDBReader::OpenFirst(int64_t rowCount) {
     StopCount();
     OpenedSql.clear();
     RecordCount = -1;
+    DescribeError.clear();
     if (SourceKind != "Query") {
         std::string sample = Helper->LimitRows(Sql, rowCount);
         TLog::Global().Debug("TUniDBReader.OpenFirst");
@@ -216,6 +217,7 @@ void TUniDBReader::OpenFirst(int64_t rowCount) {
         connection.InSavepoint("vellmar_describe", [this] { Query->Describe(); });
     } catch (const std::exception& error) {
         TLog::Global().Debug(std::string("The query cannot be described: ") + error.what());
+        DescribeError = error.what();
         Query->Close();
     }
     FillFieldNames();

@@ -59,6 +59,11 @@ std::string TQuerySourceOptions::ReaderSql() const {
     return sql;
 }
 
+std::string TQuerySourceOptions::DescribeFailure() {
+    const std::string& error = QueryReader().DescribeError;
+    return TUniScript::SplitStatements(ReaderSql()).size() == 1 ? error : std::string();
+}
+
 TDBReader& TQuerySourceOptions::QueryReader() {
     return static_cast<TDBReader&>(Reader());
 }

@@ -42,6 +42,10 @@ public:
     TBlobUnloadOptions& LobOptions() { return LobModel; }
     // The statement the reader runs.
     std::string ReaderSql() const;
+    // Why the sample could not describe a lone statement (which would then fail the run the
+    // same way); empty when it could, and for a script, whose last statement may need the
+    // ones before it.
+    std::string DescribeFailure();
 
 protected:
     // Runs the query, the one time it runs, and takes the sample from its first rows, which

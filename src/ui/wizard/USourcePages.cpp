@@ -289,12 +289,21 @@ void TSourceQueryController::ViewToOptions() {
 
 void TSourceQueryController::OptionsToView() {
     auto& view = static_cast<TSourceQueryView&>(*View());
-    Quietly([&] { view.Package.Editor->setText(ToQString(OptionsAs<TSourceQueryOptions>().Sql)); });
+    const std::string& sql = OptionsAs<TSourceQueryOptions>().Sql;
+    Quietly([&] { view.Package.Editor->setText(ToQString(sql)); });
+    // A loaded session has read its query's columns already.
+    Described = sql;
+}
+
+void TSourceQueryController::ViewChanged(QObject* sender) {
+    Described.reset();
+    TDataConvertController::ViewChanged(sender);
+    Described = OptionsAs<TSourceQueryOptions>().Sql;
 }
 
 void TSourceQueryController::ApplyPendingInput() {
     auto& view = static_cast<TSourceQueryView&>(*View());
-    if (ToStdString(view.Package.Editor->text()) != OptionsAs<TSourceQueryOptions>().Sql)
+    if (!Described || ToStdString(view.Package.Editor->text()) != *Described)
         ViewChanged(view.Package.Editor);
 }
 
@@ -308,8 +317,13 @@ void TQuerySourceController::SetOptions(TDataConvertModel* options) {
 
 void TQuerySourceController::InitUIForSubControllers() {
     Query.Init(Container());
-    // "Show Data": the query's columns are read again and the change goes on.
-    Query.SetChangeCallback([this](TDataConvertController*) { NotifyChange(this); });
+    // "Show Data": the query's columns are read again and the change goes on; a statement
+    // the server cannot describe is reported at once rather than by the run.
+    Query.SetChangeCallback([this](TDataConvertController*) {
+        NotifyChange(this);
+        std::string failure = OptionsAs<TQuerySourceOptions>().DescribeFailure();
+        if (!failure.empty()) throw EVellmarError(failure);
+    });
 }
 
 // Preview.

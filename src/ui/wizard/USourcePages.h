@@ -2,6 +2,7 @@
 // The source areas: one table with its preview, one query with its preview, and the tables
 // of a schema for the many-table sessions.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,8 +156,14 @@ public:
     void CreateView() override;
     void ViewToOptions() override;
     void OptionsToView() override;
-    // A query typed and left without "Show Data" is taken and described as "Show Data" does.
+    void ViewChanged(QObject* sender) override;
+    // A query typed and left without "Show Data" (or whose description failed) is taken and
+    // described as "Show Data" does.
     void ApplyPendingInput() override;
+
+private:
+    // The text whose columns the source holds; none while a description failed.
+    std::optional<std::string> Described;
 };
 
 class TQuerySourceController : public TSourceController {

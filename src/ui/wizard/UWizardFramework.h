@@ -106,7 +106,8 @@ public:
 
     // Keeps the container, creates the view and wires its changes, then the sub-controllers.
     void Init(TUIPackage* container);
-    void ViewChanged(QObject* sender);
+    // Takes the view's values, then tells the model and the owner.
+    virtual void ViewChanged(QObject* sender);
     // Tells the model it changed, then the owner of the callback (when there is one).
     void NotifyChange(TDataConvertController* sender);
     // Errors are logged with the class and raised as "Can not load session".

@@ -180,7 +180,9 @@ void TFieldMapView::SetText(int row, TColumn column, const std::string& text) {
 }
 
 bool TFieldMapView::CheckInput() {
-    if (!MapsColumns()) return true;
+    // No rows: the source tells its columns only when it runs (a script whose last statement
+    // needs the ones before it), and all of them are written.
+    if (!MapsColumns() || RowCount() == 0) return true;
     QTableWidget* grid = PackageRef.Fields;
     std::vector<int> included;
     for (int r = 0; r < RowCount(); ++r)

@@ -12,8 +12,8 @@ public:
     enum TColumn { Include, Source, Dest, DateFormat, NullIf, Numeric };
 
     explicit TFieldMapView(TFieldMapUIPackage& package);
-    // Nothing to check when the page maps no columns; else something must be included and
-    // no two included names may be equal.
+    // Nothing to check when the page maps no columns or has none to map; else something must
+    // be included and no two included names may be equal.
     bool CheckInput() override;
 
     // The "Date Format" choices before the grid takes them.

@@ -318,7 +318,8 @@ TEST_F(UiColumnsMap, ANewSqlKindReplacesTheDateFormatsShown) {
 }
 
 // A typed query needs no "Show Data": leaving the page describes it. Coming back and leaving
-// it unchanged keeps the grid as the user edited it; a changed query gives its own columns.
+// it unchanged keeps the grid as the user edited it; a changed query gives its own columns;
+// a statement that cannot be described never reaches the destination page.
 TEST_F(UiColumnsMap, ATypedQueryIsDescribedWhenItsPageIsLeft) {
     auto wizard = Make("QueryToSelectFile", "Csv");
     Walk(*wizard, [&] {
@@ -338,5 +339,16 @@ TEST_F(UiColumnsMap, ATypedQueryIsDescribedWhenItsPageIsLeft) {
         sql.setText("select 2 as three");
         Click(wizard->SourcePage()->NextButton());
         EXPECT_EQ(Rows(grid), (std::vector<std::string>{"+three=three"}));
+
+        // A query the server refuses keeps the user on the page, however often Next is clicked.
+        Click(wizard->DestPage()->BackButton());
+        sql.setText("select no_such_column");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            Dialogs().ClearAsked();
+            Click(wizard->SourcePage()->NextButton());
+            EXPECT_EQ(Shown(*wizard), wizard->SourcePage());
+            ASSERT_EQ(Dialogs().Asked().size(), 1u);
+            EXPECT_NE(Dialogs().Asked().front().text.find("no_such_column"), std::string::npos);
+        }
     });
 }

@@ -2,6 +2,8 @@
 // by the program without windows and read back with Python's csv reader.
 #include <gtest/gtest.h>
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,4 +104,28 @@ TEST_F(UiColumnsMapRun, MappedAndRenamedColumnsGoIntoTheFileOfEveryChosenTable) 
     RunSession(Database(), dir + "mapset.ula", dir);
     EXPECT_EQ(CsvRows(folder + "/m1.csv"), "id|label\n1|a\n2|b\n");
     EXPECT_EQ(CsvRows(folder + "/m2.csv"), "id|label\n3|c\n");
+}
+
+// A script whose last statement needs the first has its columns only when it runs: the
+// columns map stays empty, the page passes, and the run writes every column.
+TEST_F(UiColumnsMapRun, AScriptDescribedOnlyByRunningWritesAllItsColumns) {
+    std::string dir = TestSupport::ScratchDir();
+    std::string output = dir + "script.csv";
+    auto wizard = Make("QueryToSelectFile", "Csv");
+    Walk(*wizard, [&] {
+        Find<QsciScintilla>(*wizard->SourcePage(), "edtSql")
+            .setText("create temp table made_here as select 1 as a, 'x' as b; "
+                     "select * from made_here");
+        Click(wizard->SourcePage()->NextButton());
+        TWizardDlg& dest = *wizard->DestPage();
+        ASSERT_EQ(Shown(*wizard), &dest);
+        EXPECT_EQ(Find<QTableWidget>(dest, "grdFields").rowCount(), 0);
+        Type(Find(dest, "edtDataFile"), QString::fromStdString(output));
+        Find<QCheckBox>(dest, "chkHeader").setChecked(true);
+        Click(dest.NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+    });
+    SaveSession(*wizard, dir + "script.uld");
+    RunSession(Database(), dir + "script.uld", dir);
+    EXPECT_EQ(CsvRows(output), "a|b\n1|x\n");
 }
