@@ -223,6 +223,8 @@ void TUniConnection::Connect() {
         throw EDatabaseError(message);
     }
     conn_ = conn;
+    std::lock_guard<std::mutex> lock(cancelLock_);
+    cancel_ = PQgetCancel(conn_);
 }
 
 std::unique_ptr<TUniConnection> TUniConnection::OpenSibling() const {
@@ -239,8 +241,21 @@ std::unique_ptr<TUniConnection> TUniConnection::OpenSibling() const {
 }
 
 void TUniConnection::Disconnect() {
+    {
+        std::lock_guard<std::mutex> lock(cancelLock_);
+        if (cancel_) PQfreeCancel(cancel_);
+        cancel_ = nullptr;
+    }
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
+}
+
+void TUniConnection::RequestCancel() {
+    std::lock_guard<std::mutex> lock(cancelLock_);
+    if (!cancel_) return;
+    char error[256];
+    if (!PQcancel(cancel_, error, sizeof error))
+        TLog::Global().Debug(std::string("The cancel request failed: ") + error);
 }
 
 bool TUniConnection::Connected() const {
@@ -531,12 +546,7 @@ void TUniQuery::Close() {
     passedKept_ = false;
     bool cancelled = running_ && cancelOnClose_ && !DrainArrived();
     if (cancelled) {
-        // Spares reading the rest.
-        if (PGcancel* cancel = PQgetCancel(connection_.Handle())) {
-            char error[256];
-            PQcancel(cancel, error, sizeof error);
-            PQfreeCancel(cancel);
-        }
+        connection_.RequestCancel();  // spares reading the rest
     }
     Drain();
     if (cancelled && PQtransactionStatus(connection_.Handle()) == PQTRANS_INERROR) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/UObject.h"
 #include "platform/UStrUtil.h"
 
+struct pg_cancel;
 struct pg_conn;
 struct pg_result;
 class TReadTransaction;
@@ -100,6 +102,10 @@ public:
     // A second connection to the same database with the same settings, opened.
     std::unique_ptr<TUniConnection> OpenSibling() const;
     void Disconnect();
+    // Asks the server to stop the statement running on this connection. Safe from another
+    // thread while one works on the connection: the request travels on a connection of its
+    // own. Nothing happens when the connection is closed or no statement runs.
+    void RequestCancel();
     // False once the server has closed the connection and a statement noticed it.
     bool Connected() const;
     // The server's version text ("15.4 (Debian 15.4-1)"); empty when closed.
@@ -130,6 +136,8 @@ private:
     friend class TReadTransaction;
     pg_conn* conn_ = nullptr;
     TReadTransaction* readTransaction_ = nullptr;
+    std::mutex cancelLock_;  // guards cancel_ against a request from another thread
+    pg_cancel* cancel_ = nullptr;
 };
 
 class TUniQuery;

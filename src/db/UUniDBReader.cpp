@@ -84,11 +84,7 @@ public:
     void Cancel() {
         if (!Pending) return;
         pg_conn* conn = Connection->Handle();
-        if (PGcancel* cancel = PQgetCancel(conn)) {
-            char error[256];
-            PQcancel(cancel, error, sizeof error);
-            PQfreeCancel(cancel);
-        }
+        Connection->RequestCancel();
         while (pg_result* result = PQgetResult(conn)) PQclear(result);
         End();
     }
@@ -173,6 +169,7 @@ void TUniDBReader::Open() {
             if (!IsReadOnlyRefusal(error) || !run || !run->Restartable() ||
                 statements.size() != 1) {
                 LogScriptError(HeldSql, error);
+                StopCount();  // the rows will not come: neither may their count go on
                 throw;
             }
             StopCount();

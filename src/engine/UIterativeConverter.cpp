@@ -28,7 +28,6 @@ bool TIterativeConverter::Execute() {
 }
 
 void TIterativeConverter::StartConvert() {
-    Stopped = false;
     LoggedErrors = 0;
     CalcTotalRows();
     StatusObject->Start();

@@ -1,6 +1,7 @@
 #pragma once
 // The row loop of one item: Init, StartConvert, rows until the source ends or the loop is
 // stopped, EndConvert, and Finish in every case.
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -17,12 +18,15 @@ public:
 
     // Runs one item; failures of Init, StartConvert and the loop's own calls propagate.
     bool Execute();
+    // Safe from another thread: the loop ends before its next row, and so does the loop of
+    // every later item until ClearStop.
     void Stop() { Stopped = true; }
+    void ClearStop() { Stopped = false; }
     bool IsStopped() const { return Stopped; }
     TConvertStatus& Status() { return *StatusObject; }
 
-    // Called after every row so a window can handle its pending messages (the stop button);
-    // the command-line run leaves it empty.
+    // Called after every row on the thread that runs the loop (a place to stop it at a
+    // given row); runs leave it empty.
     void SetProcessMessages(std::function<void()> hook) { ProcessMessages = std::move(hook); }
 
     int64_t GetLoopCount() const { return LoopCount; }
@@ -50,7 +54,7 @@ protected:
     // Describes a failure that is not a row's own: LastError, OnError, error log.
     void RecordException(const std::string& text);
 
-    bool Stopped = false;
+    std::atomic<bool> Stopped = false;
     int64_t ErrorsToAllow = 0;
     std::unique_ptr<TConvertStatus> StatusObject;
     int32_t LoggedErrors = 0;

@@ -202,7 +202,6 @@ void TConvertSessionExecutor::DoConvert() {
     }
     // What the kept items did stays; a failed item's part was undone with it.
     if (run) run->Finish(true);
-    StoppedValue = false;
     Report("Total Convert Records: " + std::to_string(TotalRecordsValue));
     Report("End Convert");
     if (ItemCountValue > 1) {
@@ -258,6 +257,11 @@ void TConvertSessionExecutor::RecordItem(const std::string& status) {
     }
     result.Status = status;
     Results.push_back(std::move(result));
+}
+
+void TConvertSessionExecutor::ClearStop() {
+    StoppedValue = false;
+    ConverterObject->ClearStop();
 }
 
 void TConvertSessionExecutor::Stop() {

@@ -2,6 +2,7 @@
 // Runs a whole export session: the items one after another through the converter, each
 // classified "Success", "Partly" or "Failed", with everything reported through the outputer
 // (and the optional batch outputer), then the summary lines.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,9 +58,13 @@ public:
     void SetSession(TConvertSession* session) override;
     // True unless an error outside the per-item guards ended the run.
     bool Execute() override;
-    // Safe from inside the converter's per-row hook: it only sets flags and outputs
-    // "Stopped"; the current item ends before its next row and no further item begins.
+    // Safe from inside the converter's per-row hook and from another thread: it only sets
+    // flags and outputs "Stopped"; the current item ends before its next row and no further
+    // item begins. (The outputer must then take lines from both threads.)
     void Stop() override;
+    // Before a run that may be stopped: forgets an earlier Stop. A run never clears it
+    // itself, so a Stop that comes while the run begins is not lost.
+    void ClearStop();
     bool AllSucceeded() const override { return Failed.empty(); }
 
     bool Stopped() const { return StoppedValue; }
@@ -82,7 +87,7 @@ private:
     void RecordItem(const std::string& status);
 
     std::string DumpSubfolder;
-    bool StoppedValue = false;
+    std::atomic<bool> StoppedValue = false;
     int32_t ItemCountValue = 0;
     int64_t TotalRecordsValue = 0;
     std::unique_ptr<TGridDataConverter> ConverterObject;

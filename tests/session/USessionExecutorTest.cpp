@@ -159,7 +159,15 @@ TEST_F(SessionExecutorTest, StopInsideTheRowHookEndsTheItemPartlyAndNoFurtherIte
                                         "Failed (partly) tables:", "memory t2"}));
     EXPECT_NE(std::find(Outputer.Lines.begin(), Outputer.Lines.end(), "Stopped"),
               Outputer.Lines.end());
-    EXPECT_FALSE(Executor.Stopped()) << "a stopped run can be started again";
+    // The stop holds until it is cleared, so one that came while the run began is not lost;
+    // cleared, the session runs whole again.
+    EXPECT_TRUE(Executor.Stopped());
+    Executor.ClearStop();
+    Executor.Converter().SetProcessMessages(nullptr);
+    Outputer.Lines.clear();
+    Run(*session);
+    EXPECT_FALSE(LinesFrom("Total Convert Records: 9").empty());
+    EXPECT_FALSE(LinesFrom("Succeeded 3 tables").empty());
 }
 
 TEST_F(SessionExecutorTest, FailingRowMakesThePartlyItemAndTheEndLineCountsIt) {

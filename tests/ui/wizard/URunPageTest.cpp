@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,10 +159,10 @@ TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
     QTimer poll;
     poll.setInterval(5);
     bool stopped = false, closeEnabled = false, stillRunning = false;
+    auto& bar = Find<QProgressBar>(*wizard->ConvertPage(), "pbConvert");
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (stopped || !execute.Running() ||
-            execute.Executor().Converter().Status().Converted < 20000)
-            return;
+        // The page's own bar: the rows run on another thread and report through it.
+        if (stopped || !execute.Running() || bar.value() < 20000) return;
         stopped = true;
         // The close box and Escape are refused while the rows run.
         wizard->ConvertPage()->close();
@@ -199,6 +200,49 @@ TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Total Convert Records: " + n), lines.end())
         << Joined(lines);
     EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+}
+
+// A statement the server is slow to answer: the page stays live meanwhile, and Stop cancels
+// the statement instead of waiting for it.
+TEST_F(UiConvertPage, StopCancelsAStatementTheRunStillWaitsFor) {
+    std::string output = TestSupport::ScratchDir() + "slow.csv";
+    auto wizard = Make("QueryToSelectFile", "Csv");
+    TConvertSessionExecuteController& execute = wizard->Configuration().Execute();
+    QTimer poll;
+    poll.setInterval(20);
+    QElapsedTimer waited;
+    int ticksWhileRunning = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!execute.Running()) return;
+        if (++ticksWhileRunning == 1) waited.start();
+        if (ticksWhileRunning == 15) Click(Button(*wizard, "btnStop"));
+    });
+    QElapsedTimer run;
+    std::vector<std::string> lines;
+    Walk(*wizard, [&] {
+        Find<QsciScintilla>(*wizard->SourcePage(), "edtSql")
+            .setText("select pg_sleep(600) as slept, 1 as one");
+        Click(wizard->SourcePage()->NextButton());
+        TypeDataFile(*wizard, output);
+        Click(wizard->DestPage()->NextButton());
+        poll.start();
+        run.start();
+        Click(wizard->SummaryPage()->NextButton());
+        lines = Lines(*wizard);
+    });
+    // The window kept handling its events while the server slept.
+    EXPECT_GE(ticksWhileRunning, 15);
+    EXPECT_LT(run.elapsed(), 60000) << "the run waited for the statement";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Stopped"), 2) << Joined(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "End Convert"), lines.end()) << Joined(lines);
+    EXPECT_EQ(execute.Executor().FailedItems().size(), 1u);
+    // Nothing of the run sleeps on in the server.
+    TestSupport::TRunResult sleeping = TestSupport::RunProgram(
+        "psql", {"-X", "-A", "-t", "-d", Database(), "-c",
+                 "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND query LIKE "
+                 "'%pg_sleep(600)%' AND pid <> pg_backend_pid()"});
+    ASSERT_EQ(sleeping.exitCode, 0) << sleeping.err;
+    EXPECT_EQ(sleeping.out, "0\n");
 }
 
 TEST_F(UiConvertPage, ALostConnectionIsReopenedAndOneThatCannotBeShowsItsMessageAndNoLine) {

@@ -5,20 +5,24 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <exception>
 
 #include "app/UDBConvertApp.h"
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
+#include "db/UUniConnection.h"
 #include "platform/UFileUtil.h"
 #include "platform/UUserFolders.h"
 #include "session/UConvertOptions.h"
@@ -29,9 +33,11 @@
 
 namespace {
 
-// Window events are handled from the row loop at most this often, so a long run keeps the
-// page painted and "Stop" clickable without slowing the rows down.
-constexpr int kPumpMilliseconds = 50;
+// The page shows the run's progress and lines this often.
+constexpr int kDisplayMilliseconds = 50;
+// A run that has not reached its next row this long after "Stop" waits for the server: the
+// statement is cancelled.
+constexpr int kCancelAfterMilliseconds = 250;
 
 const char* const kTitleProperty = "vellmarTitle";
 
@@ -86,13 +92,89 @@ void TWidgetMessageList::Add(const std::string& line) {
     List->scrollToBottom();
 }
 
+template <class Change>
+void TQueuedProgressView::Update(Change change) {
+    std::lock_guard<std::mutex> lock(Lock);
+    change(State);
+    Changed = true;
+}
+
+int64_t TQueuedProgressView::BarMax() const {
+    std::lock_guard<std::mutex> lock(Lock);
+    return State.Max;
+}
+
+void TQueuedProgressView::SetBarMax(int64_t max) {
+    Update([max](TState& state) { state.Max = max; });
+}
+
+void TQueuedProgressView::SetBarPosition(int64_t position) {
+    Update([position](TState& state) { state.Position = position; });
+}
+
+std::string TQueuedProgressView::StatusText() const {
+    std::lock_guard<std::mutex> lock(Lock);
+    return State.Status;
+}
+
+void TQueuedProgressView::SetStatusText(const std::string& text) {
+    Update([&text](TState& state) { state.Status = text; });
+}
+
+void TQueuedProgressView::SetPercentText(const std::string& text) {
+    Update([&text](TState& state) { state.Percent = text; });
+}
+
+void TQueuedProgressView::SetErrorText(const std::string& text) {
+    Update([&text](TState& state) { state.Error = text; });
+}
+
+void TQueuedProgressView::Flush() {
+    TState state;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (!Changed) return;
+        state = State;
+        Changed = false;
+    }
+    Shown.SetBarMax(state.Max);
+    Shown.SetBarPosition(state.Position);
+    Shown.SetStatusText(state.Status);
+    Shown.SetPercentText(state.Percent);
+    Shown.SetErrorText(state.Error);
+}
+
+void TQueuedMessageList::Clear() {
+    std::lock_guard<std::mutex> lock(Lock);
+    Pending.clear();
+    Cleared = true;
+}
+
+void TQueuedMessageList::Add(const std::string& line) {
+    std::lock_guard<std::mutex> lock(Lock);
+    Pending.push_back(line);
+}
+
+void TQueuedMessageList::Flush() {
+    std::vector<std::string> lines;
+    bool cleared;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        lines.swap(Pending);
+        cleared = Cleared;
+        Cleared = false;
+    }
+    if (cleared) Shown.Clear();
+    for (const std::string& line : lines) Shown.Add(line);
+}
+
 TConvertSessionExecuteController::TConvertSessionExecuteController() {
     ExecutorObject.Outputer = &Outputer;
     ExecutorObject.SetSessionDumpSubfolder("Vellmar");
-    ExecutorObject.Converter().SetProcessMessages([this] {
-        if (SincePump.isValid() && SincePump.elapsed() < kPumpMilliseconds) return;
-        SincePump.restart();
-        QApplication::processEvents();
+    CancelTimer.setSingleShot(true);
+    CancelTimer.setInterval(kCancelAfterMilliseconds);
+    ConnectGuarded(&CancelTimer, &QTimer::timeout, &CancelTimer, [this](auto...) {
+        if (RunningNow) AppRefs::SourceDBObjectFactory->GetConnection().RequestCancel();
     });
 }
 
@@ -110,8 +192,15 @@ void TConvertSessionExecuteController::CreateView() {
     TOutputUIPackage& out = package->Outputs;
     Progress =
         std::make_unique<TWidgetProgressView>(out.Progress, out.Message, out.Percent, out.Notify);
+    QueuedProgress = std::make_unique<TQueuedProgressView>(*Progress);
     Lines = std::make_unique<TWidgetMessageList>(out.Output);
-    Outputer.Setup(Lines.get(), Progress.get());
+    QueuedLines = std::make_unique<TQueuedMessageList>(*Lines);
+    Outputer.Setup(QueuedLines.get(), QueuedProgress.get());
+}
+
+void TConvertSessionExecuteController::FlushDisplays() {
+    QueuedProgress->Flush();
+    QueuedLines->Flush();
 }
 
 bool TConvertSessionExecuteController::Run() {
@@ -119,22 +208,43 @@ bool TConvertSessionExecuteController::Run() {
     Outputer.LogFile = Session->Misc().LogFileValue;
     Outputer.Clear();
     Outputer.Output("Converting...");
+    ExecutorObject.ClearStop();
     RunningNow = true;
-    SincePump.invalidate();
     bool result = false;
-    try {
-        result = ExecutorObject.Execute();
-    } catch (...) {
-        RunningNow = false;
-        throw;
+    std::exception_ptr failure;
+    {
+        // Until the run ends, its thread owns the session, the executor and the connection:
+        // the page lets only "Stop" act, and the wizard refuses to close.
+        QEventLoop loop;
+        QTimer display;
+        display.setInterval(kDisplayMilliseconds);
+        ConnectGuarded(&display, &QTimer::timeout, &display, [this](auto...) { FlushDisplays(); });
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            try {
+                result = ExecutorObject.Execute();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }));
+        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        display.start();
+        worker->start();
+        loop.exec();
+        worker->wait();
     }
+    CancelTimer.stop();
     RunningNow = false;
+    FlushDisplays();
+    if (failure) std::rethrow_exception(failure);
     return result;
 }
 
 void TConvertSessionExecuteController::Stop() {
     ExecutorObject.Stop();
+    // The executor's "Stopped" shows before the page's own.
+    FlushDisplays();
     SetApplicationTitle("VellmarConvert Stop");
+    if (RunningNow) CancelTimer.start();
 }
 
 TNItemConvertSessionExecuteController::TNItemConvertSessionExecuteController() {
@@ -147,8 +257,14 @@ void TNItemConvertSessionExecuteController::SetupBatch(TConvertExecuteUIPackage&
     auto& items = dynamic_cast<TNItemConvertExecuteUIPackage&>(package);
     BatchProgress = std::make_unique<TWidgetProgressView>(items.BatchProgress, items.BatchMessage,
                                                           items.BatchPercent, items.BatchNotify);
-    Batch.Setup(BatchProgress.get(),
+    QueuedBatchProgress = std::make_unique<TQueuedProgressView>(*BatchProgress);
+    Batch.Setup(QueuedBatchProgress.get(),
                 TConvertSessionObjectFactory::ItemWord(Session->ConvertType().SourceType));
+}
+
+void TNItemConvertSessionExecuteController::FlushDisplays() {
+    TConvertSessionExecuteController::FlushDisplays();
+    QueuedBatchProgress->Flush();
 }
 
 TConvertMiscUIPackage& TConvertMiscController::Package() const {

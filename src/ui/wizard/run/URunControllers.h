@@ -2,9 +2,11 @@
 // The convert page's controllers: the execute controllers that run the session with the
 // page's progress display and output list, and the summary page's errors-to-allow and
 // log file settings.
-#include <QElapsedTimer>
+#include <QTimer>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "session/UOutputer.h"
 #include "session/USessionExecutor.h"
@@ -47,7 +49,55 @@ private:
     QListWidget* List;
 };
 
-// Runs the session on the convert page.
+// A progress display written by the run's thread and shown by the window's: the latest state
+// is kept, and the widgets take it on Flush (called from the window's thread only).
+class TQueuedProgressView : public TProgressView {
+public:
+    explicit TQueuedProgressView(TProgressView& shown) : Shown(shown) {}
+    int64_t BarMax() const override;
+    void SetBarMax(int64_t max) override;
+    void SetBarPosition(int64_t position) override;
+    std::string StatusText() const override;
+    void SetStatusText(const std::string& text) override;
+    void SetPercentText(const std::string& text) override;
+    void SetErrorText(const std::string& text) override;
+    void Flush();
+
+private:
+    struct TState {
+        int64_t Max = 0;
+        int64_t Position = 0;
+        std::string Status;
+        std::string Percent;
+        std::string Error;
+    };
+    template <class Change>
+    void Update(Change change);
+
+    TProgressView& Shown;
+    mutable std::mutex Lock;
+    TState State;
+    bool Changed = false;
+};
+
+// Output lines added by either thread, shown in order by the window's thread on Flush.
+class TQueuedMessageList : public TMessageList {
+public:
+    explicit TQueuedMessageList(TMessageList& shown) : Shown(shown) {}
+    void Clear() override;
+    void Add(const std::string& line) override;
+    void Flush();
+
+private:
+    TMessageList& Shown;
+    std::mutex Lock;
+    bool Cleared = false;
+    std::vector<std::string> Pending;
+};
+
+// Runs the session on the convert page. The rows run on a thread of their own, so the window
+// stays painted and "Stop" acts even while the server is slow to answer; the page shows the
+// progress and the output lines about 20 times a second.
 class TConvertSessionExecuteController : public TDataConvertController {
 public:
     TConvertSessionExecuteController();
@@ -55,9 +105,12 @@ public:
 
     void SetSession(TConvertSession* session);
     void CreateView() override;
-    // Checks the connection, then runs the session; false when the check or the run failed.
+    // Checks the connection, then runs the session on its own thread and handles the
+    // window's events until it ends; false when the check or the run failed. An error
+    // that ended the run is raised here, on the window's thread.
     virtual bool Run();
-    // The executor stops before its next row; the title tells the user a run was stopped.
+    // The executor stops before its next row, and a statement the run still waits for
+    // shortly after is cancelled on the server; the title tells the user a run was stopped.
     void Stop();
     // Between the start and the end of Run.
     bool Running() const { return RunningNow; }
@@ -66,6 +119,8 @@ public:
 protected:
     // The batch display of table-set pages is set up before the item's own.
     virtual void SetupBatch(TConvertExecuteUIPackage&) {}
+    // Hands what the run wrote to the widgets.
+    virtual void FlushDisplays();
 
     TConvertSession* Session = nullptr;
 
@@ -73,8 +128,10 @@ private:
     TProgressConvertOutputer Outputer;
     TConvertSessionExecutor ExecutorObject;
     std::unique_ptr<TWidgetProgressView> Progress;
+    std::unique_ptr<TQueuedProgressView> QueuedProgress;
     std::unique_ptr<TWidgetMessageList> Lines;
-    QElapsedTimer SincePump;
+    std::unique_ptr<TQueuedMessageList> QueuedLines;
+    QTimer CancelTimer;
     bool RunningNow = false;
 };
 
@@ -86,10 +143,12 @@ public:
 
 protected:
     void SetupBatch(TConvertExecuteUIPackage& package) override;
+    void FlushDisplays() override;
 
 private:
     TProgressBatchOutputer Batch;
     std::unique_ptr<TWidgetProgressView> BatchProgress;
+    std::unique_ptr<TQueuedProgressView> QueuedBatchProgress;
 };
 
 // "Errors to allow" and the log file of the summary page.
