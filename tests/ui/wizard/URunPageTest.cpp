@@ -1,7 +1,8 @@
-// The convert page on the real widgets against the throwaway server: table, query and
-// similar-tables sessions run on the page, saved through the save dialog and run again by the
-// program without windows; Stop during a long run; lost connections; the log file box; and
-// the question before a changed wizard closes.
+// The convert page on the real widgets against the throwaway server: table, query,
+// similar-tables and tables-to-files sessions run on the page, viewed, saved through the save
+// dialog and run again by the program without windows; Stop during a long run and while the
+// server is slow; lost connections; the log file box; and the question before a changed
+// wizard closes.
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
@@ -64,6 +65,29 @@ protected:
     }
 };
 
+// Every cell of every sheet as openpyxl reads them, sheet by sheet.
+std::string WorkbookCells(const std::string& path) {
+    TestSupport::TRunResult read = TestSupport::RunProgram(
+        "/usr/bin/python3", {"-c",
+                             "import openpyxl, sys\n"
+                             "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                             "for ws in wb.worksheets:\n"
+                             "    print(ws.title)\n"
+                             "    for row in ws.iter_rows(values_only=True):\n"
+                             "        print(repr(row))\n",
+                             path});
+    if (read.exitCode != 0) throw std::runtime_error(read.err);
+    return read.out;
+}
+
+// The names and bytes of the files of a folder, in name order.
+std::string FolderFiles(const std::string& path) {
+    std::string text;
+    for (const QString& name : QDir(QString::fromStdString(path)).entryList(QDir::Files, QDir::Name))
+        text += name.toStdString() + ":\n" + TestSupport::ReadFile(path + "/" + name.toStdString());
+    return text;
+}
+
 using UiConvertPage = TRunPageTest;
 using UiSessionSave = TRunPageTest;
 
@@ -77,7 +101,10 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
         const char* destType;
         const char* schema;
         std::function<void(TConvertWizard&, const std::string& dir)> toSummary;
-        std::string output;  // below the scratch folder
+        std::string output;  // below the scratch folder: a file or a folder of files
+        std::string viewed;  // what "View" ("View Last") opens, below the scratch folder
+        // What the comparison reads of the output: its bytes unless told otherwise.
+        std::function<std::string(const std::string& path)> contents = TestSupport::ReadFile;
     } cases[] = {
         {"TableToSelectFile", "Csv", "shop",
          [](TConvertWizard& w, const std::string& dir) {
@@ -86,7 +113,7 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
              TypeDataFile(w, dir + "customers.csv");
              Click(w.DestPage()->NextButton());
          },
-         "customers.csv"},
+         "customers.csv", "customers.csv"},
         {"QueryToSelectFile", "Json", "shop",
          [](TConvertWizard& w, const std::string& dir) {
              Find<QsciScintilla>(*w.SourcePage(), "edtSql")
@@ -96,14 +123,31 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
              TypeDataFile(w, dir + "customers.json");
              Click(w.DestPage()->NextButton());
          },
-         "customers.json"},
+         "customers.json", "customers.json"},
         {"TableSetToSelectFile", "Tsv", "sales",
          [](TConvertWizard& w, const std::string& dir) {
              Click(w.SourcePage()->NextButton());
              TypeDataFile(w, dir + "sales.tsv");
              Click(w.DestPage()->NextButton());
          },
-         "sales.tsv"},
+         "sales.tsv", "sales.tsv"},
+        {"TableSetToSelectFile", "Excel", "sales",
+         [](TConvertWizard& w, const std::string& dir) {
+             Click(w.SourcePage()->NextButton());
+             TypeDataFile(w, dir + "sales.xlsx");
+             Click(w.DestPage()->NextButton());
+         },
+         "sales.xlsx", "sales.xlsx", WorkbookCells},
+        {"TableSetToSelectFileSet", "SqlSet", "sales",
+         [](TConvertWizard& w, const std::string& dir) {
+             Click(w.SourcePage()->NextButton());
+             Type(Find(*w.DestPage(), "edtDataFolder"), QString::fromStdString(dir + "scripts"));
+             Choose(Find(*w.DestPage(), "cbbDBType"), "PostgreSQL");
+             Click(w.DestPage()->NextButton());
+             Click(w.ItemMapPage()->NextButton());
+         },
+         // The tables run in the order of the tables page: t is the last.
+         "scripts", "scripts/t.sql", FolderFiles},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.convertType);
@@ -134,9 +178,20 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
             });
             Click(Button(*wizard, "btnSaveConfig"));
             sessionFile = wizard->Session().FileName();
+
+            Dialogs().ClearAsked();
+            Click(Button(*wizard, "btnView"));
+            std::vector<std::string> opened = Dialogs().Texts("OpenDocument");
+            auto* viewer = VisibleWindow("FileViewForm");
+            if (viewer) {
+                opened.push_back(viewer->windowTitle().toStdString());
+                viewer->close();
+            }
+            EXPECT_EQ(opened, (std::vector<std::string>{dir + c.viewed}));
         });
         ASSERT_EQ(sessionFile, dir + "saved." + wizard->Session().DefaultExt());
-        std::string made = dir + c.output, aside = made + ".wizard";
+        // The name keeps its ending: readers go by it.
+        std::string made = dir + c.output, aside = dir + "wizard-" + c.output;
         ASSERT_EQ(std::rename(made.c_str(), aside.c_str()), 0) << made;
 
         std::vector<std::string> args = PgTest::LogonParams(Database());
@@ -144,8 +199,8 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
         args.push_back("logfile=" + dir + "run.log");
         TestSupport::TRunResult run = TestSupport::RunVellmar(args);
         ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::ReadFile(dir + "run.log");
-        EXPECT_FALSE(TestSupport::ReadFile(aside).empty());
-        EXPECT_EQ(TestSupport::ReadFile(made), TestSupport::ReadFile(aside));
+        EXPECT_FALSE(c.contents(aside).empty());
+        EXPECT_EQ(c.contents(made), c.contents(aside));
     }
     EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
 }
