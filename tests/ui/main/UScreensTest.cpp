@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -258,11 +259,11 @@ TEST_F(Screens, ConvertPages) {
         Click(wizard.DestPage()->NextButton());
         Keep(*wizard.SummaryPage(), "40-wizard-summary-settings.png");
         TConvertDlg& page = *wizard.ConvertPage();
-        TConvertSessionExecuteController& execute = wizard.Configuration().Execute();
+        auto& bar = Find<QProgressBar>(page, "pbConvert");
         QTimer poll;
         bool shot = false;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (shot || execute.Executor().Converter().Status().Converted < 100000) return;
+            if (shot || bar.value() < 100000) return;
             shot = true;
             Keep(page, "41-convert-page-running.png");
             Click(Find(page, "btnStop"));
