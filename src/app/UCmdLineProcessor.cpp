@@ -4,6 +4,7 @@
 
 #include "UVersion.h"
 #include "app/UApp.h"
+#include "app/UTerminalProgress.h"
 #include "platform/UExceptions.h"
 #include "platform/UInterrupt.h"
 #include "platform/UStrUtil.h"
@@ -24,6 +25,7 @@ class TCmdLineProcessor::TStandardErrorAppender : public TLogAppender {
 public:
     TStandardErrorAppender() { SetErrorLevel(); }
     void Append(const std::string& line) override {
+        StandardErrorLine().Erase();
         std::fprintf(stderr, "vellmar: %s\n", line.c_str());
         std::fflush(stderr);
     }

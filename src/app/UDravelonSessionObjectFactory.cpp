@@ -1,6 +1,7 @@
 #include "app/UDravelonSessionObjectFactory.h"
 
 #include "app/UApp.h"
+#include "app/UTerminalProgress.h"
 #include "platform/UExceptions.h"
 #include "platform/URttiUtil.h"
 #include "session/UExcelFolderContainOptions.h"
@@ -87,7 +88,12 @@ std::unique_ptr<TSessionExecutor> TDravelonSessionObjectFactory::CreateExecutor(
 
 std::unique_ptr<TOutputer> TDravelonSessionObjectFactory::CreateOutputer(
     const std::string& logFile) {
-    auto outputer = std::make_unique<TLogConvertOutputer>();
+    // A run that writes no log file and whose standard error is a terminal shows its progress
+    // there.
+    std::unique_ptr<TLogConvertOutputer> outputer =
+        logFile.empty() && !TApp::IsWindowRun() && StandardErrorIsTerminal()
+            ? std::make_unique<TTerminalProgressOutputer>()
+            : std::make_unique<TLogConvertOutputer>();
     outputer->LogFile = logFile;
     return outputer;
 }
