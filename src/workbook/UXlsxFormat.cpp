@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <future>
 #include <unordered_map>
 
 #include "platform/UCodePage.h"
@@ -162,27 +163,51 @@ private:
     uint64_t size_ = 0;
 };
 
+// Rows are gathered into blocks, and each full block is compressed on another core while
+// the next one is built. One block at a time is compressed, in order, so the part's bytes are
+// those of compressing row after row.
 class TXlsxSheetStream : public TSheetStream {
 public:
-    TXlsxSheetStream() { deflater_.Feed(kSheetHead, Z_NO_FLUSH, ToTemp()); }
+    TXlsxSheetStream() : pending_(kSheetHead) {}
+    ~TXlsxSheetStream() override {
+        if (compressing_.valid()) compressing_.wait();
+    }
     void WriteRow(int row, const TRowCells& cells) override {
-        scratch_.clear();
-        AppendRow(scratch_, row, cells);
-        deflater_.Feed(scratch_, Z_NO_FLUSH, ToTemp());
+        AppendRow(pending_, row, cells);
+        if (pending_.size() >= kBlockBytes) HandOver(Z_NO_FLUSH);
     }
     // Brings everything written so far into the temporary part, byte-aligned, so that
     // another deflate stream can follow it.
-    void Flush() { deflater_.Feed({}, Z_SYNC_FLUSH, ToTemp()); }
+    void Flush() {
+        HandOver(Z_SYNC_FLUSH);
+        WaitForBlock();
+    }
+    // After Flush.
     TTempFile& Temp() { return temp_; }
     const TDeflater& Deflater() const { return deflater_; }
 
 private:
-    TByteSink ToTemp() {
-        return [this](const char* d, size_t n) { temp_.Write(d, n); };
+    // Small enough that the idle streams of a workbook's full sheets hold little.
+    static constexpr size_t kBlockBytes = 1 << 18;
+
+    void HandOver(int flush) {
+        WaitForBlock();
+        block_.swap(pending_);
+        pending_.clear();
+        compressing_ = std::async(std::launch::async, [this, flush] {
+            deflater_.Feed(block_, flush, [this](const char* d, size_t n) { temp_.Write(d, n); });
+        });
     }
+    // Raises what went wrong with the block before (a full disk).
+    void WaitForBlock() {
+        if (compressing_.valid()) compressing_.get();
+    }
+
     TTempFile temp_;
     TDeflater deflater_;
-    std::string scratch_;
+    std::string pending_;  // rows being gathered
+    std::string block_;    // rows being compressed
+    std::future<void> compressing_;
 };
 }  // namespace
 
