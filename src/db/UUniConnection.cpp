@@ -133,6 +133,43 @@ bool IsPlainReadStatement(const std::string& sql) {
     return !first;
 }
 
+std::string WithoutFinalOrderBy(const std::string& sql) {
+    static const char* const kOrderDependent[] = {"limit", "offset", "fetch", "for"};
+    int depth = 0;
+    size_t orderAt = std::string::npos;   // where the final ORDER BY starts
+    size_t lastOrder = std::string::npos;  // the word before was a top-level ORDER, here
+    size_t i = 0;
+    while (i < sql.size()) {
+        size_t skipped = SkipQuotedOrComment(sql, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        char c = sql[i];
+        if (c == '(' || c == ')') {
+            depth += c == '(' ? 1 : -1;
+            lastOrder = std::string::npos;
+            ++i;
+            continue;
+        }
+        if (!IsIdentifierChar(c) || std::isdigit(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        while (i < sql.size() && IsIdentifierChar(sql[i])) ++i;
+        if (depth != 0) continue;
+        std::string word = StrUtil::ToLower(sql.substr(start, i - start));
+        auto is = [&word](const char* candidate) { return word == candidate; };
+        if (lastOrder != std::string::npos && word == "by") orderAt = lastOrder;
+        lastOrder = word == "order" ? start : std::string::npos;
+        if (orderAt != std::string::npos &&
+            std::any_of(std::begin(kOrderDependent), std::end(kOrderDependent), is))
+            return sql;
+    }
+    return orderAt == std::string::npos ? sql : sql.substr(0, orderAt);
+}
+
 std::string EDatabaseError::Details() const {
     std::string text;
     if (!detail_.empty()) text = "DETAIL: " + detail_;

@@ -54,6 +54,10 @@ private:
 // comments do not count. A function that writes is not seen; a read-only transaction
 // refuses it.
 bool IsPlainReadStatement(const std::string& sql);
+// The statement without its final ORDER BY at the top level when nothing after it (LIMIT,
+// OFFSET, FETCH, FOR ...) depends on the order: the same rows, so the same count, without
+// the sort. Otherwise the statement unchanged.
+std::string WithoutFinalOrderBy(const std::string& sql);
 
 // The statement with the text of every PASSWORD '...' literal replaced by "***".
 std::string MaskSqlPasswords(const std::string& sql);

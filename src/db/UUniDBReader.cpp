@@ -14,9 +14,10 @@
 #include "platform/ULog.h"
 
 namespace {
-// A line break before the closing parenthesis: a statement may end in a "--" comment.
+// A line break before the closing parenthesis: a statement may end in a "--" comment. A
+// final ORDER BY is left out: the server need not sort what it only counts.
 std::string CountStatement(const std::string& statement) {
-    return "select count(1) from (" + statement + "\n) a";
+    return "select count(1) from (" + WithoutFinalOrderBy(statement) + "\n) a";
 }
 
 void LogCountError(const std::string& statement, const std::string& message) {

@@ -21,6 +21,32 @@ TEST(UniConnection, PasswordLiteralsAreMaskedInLoggedStatements) {
     for (const auto& c : cases) EXPECT_EQ(MaskSqlPasswords(c.sql), c.masked) << c.sql;
 }
 
+// The count of a query leaves out the sort, and only where the rows stay the same.
+TEST(UniConnection, AFinalOrderByIsLeftOutOnlyWhenNothingAfterItNeedsTheOrder) {
+    struct TCase {
+        const char* sql;
+        const char* counted;
+    } cases[] = {
+        {"select * from t order by a desc, b", "select * from t "},
+        {"SELECT * FROM t\nORDER  BY a -- last", "SELECT * FROM t\n"},
+        {"select * from t", "select * from t"},
+        {"select * from t order by a limit 5", "select * from t order by a limit 5"},
+        {"select * from t order by a offset 2", "select * from t order by a offset 2"},
+        {"select * from t order by a fetch first 3 rows only",
+         "select * from t order by a fetch first 3 rows only"},
+        {"select * from t order by a for update", "select * from t order by a for update"},
+        // Inner orders, quoted and commented words stay.
+        {"select row_number() over (order by a) from (select * from u order by b) s",
+         "select row_number() over (order by a) from (select * from u order by b) s"},
+        {"select 'order by x' as \"order by\" from t /* order by */",
+         "select 'order by x' as \"order by\" from t /* order by */"},
+        {"with w as (select * from t order by a) select * from w order by b limit 1",
+         "with w as (select * from t order by a) select * from w order by b limit 1"},
+        {"select a from t union select a from u order by 1", "select a from t union select a from u "},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(WithoutFinalOrderBy(c.sql), c.counted) << c.sql;
+}
+
 TEST(UniConnection, ScriptsSplitAtSemicolonsOutsideQuotesAndComments) {
     std::string script =
         "CREATE TABLE t(a text); -- one; two\n"
