@@ -572,7 +572,10 @@ void TSqlCreator::FillDate(size_t i, const TColumnRule& rule, std::string_view v
 }
 
 void TSqlCreator::SetNullValue(int index) {
-    fills_[CheckedIndex(index)] = TFill{true, true, "null"};
+    TFill& fill = fills_[CheckedIndex(index)];
+    fill.set = true;
+    fill.wholeExpression = true;
+    fill.literal.assign("null");  // keeps the literal's room for the next rows
 }
 
 void TSqlCreator::AppendFilledExpression(std::string& out, size_t column) const {
