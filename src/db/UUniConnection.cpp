@@ -94,6 +94,31 @@ size_t SkipQuotedOrComment(const std::string& text, size_t i) {
     return i;
 }
 
+// Hands every word of the statement outside quoted texts, quoted names and comments to
+// `visit`, lower-cased, with its position and the depth of parentheses it stands at, until
+// `visit` answers false.
+template <class Visit>
+void VisitWords(const std::string& sql, Visit visit) {
+    int depth = 0;
+    size_t i = 0;
+    while (i < sql.size()) {
+        size_t skipped = SkipQuotedOrComment(sql, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        char c = sql[i];
+        if (c == '(' || c == ')') depth += c == '(' ? 1 : -1;
+        if (!IsIdentifierChar(c) || std::isdigit(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        while (i < sql.size() && IsIdentifierChar(sql[i])) ++i;
+        if (!visit(StrUtil::ToLower(sql.substr(start, i - start)), start, depth)) return;
+    }
+}
+
 }  // namespace
 
 bool IsPlainReadStatement(const std::string& sql) {
@@ -106,68 +131,36 @@ bool IsPlainReadStatement(const std::string& sql) {
         "set_config", "dblink_exec", "copy"};
     static const char* const kReading[] = {"select", "with", "values", "table"};
     bool first = true;
-    size_t i = 0;
-    while (i < sql.size()) {
-        size_t skipped = SkipQuotedOrComment(sql, i);
-        if (skipped != i) {
-            i = skipped;
-            continue;
-        }
-        if (!IsIdentifierChar(sql[i]) || std::isdigit(static_cast<unsigned char>(sql[i]))) {
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < sql.size() && IsIdentifierChar(sql[end])) ++end;
-        std::string word = StrUtil::ToLower(sql.substr(i, end - i));
-        i = end;
+    bool reads = true;
+    VisitWords(sql, [&](const std::string& word, size_t, int) {
         auto is = [&word](const char* candidate) { return word == candidate; };
         if (first) {
-            if (std::none_of(std::begin(kReading), std::end(kReading), is)) return false;
             first = false;
+            if (std::none_of(std::begin(kReading), std::end(kReading), is)) return reads = false;
         }
-        if (std::any_of(std::begin(kWriting), std::end(kWriting), is) ||
-            StrUtil::StartsText(word, "pg_advisory") || StrUtil::StartsText(word, "pg_try_advisory"))
-            return false;
-    }
-    return !first;
+        reads = std::none_of(std::begin(kWriting), std::end(kWriting), is) &&
+                !StrUtil::StartsText(word, "pg_advisory") &&
+                !StrUtil::StartsText(word, "pg_try_advisory");
+        return reads;
+    });
+    return !first && reads;
 }
 
 std::string WithoutFinalOrderBy(const std::string& sql) {
     static const char* const kOrderDependent[] = {"limit", "offset", "fetch", "for"};
-    int depth = 0;
-    size_t orderAt = std::string::npos;   // where the final ORDER BY starts
-    size_t lastOrder = std::string::npos;  // the word before was a top-level ORDER, here
-    size_t i = 0;
-    while (i < sql.size()) {
-        size_t skipped = SkipQuotedOrComment(sql, i);
-        if (skipped != i) {
-            i = skipped;
-            continue;
-        }
-        char c = sql[i];
-        if (c == '(' || c == ')') {
-            depth += c == '(' ? 1 : -1;
-            lastOrder = std::string::npos;
-            ++i;
-            continue;
-        }
-        if (!IsIdentifierChar(c) || std::isdigit(static_cast<unsigned char>(c))) {
-            ++i;
-            continue;
-        }
-        size_t start = i;
-        while (i < sql.size() && IsIdentifierChar(sql[i])) ++i;
-        if (depth != 0) continue;
-        std::string word = StrUtil::ToLower(sql.substr(start, i - start));
+    size_t orderAt = std::string::npos;    // where the final ORDER BY starts
+    size_t lastOrder = std::string::npos;  // the top-level word before was ORDER, here
+    bool dependent = false;
+    VisitWords(sql, [&](const std::string& word, size_t start, int depth) {
+        if (depth != 0) return true;
         auto is = [&word](const char* candidate) { return word == candidate; };
         if (lastOrder != std::string::npos && word == "by") orderAt = lastOrder;
         lastOrder = word == "order" ? start : std::string::npos;
-        if (orderAt != std::string::npos &&
-            std::any_of(std::begin(kOrderDependent), std::end(kOrderDependent), is))
-            return sql;
-    }
-    return orderAt == std::string::npos ? sql : sql.substr(0, orderAt);
+        dependent = orderAt != std::string::npos &&
+                    std::any_of(std::begin(kOrderDependent), std::end(kOrderDependent), is);
+        return !dependent;
+    });
+    return orderAt == std::string::npos || dependent ? sql : sql.substr(0, orderAt);
 }
 
 std::string EDatabaseError::Details() const {

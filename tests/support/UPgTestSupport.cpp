@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <cstdlib>
 
 #include "app/UVellmar.h"
@@ -35,7 +36,11 @@ std::string Password() {
 
 std::string UniqueName(const std::string& prefix) {
     static std::atomic<int> counter{0};
-    return prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+    // The start time as well: a server kept between runs may hold names of an earlier
+    // process that had the same id.
+    static const long long started = std::time(nullptr) % 100000;
+    return prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(started) + "_" +
+           std::to_string(++counter);
 }
 
 std::unique_ptr<TUniDBReader> NewReader(TUniConnection& connection, const std::string& kind,

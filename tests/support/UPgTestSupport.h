@@ -17,7 +17,7 @@ std::string Host();
 std::string Port();
 std::string User();
 std::string Password();
-// A name no other test or run uses: prefix + process id + a counter.
+// A name no other test or run uses: prefix + process id + start time + a counter.
 std::string UniqueName(const std::string& prefix);
 // Runs statements as the superuser on the database (default "postgres").
 void Exec(const std::vector<std::string>& statements, const std::string& database = "postgres");

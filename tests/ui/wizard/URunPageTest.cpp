@@ -26,6 +26,7 @@
 #include "session/USessionManager.h"
 #include "support/UPgTestSupport.h"
 #include "support/UTestSupport.h"
+#include "support/UWorkbookDump.h"
 #include "ui/wizard/UWizardTestSupport.h"
 #include "ui/wizard/run/URunControllers.h"
 #include "ui/wizard/run/USessionSaveDlg.h"
@@ -64,21 +65,6 @@ protected:
         Click(wizard.DestPage()->NextButton());
     }
 };
-
-// Every cell of every sheet as openpyxl reads them, sheet by sheet.
-std::string WorkbookCells(const std::string& path) {
-    TestSupport::TRunResult read = TestSupport::RunProgram(
-        "/usr/bin/python3", {"-c",
-                             "import openpyxl, sys\n"
-                             "wb = openpyxl.load_workbook(sys.argv[1])\n"
-                             "for ws in wb.worksheets:\n"
-                             "    print(ws.title)\n"
-                             "    for row in ws.iter_rows(values_only=True):\n"
-                             "        print(repr(row))\n",
-                             path});
-    if (read.exitCode != 0) throw std::runtime_error(read.err);
-    return read.out;
-}
 
 // The names and bytes of the files of a folder, in name order.
 std::string FolderFiles(const std::string& path) {
@@ -137,7 +123,7 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
              TypeDataFile(w, dir + "sales.xlsx");
              Click(w.DestPage()->NextButton());
          },
-         "sales.xlsx", "sales.xlsx", WorkbookCells},
+         "sales.xlsx", "sales.xlsx", [](const std::string& path) { return TestSupport::Dump(path); }},
         {"TableSetToSelectFileSet", "SqlSet", "sales",
          [](TConvertWizard& w, const std::string& dir) {
              Click(w.SourcePage()->NextButton());
