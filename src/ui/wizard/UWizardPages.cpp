@@ -106,6 +106,14 @@ QLabel* PercentLabel(const char* name) {
     return label;
 }
 
+// The percent label beside the bar says how far the run is: the bar's own text, rounded
+// otherwise, would show a second figure.
+QProgressBar* PercentBar(const char* name) {
+    auto* bar = Named<QProgressBar>(name);
+    bar->setTextVisible(false);
+    return bar;
+}
+
 const QStringList kEncodings = {"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode"};
 
 }  // namespace
@@ -508,7 +516,7 @@ TOutputDlg::TOutputDlg(const QString& name) : TConvertDlg(name) {
     notify->setStyleSheet("color: blue");
     Work->addWidget(notify);
     auto* row = new QHBoxLayout;
-    row->addWidget(Named<QProgressBar>("pbConvert"), 1);
+    row->addWidget(PercentBar("pbConvert"), 1);
     row->addWidget(PercentLabel("lblPercent"));
     Work->addLayout(row);
     auto* message = Label("lblMessage", "");
@@ -528,7 +536,7 @@ TOutputAllDlg::TOutputAllDlg() : TOutputDlg("OutputAllDlg") {
     notify->setWordWrap(true);
     notify->setStyleSheet("color: blue");
     auto* row = new QHBoxLayout;
-    row->addWidget(Named<QProgressBar>("pbBatch"), 1);
+    row->addWidget(PercentBar("pbBatch"), 1);
     row->addWidget(PercentLabel("lblBatchPercent"));
     auto* message = Label("lblBatchMessage", "");
     message->setWordWrap(true);
