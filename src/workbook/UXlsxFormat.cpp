@@ -1,5 +1,6 @@
 // XLSX workbooks: SpreadsheetML parts in a zip package.
 #include <expat.h>
+#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -89,16 +90,24 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute = fal
 }
 
 void AppendRow(std::string& out, int row, const TRowCells& cells) {
-    fmt::format_to(std::back_inserter(out), "<row r=\"{}\">", row + 1);
+    // The row's number once for all its cells; formats compiled, not read again per value.
+    fmt::format_int number(row + 1);
+    std::string_view rowNumber(number.data(), number.size());
+    out += "<row r=\"";
+    out += rowNumber;
+    out += "\">";
     for (size_t col = 0; col < cells.size(); ++col) {
         const TCellValue& cell = cells[col];
         if (cell.Type == TCellType::Empty) continue;
         out += "<c r=\"";
         AppendColumnName(out, static_cast<int>(col));
-        fmt::format_to(std::back_inserter(out), "{}\"", row + 1);
+        out += rowNumber;
+        out += '"';
         switch (cell.Type) {
             case TCellType::Number:
-                fmt::format_to(std::back_inserter(out), "><v>{}</v></c>", cell.Number);
+                out += "><v>";
+                fmt::format_to(std::back_inserter(out), FMT_COMPILE("{}"), cell.Number);
+                out += "</v></c>";
                 break;
             case TCellType::Boolean:
                 out += cell.Number != 0 ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
