@@ -69,9 +69,11 @@ bool IsBinaryType(TFieldType type) {
 // An even number of hexadecimal digits: the text readers make of binary values. No digits
 // are no bytes, a binary literal too: some kinds will not turn a text into binary at all.
 bool IsHexText(std::string_view text) {
-    return text.size() % 2 == 0 &&
-           std::all_of(text.begin(), text.end(),
-                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    // Without the locale lookup of isxdigit: this runs for every binary value.
+    auto hex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    return text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), hex);
 }
 
 // A number as SQL reads it: a sign, digits with a decimal point, an exponent.
