@@ -403,21 +403,21 @@ void TSourceItemsView::CheckOnly(const std::vector<std::string>& names) {
     for (int r = 0; r < grid.rowCount(); ++r) {
         std::string name = ToStdString(grid.item(r, 1)->text());
         bool chosen = std::find(names.begin(), names.end(), name) != names.end();
-        grid.item(r, 0)->setCheckState(chosen ? Qt::Checked : Qt::Unchecked);
+        SetCellChecked(grid, r, 0, chosen);
     }
 }
 
 void TSourceItemsView::CheckAll(bool on) {
     QTableWidget& grid = *Package.TableList;
     for (int r = 0; r < grid.rowCount(); ++r)
-        grid.item(r, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        SetCellChecked(grid, r, 0, on);
 }
 
 std::vector<std::string> TSourceItemsView::CheckedNames() const {
     std::vector<std::string> names;
     QTableWidget& grid = *Package.TableList;
     for (int r = 0; r < grid.rowCount(); ++r)
-        if (grid.item(r, 0)->checkState() == Qt::Checked)
+        if (IsCellChecked(grid, r, 0))
             names.push_back(ToStdString(grid.item(r, 1)->text()));
     return names;
 }

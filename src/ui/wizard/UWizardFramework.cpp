@@ -117,6 +117,14 @@ void FillCheckedList(QTableWidget& grid, const std::vector<std::string>& names) 
     }
 }
 
+bool IsCellChecked(const QTableWidget& grid, int row, int column) {
+    return grid.item(row, column)->checkState() == Qt::Checked;
+}
+
+void SetCellChecked(QTableWidget& grid, int row, int column, bool on) {
+    grid.item(row, column)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
 void ConnectFolderBrowse(QPushButton* button, QLineEdit* box, QWidget* dialogParent) {
     ConnectGuarded(button, &QPushButton::clicked, button, [box, dialogParent](bool) {
         std::optional<QString> chosen =

@@ -194,5 +194,8 @@ class QTableWidget;
 // Fills the list with one row per name, checked, the box in column 0 and the name (read-only)
 // in column 1.
 void FillCheckedList(QTableWidget& grid, const std::vector<std::string>& names);
+// The check box of a grid cell made as a check item.
+bool IsCellChecked(const QTableWidget& grid, int row, int column);
+void SetCellChecked(QTableWidget& grid, int row, int column, bool on);
 // Makes the "..." button pick a folder (through the dialog service) into the box.
 void ConnectFolderBrowse(QPushButton* button, QLineEdit* box, QWidget* dialogParent);

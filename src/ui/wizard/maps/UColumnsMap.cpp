@@ -164,11 +164,11 @@ int TFieldMapView::RowCount() const {
 }
 
 bool TFieldMapView::Included(int row) const {
-    return PackageRef.Fields->item(row, Include)->checkState() == Qt::Checked;
+    return IsCellChecked(*PackageRef.Fields, row, Include);
 }
 
 void TFieldMapView::SetIncluded(int row, bool on) {
-    PackageRef.Fields->item(row, Include)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    SetCellChecked(*PackageRef.Fields, row, Include, on);
 }
 
 std::string TFieldMapView::Text(int row, TColumn column) const {
@@ -217,13 +217,13 @@ void TFileColumnMapView::SetDestName(int row, const std::string& name) {
 
 bool TFileColumnMapView::IsNumeric(int row) const {
     QTableWidget& grid = *Package().Fields;
-    return grid.columnCount() > Numeric && grid.item(row, Numeric)->checkState() == Qt::Checked;
+    return grid.columnCount() > Numeric && IsCellChecked(grid, row, Numeric);
 }
 
 void TFileColumnMapView::SetNumeric(int row, bool on) {
     QTableWidget& grid = *Package().Fields;
     if (grid.columnCount() > Numeric)
-        grid.item(row, Numeric)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        SetCellChecked(grid, row, Numeric, on);
 }
 
 // Controller.

@@ -99,11 +99,11 @@ int TItemMapSourceColumnView::RowCount() const {
 }
 
 bool TItemMapSourceColumnView::Included(int row) const {
-    return Package.Tables->item(row, Include)->checkState() == Qt::Checked;
+    return IsCellChecked(*Package.Tables, row, Include);
 }
 
 void TItemMapSourceColumnView::SetIncluded(int row, bool on) {
-    Package.Tables->item(row, Include)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    SetCellChecked(*Package.Tables, row, Include, on);
 }
 
 std::string TItemMapSourceColumnView::ItemName(int row) const {
