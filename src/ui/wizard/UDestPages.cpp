@@ -113,7 +113,7 @@ bool TDestFileView::CheckInput() {
 }
 
 void TDestFileController::CreateView() {
-    ViewObject = std::make_unique<TDestFileView>(dynamic_cast<TFileDestUIPackage&>(*Container()));
+    MakeView<TDestFileView, TFileDestUIPackage>();
 }
 
 void TDestFileController::ViewToOptions() {
@@ -154,7 +154,7 @@ void TFileDestController::SetOptions(TDataConvertModel* options) {
 }
 
 void TFileDestController::InitUIForSubControllers() {
-    auto& package = dynamic_cast<TFileDestUIPackage&>(*Container());
+    auto& package = ContainerAs<TFileDestUIPackage>();
     File.Init(&package);
     Format.Init(&package.Format());
     auto& file = OptionsAs<TFileDestOptions>().FileSettings();
@@ -211,8 +211,7 @@ bool TDestFolderView::CheckInput() {
 }
 
 void TDestFolderController::CreateView() {
-    ViewObject =
-        std::make_unique<TDestFolderView>(dynamic_cast<TFolderContainUIPackage&>(*Container()));
+    MakeView<TDestFolderView, TFolderContainUIPackage>();
 }
 
 void TDestFolderController::ViewToOptions() {
@@ -243,7 +242,7 @@ void TFolderContainController::SetOptions(TDataConvertModel* options) {
 }
 
 void TFolderContainController::InitUIForSubControllers() {
-    auto& package = dynamic_cast<TFolderContainUIPackage&>(*Container());
+    auto& package = ContainerAs<TFolderContainUIPackage>();
     Folder.Init(&package);
     Format.Init(&package.Format());
     // The folder's own changes only reach the models.
@@ -287,7 +286,7 @@ void TNItemDestSetController::SetOptions(TDataConvertModel* options) {
 }
 
 void TNItemDestSetController::InitUIForSubControllers() {
-    Contain.Init(&dynamic_cast<TNItemDestSetUIPackage&>(*Container()).Contain());
+    Contain.Init(&ContainerAs<TNItemDestSetUIPackage>().Contain());
     Contain.SetChangeCallback([this](TDataConvertController*) { NotifyChange(this); });
 }
 

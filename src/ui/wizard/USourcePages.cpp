@@ -216,7 +216,7 @@ bool TSourceTableView::CheckInput() {
 }
 
 void TSourceTableController::CreateView() {
-    auto& package = dynamic_cast<TTableSourceUIPackage&>(*Container());
+    auto& package = ContainerAs<TTableSourceUIPackage>();
     ViewObject = std::make_unique<TSourceTableView>(package);
 }
 
@@ -278,8 +278,7 @@ bool TSourceQueryView::CheckInput() {
 }
 
 void TSourceQueryController::CreateView() {
-    ViewObject =
-        std::make_unique<TSourceQueryView>(dynamic_cast<TQuerySourceUIPackage&>(*Container()));
+    MakeView<TSourceQueryView, TQuerySourceUIPackage>();
 }
 
 void TSourceQueryController::ViewToOptions() {
@@ -371,7 +370,7 @@ void TShowDataSourceController::SetOptions(TDataConvertModel* options) {
 }
 
 void TShowDataSourceController::InitUIForSubControllers() {
-    auto& package = dynamic_cast<TShowDataSourceUIPackage&>(*Container());
+    auto& package = ContainerAs<TShowDataSourceUIPackage>();
     OriginController.Init(&package.Origin());
     // The origin has read the sample already; the grid shows it and the change goes on.
     OriginController.SetChangeCallback([this, &package](TDataConvertController*) {
@@ -381,7 +380,7 @@ void TShowDataSourceController::InitUIForSubControllers() {
 }
 
 void TShowDataSourceController::OptionsToView() {
-    auto& package = dynamic_cast<TShowDataSourceUIPackage&>(*Container());
+    auto& package = ContainerAs<TShowDataSourceUIPackage>();
     TSourceDataGridMapper::Fill(*package.Grid, OptionsAs<TSourceOptions>());
 }
 
@@ -409,16 +408,14 @@ void TSourceItemsView::CheckOnly(const std::vector<std::string>& names) {
 
 void TSourceItemsView::CheckAll(bool on) {
     QTableWidget& grid = *Package.TableList;
-    for (int r = 0; r < grid.rowCount(); ++r)
-        SetCellChecked(grid, r, 0, on);
+    for (int r = 0; r < grid.rowCount(); ++r) SetCellChecked(grid, r, 0, on);
 }
 
 std::vector<std::string> TSourceItemsView::CheckedNames() const {
     std::vector<std::string> names;
     QTableWidget& grid = *Package.TableList;
     for (int r = 0; r < grid.rowCount(); ++r)
-        if (IsCellChecked(grid, r, 0))
-            names.push_back(ToStdString(grid.item(r, 1)->text()));
+        if (IsCellChecked(grid, r, 0)) names.push_back(ToStdString(grid.item(r, 1)->text()));
     return names;
 }
 
@@ -429,8 +426,7 @@ bool TSourceItemsView::CheckInput() {
 }
 
 void TSourceItemsController::CreateView() {
-    ViewObject =
-        std::make_unique<TSourceItemsView>(dynamic_cast<TSchemaChoiceUIPackage&>(*Container()));
+    MakeView<TSourceItemsView, TSchemaChoiceUIPackage>();
 }
 
 void TSourceItemsController::ViewToOptions() {
@@ -500,6 +496,6 @@ void TNItemSourceSetController::SetOptions(TDataConvertModel* options) {
 }
 
 void TNItemSourceSetController::InitUIForSubControllers() {
-    auto& package = dynamic_cast<TNItemSourceSetUIPackage&>(*Container());
+    auto& package = ContainerAs<TNItemSourceSetUIPackage>();
     ChoiceController.Init(&package.Choice());
 }

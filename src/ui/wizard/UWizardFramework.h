@@ -143,6 +143,20 @@ protected:
             "Cast Error: TDataConvertModel to " + ClassNameOf<T>() +
             ", Real type: " + (Options ? ClassNameOf(typeid(*Options)) : std::string("nil")));
     }
+    // The area's controls as the controller's own package class; raises the cast error
+    // otherwise.
+    template <class T>
+    T& ContainerAs() const {
+        if (auto* typed = dynamic_cast<T*>(ContainerPackage)) return *typed;
+        throw EVellmarError(
+            "Cast Error: TUIPackage to " + ClassNameOf<T>() + ", Real type: " +
+            (ContainerPackage ? ClassNameOf(typeid(*ContainerPackage)) : std::string("nil")));
+    }
+    // The view made over the area's controls (and any further arguments of its constructor).
+    template <class TView, class TPackage, class... Args>
+    void MakeView(Args&&... args) {
+        ViewObject = std::make_unique<TView>(ContainerAs<TPackage>(), std::forward<Args>(args)...);
+    }
     // Runs `work` with the view's change reports off; a caller that had switched them off
     // already keeps them off.
     template <class Work>

@@ -111,8 +111,7 @@ bool TExcelExportView::CheckInput() {
 }
 
 void TExcelExportController::CreateView() {
-    ViewObject =
-        std::make_unique<TExcelExportView>(dynamic_cast<TExcelExportUIPackage&>(*Container()));
+    MakeView<TExcelExportView, TExcelExportUIPackage>();
 }
 
 void TExcelExportController::ViewToOptions() {
@@ -217,8 +216,7 @@ bool TExcelFolderContainView::CheckInput() {
 }
 
 void TExcelFolderContainController::CreateView() {
-    ViewObject = std::make_unique<TExcelFolderContainView>(
-        dynamic_cast<TExcelFolderContainUIPackage&>(*Container()));
+    MakeView<TExcelFolderContainView, TExcelFolderContainUIPackage>();
     // The model names the same folder as the box until the user changes it.
     if (Options)
         OptionsAs<TExcelFolderContainOptions>().DestFolder =

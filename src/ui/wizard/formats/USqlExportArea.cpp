@@ -149,7 +149,7 @@ bool TSqlExportView::CheckInput() {
 }
 
 void TSqlExportController::CreateView() {
-    ViewObject = std::make_unique<TSqlExportView>(dynamic_cast<TSqlExportUIPackage&>(*Container()));
+    MakeView<TSqlExportView, TSqlExportUIPackage>();
 }
 
 void TSqlExportController::ViewToOptions() {

@@ -77,7 +77,7 @@ TTxtExportView::~TTxtExportView() {
 }
 
 void TTxtExportController::CreateView() {
-    ViewObject = std::make_unique<TTxtExportView>(dynamic_cast<TTxtExportUIPackage&>(*Container()));
+    MakeView<TTxtExportView, TTxtExportUIPackage>();
 }
 
 void TTxtExportController::ViewToOptions() {

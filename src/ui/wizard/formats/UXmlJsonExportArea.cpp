@@ -56,7 +56,7 @@ bool TXmlExportView::CheckInput() {
 }
 
 void TXmlExportController::CreateView() {
-    ViewObject = std::make_unique<TXmlExportView>(dynamic_cast<TXmlExportUIPackage&>(*Container()));
+    MakeView<TXmlExportView, TXmlExportUIPackage>();
 }
 
 void TXmlExportController::ViewToOptions() {
@@ -110,8 +110,7 @@ bool TJsonExportView::CheckInput() {
 }
 
 void TJsonExportController::CreateView() {
-    ViewObject =
-        std::make_unique<TJsonExportView>(dynamic_cast<TJsonExportUIPackage&>(*Container()));
+    MakeView<TJsonExportView, TJsonExportUIPackage>();
 }
 
 void TJsonExportController::ViewToOptions() {

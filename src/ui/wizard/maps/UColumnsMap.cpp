@@ -222,15 +222,13 @@ bool TFileColumnMapView::IsNumeric(int row) const {
 
 void TFileColumnMapView::SetNumeric(int row, bool on) {
     QTableWidget& grid = *Package().Fields;
-    if (grid.columnCount() > Numeric)
-        SetCellChecked(grid, row, Numeric, on);
+    if (grid.columnCount() > Numeric) SetCellChecked(grid, row, Numeric, on);
 }
 
 // Controller.
 
 void TFileColumnMapController::CreateView() {
-    ViewObject =
-        std::make_unique<TFileColumnMapView>(dynamic_cast<TFieldMapUIPackage&>(*Container()));
+    MakeView<TFileColumnMapView, TFieldMapUIPackage>();
     RefreshDateFormats();
 }
 

@@ -145,8 +145,7 @@ TItemMapSourceColumnOptions& TItemMapSourceColumnController::ColumnOptions() con
 }
 
 void TItemMapSourceColumnController::CreateView() {
-    ViewObject =
-        std::make_unique<TItemMapSourceColumnView>(dynamic_cast<TItemMapUIPackage&>(*Container()));
+    MakeView<TItemMapSourceColumnView, TItemMapUIPackage>();
 }
 
 void TItemMapSourceColumnController::Rebuild() {
@@ -180,8 +179,7 @@ void TItemMapSourceColumnController::OptionsToView() {
 }
 
 void TTableItemMapSourceColumnController::CreateView() {
-    ViewObject = std::make_unique<TTableItemMapSourceColumnView>(
-        dynamic_cast<TItemMapUIPackage&>(*Container()),
+    MakeView<TTableItemMapSourceColumnView, TItemMapUIPackage>(
         [this](const std::string& table) { ShowTableData(table); });
 }
 
@@ -204,8 +202,7 @@ TFileItemMapDestColumnView::TFileItemMapDestColumnView(TItemMapUIPackage& packag
 }
 
 void TFileItemMapDestColumnController::CreateView() {
-    ViewObject = std::make_unique<TFileItemMapDestColumnView>(
-        dynamic_cast<TItemMapUIPackage&>(*Container()), HideDest, HideFields);
+    MakeView<TFileItemMapDestColumnView, TItemMapUIPackage>(HideDest, HideFields);
 }
 
 // The map.

@@ -33,8 +33,7 @@ void TConvertRowsSelectView::ShowPart(bool on) {
 }
 
 void TConvertRowsSelectController::CreateView() {
-    ViewObject = std::make_unique<TConvertRowsSelectView>(
-        dynamic_cast<TConvertRowsSelectUIPackage&>(*Container()));
+    MakeView<TConvertRowsSelectView, TConvertRowsSelectUIPackage>();
 }
 
 void TConvertRowsSelectController::ViewToOptions() {

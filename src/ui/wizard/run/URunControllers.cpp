@@ -186,10 +186,9 @@ void TConvertSessionExecuteController::SetSession(TConvertSession* session) {
 }
 
 void TConvertSessionExecuteController::CreateView() {
-    auto* package = dynamic_cast<TConvertExecuteUIPackage*>(ContainerPackage);
-    if (!package) throw EVellmarError("Cast Error: TUIPackage to TConvertExecuteUIPackage");
-    SetupBatch(*package);
-    TOutputUIPackage& out = package->Outputs;
+    auto& package = ContainerAs<TConvertExecuteUIPackage>();
+    SetupBatch();
+    TOutputUIPackage& out = package.Outputs;
     Progress =
         std::make_unique<TWidgetProgressView>(out.Progress, out.Message, out.Percent, out.Notify);
     QueuedProgress = std::make_unique<TQueuedProgressView>(*Progress);
@@ -253,8 +252,8 @@ TNItemConvertSessionExecuteController::TNItemConvertSessionExecuteController() {
 
 TNItemConvertSessionExecuteController::~TNItemConvertSessionExecuteController() = default;
 
-void TNItemConvertSessionExecuteController::SetupBatch(TConvertExecuteUIPackage& package) {
-    auto& items = dynamic_cast<TNItemConvertExecuteUIPackage&>(package);
+void TNItemConvertSessionExecuteController::SetupBatch() {
+    auto& items = ContainerAs<TNItemConvertExecuteUIPackage>();
     BatchProgress = std::make_unique<TWidgetProgressView>(items.BatchProgress, items.BatchMessage,
                                                           items.BatchPercent, items.BatchNotify);
     QueuedBatchProgress = std::make_unique<TQueuedProgressView>(*BatchProgress);
@@ -268,9 +267,7 @@ void TNItemConvertSessionExecuteController::FlushDisplays() {
 }
 
 TConvertMiscUIPackage& TConvertMiscController::Package() const {
-    auto* package = dynamic_cast<TConvertMiscUIPackage*>(ContainerPackage);
-    if (!package) throw EVellmarError("Cast Error: TUIPackage to TConvertMiscUIPackage");
-    return *package;
+    return ContainerAs<TConvertMiscUIPackage>();
 }
 
 std::string TConvertMiscController::DefaultLogFile() {

@@ -118,7 +118,7 @@ public:
 
 protected:
     // The batch display of table-set pages is set up before the item's own.
-    virtual void SetupBatch(TConvertExecuteUIPackage&) {}
+    virtual void SetupBatch() {}
     // Hands what the run wrote to the widgets.
     virtual void FlushDisplays();
 
@@ -142,7 +142,7 @@ public:
     ~TNItemConvertSessionExecuteController() override;
 
 protected:
-    void SetupBatch(TConvertExecuteUIPackage& package) override;
+    void SetupBatch() override;
     void FlushDisplays() override;
 
 private:
