@@ -177,9 +177,9 @@ void TConvertSessionExecutor::DoConvert() {
         itemReads.Keep();
         TConvertStatus& status = ConverterObject->Status();
         TotalRecordsValue += status.Converted;
-        const char* outcome =
-            ConverterObject->IsStopped() || status.ErrorCount > 0 ? "Partly" : "Success";
-        (outcome == std::string("Success") ? Succeeded : Failed).push_back(name);
+        bool complete = !ConverterObject->IsStopped() && status.ErrorCount == 0;
+        const char* outcome = complete ? "Success" : "Partly";
+        (complete ? Succeeded : Failed).push_back(name);
         ReportItemStatus(outcome);
         RecordItem(outcome);
     }
