@@ -2,6 +2,8 @@
 --   bench.big_value  one row whose text column holds 100 MiB (the memory one value costs)
 --   schema bench_many  2000 small tables t0001 .. t2000 of 50 rows each (the cost per table
 --                      of a many-table export)
+--   schema bench_large  8 tables part1 .. part8, every eighth row of bench.orders each
+--                       (125,000 rows of the 1,000,000): a many-table export of large tables
 -- Deterministic, like make-dataset.sql. usage: psql -v ON_ERROR_STOP=1 -f make-extra-dataset.sql
 
 SET client_min_messages = warning;
@@ -18,5 +20,15 @@ BEGIN
                    't' || lpad(i::text, 4, '0'));
     EXECUTE format('INSERT INTO bench_many.%I SELECT g, ''item '' || g, g * 1.25 '
                    'FROM generate_series(1, 50) g', 't' || lpad(i::text, 4, '0'));
+  END LOOP;
+END $$;
+
+DROP SCHEMA IF EXISTS bench_large CASCADE;
+CREATE SCHEMA bench_large;
+DO $$
+BEGIN
+  FOR i IN 1..8 LOOP
+    EXECUTE format('CREATE TABLE bench_large.%I AS SELECT * FROM bench.orders WHERE id %% 8 = %s ORDER BY id',
+                   'part' || i, i - 1);
   END LOOP;
 END $$;

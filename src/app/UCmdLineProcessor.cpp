@@ -93,6 +93,8 @@ bool TCmdLineProcessor::HandleInformationRequest(const std::vector<std::string>&
            "  manifest=FILE        write a JSON record of the run to FILE when it ends: times,\n"
            "                       database, snapshot, and per item its output, rows, bytes,\n"
            "                       SHA-256 and status\n"
+           "  jobs=N               export N tables of a tables-to-files session at once, over\n"
+           "                       N connections reading one snapshot (session key Jobs)\n"
            "Logon (otherwise the session file's [SourceDB] section is used):\n"
            "  server=HOST port=PORT database=NAME username=USER password=SECRET unicode=1\n"
            "  (each also as postgres_server=..., postgres_port=..., and so on)\n"

@@ -20,7 +20,7 @@
 namespace {
 // The parameters that name what the run does; each needs a value.
 const char* const kActionParams[] = {"session", "workspace", "source_sql", "dest_sql",
-                                     "sql",     "logfile",   "manifest"};
+                                     "sql",     "logfile",   "manifest", "jobs"};
 }  // namespace
 
 TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor() = default;
@@ -48,6 +48,10 @@ std::string TDBConvertCmdLineProcessor::ParamError() const {
         if (given && ParamValue(name).empty())
             return "Parameter \"" + std::string(name) + "\" has no value.";
     }
+    if (std::string jobs = ParamValue("jobs");
+        !jobs.empty() && !TConvertSessionCmdHandler::ParseJobs(jobs))
+        return "Parameter \"jobs\" is \"" + jobs + "\"; it must be " +
+               TConvertSessionCmdHandler::JobsRule() + ".";
     return {};
 }
 
@@ -123,7 +127,9 @@ void TDBConvertCmdLineProcessor::RunSession() {
     TConvertSessionCmdHandler handler(*factory);
     bool succeeded = false;
     try {
-        succeeded = handler.Execute(session_, LogFile(), manifest_.get());
+        succeeded = handler.Execute(session_, LogFile(), manifest_.get(),
+                                    TConvertSessionCmdHandler::ParseJobs(ParamValue("jobs"))
+                                        .value_or(0));
     } catch (...) {
         // A session that cannot be loaded ends the run (the guard of Process logs it).
         Fail(kExitSessionFileError);

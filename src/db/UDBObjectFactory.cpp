@@ -33,6 +33,14 @@ TUniConnection& TDBObjectFactory::GetConnection() const {
     return logon_->Connection();
 }
 
+std::unique_ptr<TDBObjectFactory> TDBObjectFactory::OpenSibling() const {
+    auto sibling = std::make_unique<TDBObjectFactory>(kind_);
+    TUniConnection& connection = sibling->GetConnection();
+    connection.CopySettings(GetConnection());
+    connection.Connect();
+    return sibling;
+}
+
 std::unique_ptr<TUniConnection> TDBObjectFactory::CreateConnection(const std::string& kind) {
     auto connection = std::make_unique<TUniConnection>();
     connection->ProviderName = ProviderNameOf(NormalizeDBKind(kind));

@@ -26,6 +26,9 @@ public:
     virtual TDBLogon& GetDBLogon() const { return *logon_; }
     virtual TUniSqlExecutor& GetSqlExecutor() const { return *executor_; }
     TUniConnection& GetConnection() const;
+    // A factory of the same kind whose connection is a second one to the same database
+    // (through the same tunnel), opened; raises when it cannot be opened.
+    std::unique_ptr<TDBObjectFactory> OpenSibling() const;
     // The catalogue of the connection's database kind, working on the connection.
     TDBDictionary& GetDictionary() const { return *dictionary_; }
 

@@ -6,10 +6,36 @@
 #include "db/UUniConnection.h"
 #include "platform/ULog.h"
 
+namespace {
+const char* const kBeginSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+}  // namespace
+
+void BeginInSnapshot(TUniConnection& connection, const std::string& snapshot) {
+    connection.ExecSQL(kBeginSnapshot);
+    connection.ExecSQL("SET TRANSACTION SNAPSHOT '" + snapshot + "'");
+}
+
 TReadTransaction::TReadTransaction(TUniConnection& connection, TMode mode, bool restartable)
     : Connection(connection), Mode_(mode), Restartable_(restartable) {
     Begin();
     Connection.readTransaction_ = this;
+}
+
+TReadTransaction::TReadTransaction(TUniConnection& connection, const std::string& importedSnapshot)
+    : Connection(connection), Mode_(TMode::Snapshot), Restartable_(false) {
+    Import(importedSnapshot);
+    Connection.readTransaction_ = this;
+}
+
+void TReadTransaction::Import(const std::string& snapshot) {
+    Open = true;
+    try {
+        BeginInSnapshot(Connection, snapshot);
+    } catch (...) {
+        End("ROLLBACK");
+        throw;
+    }
+    Snapshot = snapshot;
 }
 
 TReadTransaction::~TReadTransaction() {
@@ -28,8 +54,7 @@ void TReadTransaction::Begin() {
         Open = true;
         return;
     }
-    static const char* const kBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
-    Connection.ExecSQL(kBegin);
+    Connection.ExecSQL(kBeginSnapshot);
     Open = true;
     // Exported first: a subtransaction (savepoint) cannot export it.
     try {
@@ -46,7 +71,7 @@ void TReadTransaction::Begin() {
     } catch (const std::exception& e) {
         TLog::Global().Debug(std::string("The snapshot cannot be shared: ") + e.what());
         Connection.ExecSQL("ROLLBACK");
-        Connection.ExecSQL(kBegin);
+        Connection.ExecSQL(kBeginSnapshot);
     }
 }
 

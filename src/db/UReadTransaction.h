@@ -8,6 +8,10 @@
 
 class TUniConnection;
 
+// Begins a REPEATABLE READ READ ONLY transaction on the connection that reads the snapshot
+// another connection exported (TReadTransaction::SnapshotId), which must still be open.
+void BeginInSnapshot(TUniConnection& connection, const std::string& snapshot);
+
 class TReadTransaction {
 public:
     enum class TMode {
@@ -19,6 +23,9 @@ public:
     // `restartable`: nothing but one statement is read in it, so a Snapshot transaction the
     // server refuses a write in may begin again as an Ordinary one.
     TReadTransaction(TUniConnection& connection, TMode mode, bool restartable);
+    // A Snapshot transaction that reads the snapshot of another connection's run, so that
+    // several connections read one state of the database; it shares that snapshot's name.
+    TReadTransaction(TUniConnection& connection, const std::string& importedSnapshot);
     // Rolls back when not finished.
     ~TReadTransaction();
     TReadTransaction(const TReadTransaction&) = delete;
@@ -45,6 +52,7 @@ public:
 
 private:
     void Begin();
+    void Import(const std::string& snapshot);
     void End(const char* statement);
 
     TUniConnection& Connection;

@@ -257,15 +257,19 @@ void TUniConnection::Connect() {
     cancel_ = PQgetCancel(conn_);
 }
 
+void TUniConnection::CopySettings(const TUniConnection& from) {
+    ProviderName = from.ProviderName;
+    Server = from.Server;
+    Port = from.Port;
+    Username = from.Username;
+    Password = from.Password;
+    Database = from.Database;
+    SpecificOptions = from.SpecificOptions;
+}
+
 std::unique_ptr<TUniConnection> TUniConnection::OpenSibling() const {
     auto sibling = std::make_unique<TUniConnection>();
-    sibling->ProviderName = ProviderName;
-    sibling->Server = Server;
-    sibling->Port = Port;
-    sibling->Username = Username;
-    sibling->Password = Password;
-    sibling->Database = Database;
-    sibling->SpecificOptions = SpecificOptions;
+    sibling->CopySettings(*this);
     sibling->Connect();
     return sibling;
 }

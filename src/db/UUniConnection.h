@@ -103,6 +103,8 @@ public:
     // Opens the connection (closing an earlier one first); raises EDatabaseError with
     // the library's message.
     void Connect();
+    // Takes the settings of another connection (not its state).
+    void CopySettings(const TUniConnection& from);
     // A second connection to the same database with the same settings, opened.
     std::unique_ptr<TUniConnection> OpenSibling() const;
     void Disconnect();

@@ -42,8 +42,7 @@ public:
                const std::string& statement) {
         try {
             if (!Connection) Connection = main.OpenSibling();
-            Connection->ExecSQL("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-            Connection->ExecSQL("SET TRANSACTION SNAPSHOT '" + snapshot + "'");
+            BeginInSnapshot(*Connection, snapshot);
             Statement = statement;
             LogStatement(CountStatement(statement));
             if (!PQsendQuery(Connection->Handle(), CountStatement(statement).c_str()))
@@ -229,7 +228,9 @@ void TUniDBReader::ExecuteHeld(const std::string& statement) {
 }
 
 void TUniDBReader::FillFieldNames() {
-    if (!FieldNames.empty()) return;
+    // Those of the statement just run: a read that failed before its Close must not lend
+    // its names to the next one.
+    FieldNames.clear();
     for (int i = 0; i < Query->FieldCount(); ++i)
         FieldNames.push_back(Query->Fields(i).FieldName());
 }

@@ -71,6 +71,7 @@ private:
     void StopCount();
     // Runs the statement on the query, keeping its rows open.
     void ExecuteHeld(const std::string& statement);
+    // The column names of the statement on the query.
     void FillFieldNames();
     void LogScriptError(const std::string& statement, const std::exception& error);
 

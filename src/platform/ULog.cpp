@@ -98,7 +98,23 @@ void TLogger::RemoveAppender(TLogAppender* appender) {
     appenders_.erase(std::remove(appenders_.begin(), appenders_.end(), appender), appenders_.end());
 }
 
+namespace {
+thread_local TThreadLogDiversion* tDiversion = nullptr;
+}  // namespace
+
+TThreadLogDiversion::TThreadLogDiversion(TSink sink) : Sink(std::move(sink)), Previous(tDiversion) {
+    tDiversion = this;
+}
+
+TThreadLogDiversion::~TThreadLogDiversion() {
+    tDiversion = Previous;
+}
+
 void TLogger::Log(TLogLevel level, const std::string& text) {
+    if (tDiversion) {
+        tDiversion->Sink(*this, level, text);
+        return;
+    }
     TLogGuard guard(LogLock());
     // A copy, so an appender may detach itself while the line is sent.
     std::vector<TLogAppender*> appenders = appenders_;

@@ -3,6 +3,7 @@
 // and bounded in-memory logs. Any thread may log: one program-wide lock covers the
 // loggers, their appenders, the in-memory logs and the log files.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,6 +77,23 @@ public:
 
 private:
     std::vector<TLogAppender*> appenders_;
+};
+
+// While it lives, every line logged on the thread that made it, on any logger, goes to the
+// sink instead of the appenders. A thread working beside others hands its lines this way to
+// the one that writes them in order; that one sends them on with TLogger::Log.
+class TThreadLogDiversion {
+public:
+    using TSink = std::function<void(TLogger& logger, TLogLevel level, const std::string& text)>;
+    explicit TThreadLogDiversion(TSink sink);
+    ~TThreadLogDiversion();
+    TThreadLogDiversion(const TThreadLogDiversion&) = delete;
+    TThreadLogDiversion& operator=(const TThreadLogDiversion&) = delete;
+
+private:
+    friend class TLogger;
+    TSink Sink;
+    TThreadLogDiversion* Previous;
 };
 
 // Registry of loggers by name (letter case ignored); a logger is made on first request.

@@ -12,7 +12,9 @@
 
 TConvertSession::TConvertSession(const TConvertTypeOptions& convertType,
                                  TConvertSessionObjectFactory& factory)
-    : Factory(factory), Item(std::make_unique<TConvertItem>(std::make_unique<TBadFileCreator>())) {
+    : Factory(factory),
+      SourceDBValue(factory.SourceDB()),
+      Item(std::make_unique<TConvertItem>(std::make_unique<TBadFileCreator>())) {
     ConvertTypeModel = Add(std::make_unique<TConvertTypeOptions>(convertType));
     SourceSetModel = Add(factory.NewSourceSetOptions(convertType));
     DestSetModel = Add(factory.NewDestSetOptions(convertType));
@@ -24,6 +26,11 @@ TConvertSession::TConvertSession(const TConvertTypeOptions& convertType,
 }
 
 TConvertSession::~TConvertSession() = default;
+
+std::unique_ptr<TConvertSession> TConvertSession::LoadAgainOn(const TSourceDB& db) const {
+    if (FileNameValue.empty()) throw EVellmarError("The session has no file to load again.");
+    return Factory.LoadSessionOn(FileNameValue, db);
+}
 
 std::string ExpandFileName(const std::string& fileName) {
     std::error_code error;

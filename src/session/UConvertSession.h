@@ -13,6 +13,7 @@
 #include "session/UConvertTypeOptions.h"
 #include "session/UDestSetOptions.h"
 #include "session/UItemMapOptions.h"
+#include "session/USourceDB.h"
 #include "session/USourceSetOptions.h"
 #include "session/UTaskSession.h"
 
@@ -44,6 +45,12 @@ public:
     std::string SourceItemName();
     std::string DestItemName();
 
+    // The database the models read from, as the factory gave it when they were made.
+    const TSourceDB& SourceDB() const { return SourceDBValue; }
+    // The session's file loaded again into a session of its own whose models read from
+    // `db`: a copy that can run beside this one. Raises for a session without a file.
+    std::unique_ptr<TConvertSession> LoadAgainOn(const TSourceDB& db) const;
+
     const std::vector<std::unique_ptr<TDataConvertModel>>& Models() const { return ModelList; }
     TConvertTypeOptions& ConvertType() const { return *ConvertTypeModel; }
     TSourceSetOptions& SourceSet() const { return *SourceSetModel; }
@@ -62,6 +69,7 @@ private:
     }
 
     TConvertSessionObjectFactory& Factory;
+    TSourceDB SourceDBValue;
     std::vector<std::unique_ptr<TDataConvertModel>> ModelList;
     TConvertTypeOptions* ConvertTypeModel;
     TSourceSetOptions* SourceSetModel;

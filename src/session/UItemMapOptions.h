@@ -39,6 +39,8 @@ public:
     virtual int32_t ItemCount();
     virtual void SelectItem(int32_t) {}
     virtual void AfterItem(int32_t) {}
+    // Every item writes into one output (the destination's ShareDest once one is selected).
+    virtual bool ItemsShareOutput() const { return false; }
 
 protected:
     TSourceSetOptions* SourceSet = nullptr;  // given by the session, not owned
@@ -51,6 +53,7 @@ class TNTo1ItemMapOptions : public TItemMapOptions {
 public:
     // Selects table `index`; every item writes into the destination of the first one.
     void SelectItem(int32_t index) override;
+    bool ItemsShareOutput() const override { return true; }
 };
 
 // The source column of the item list.

@@ -3,8 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <optional>
 #include <set>
+#include <thread>
 
+#include "db/UDBConvertObjectFactory.h"
+#include "db/UDBObjectFactory.h"
 #include "db/UReadTransaction.h"
 #include "platform/UErrorReport.h"
 #include "platform/UExceptions.h"
@@ -55,10 +60,7 @@ bool TConvertSessionExecutor::Execute() {
             BatchOutputer->Start();
             BatchOutputer->SetItemCount(ItemCountValue);
         }
-        ConvertOutputer = dynamic_cast<TConvertOutputer*>(Outputer);
-        if (!ConvertOutputer) throw EVellmarError("Cast Error: TConvertOutputer");
-        ConvertOutputer->Status = &ConverterObject->Status();
-        ConvertOutputer->Bind();
+        BindOutputer();
         DoConvert();
     } catch (const std::exception& e) {
         result = false;
@@ -73,14 +75,20 @@ bool TConvertSessionExecutor::Execute() {
     return result;
 }
 
+void TConvertSessionExecutor::BindOutputer() {
+    ConvertOutputer = dynamic_cast<TConvertOutputer*>(Outputer);
+    if (!ConvertOutputer) throw EVellmarError("Cast Error: TConvertOutputer");
+    ConvertOutputer->Status = &ConverterObject->Status();
+    ConvertOutputer->Bind();
+}
+
 void TConvertSessionExecutor::Report(const std::string& text) {
     Outputer->Output(text);
     TLog::Global().Debug(text);
 }
 
-namespace {
 // An item's part of the run's read transaction: undone unless the item kept its output.
-class TItemReadScope {
+class TConvertSessionExecutor::TItemReadScope {
 public:
     explicit TItemReadScope(TReadTransaction* run) : Run(run) {
         if (Run) Run->BeginItem();
@@ -101,7 +109,331 @@ private:
     TReadTransaction* Run;
     bool Kept = false;
 };
-}  // namespace
+
+// The items of a run spread over workers, each with a connection and a session of its own,
+// all reading the run's snapshot. A worker takes the next item in item order, configures it
+// and claims its output in turn, so the outputs are claimed in item order as in a run of
+// one connection. What a worker's item says (output and log lines) is held and written by the
+// run's own thread in item order, and the items are counted in that order.
+class TConvertSessionExecutor::TWorker {
+public:
+    TWorker(const TConvertSession& main, const std::string& snapshot, int32_t itemCount)
+        : Database(RequireDatabase(main).OpenSibling()),
+          Readers(std::make_unique<TDBConvertObjectFactory>(&Database->GetConnection())),
+          Session(main.LoadAgainOn({Database.get(), Readers.get()})) {
+        if (Session->ItemCount() != itemCount)
+            throw EVellmarError("The session file now names other items than the run.");
+        Run = std::make_unique<TReadTransaction>(Database->GetConnection(), snapshot);
+        Executor.SetSession(Session.get());
+        Executor.Outputer = &Outputer;
+        Executor.ItemCountValue = itemCount;
+        Executor.BindOutputer();
+    }
+
+    // One line of an item: an output line (no logger) or a line of a log.
+    struct THeldLine {
+        TLogger* Logger;
+        TLogLevel Level;
+        std::string Text;
+    };
+    // The lines of the unattended run's outputer, held.
+    class THoldingOutputer : public TLogConvertOutputer {
+    public:
+        std::vector<THeldLine>* Lines = nullptr;
+        void Output(const std::string& text) override {
+            Lines->push_back({nullptr, TLogLevel::Info, text});
+        }
+    };
+
+    static TDBObjectFactory& RequireDatabase(const TConvertSession& session) {
+        if (!session.SourceDB().DBFactory) throw EVellmarError("The session reads no database.");
+        return *session.SourceDB().DBFactory;
+    }
+
+    std::unique_ptr<TDBObjectFactory> Database;
+    std::unique_ptr<TDBConvertObjectFactory> Readers;
+    std::unique_ptr<TConvertSession> Session;
+    THoldingOutputer Outputer;
+    TConvertSessionExecutor Executor;
+    std::unique_ptr<TReadTransaction> Run;  // ends first: it works on Database's connection
+    std::thread Thread;
+};
+
+class TConvertSessionExecutor::TParallelItems {
+public:
+    TParallelItems(TConvertSessionExecutor& owner, int32_t itemCount)
+        : Owner(owner), Slots(static_cast<size_t>(itemCount)) {}
+    // Stops the workers and waits for them, also when the run's thread fails.
+    ~TParallelItems() {
+        Stop();
+        for (const auto& worker : Workers)
+            if (worker->Thread.joinable()) worker->Thread.join();
+    }
+    TParallelItems(const TParallelItems&) = delete;
+    TParallelItems& operator=(const TParallelItems&) = delete;
+
+    std::vector<std::unique_ptr<TWorker>> Workers;
+
+    void Start() {
+        Running = static_cast<int32_t>(Workers.size());
+        for (const auto& worker : Workers)
+            worker->Thread = std::thread([this, w = worker.get()] { Work(*w); });
+    }
+
+    // On the run's thread: writes the items' lines and counts them in item order as they
+    // end; returns how many items were begun.
+    int32_t Collect() {
+        int32_t begun = 0;
+        for (size_t index = 0; index < Slots.size(); ++index) {
+            std::unique_lock<std::mutex> lock(Lock);
+            Changed.wait(lock, [&] { return Slots[index].Done.has_value() || Running == 0; });
+            // Not taken: the run was stopped before it.
+            if (!Slots[index].Done) break;
+            TSlot slot = std::move(Slots[index]);
+            lock.unlock();
+            for (const TWorker::THeldLine& line : slot.Lines) {
+                if (line.Logger)
+                    line.Logger->Log(line.Level, line.Text);
+                else
+                    Owner.Outputer->Output(line.Text);
+            }
+            Owner.Accept(std::move(*slot.Done));
+            begun = static_cast<int32_t>(index) + 1;
+        }
+        return begun;
+    }
+
+    // Safe from any thread: no worker takes another item; the current ones end before
+    // their next row.
+    void Stop() {
+        Stopping = true;
+        for (const auto& worker : Workers) {
+            worker->Executor.StoppedValue = true;
+            worker->Executor.ConverterObject->Stop();
+        }
+    }
+
+private:
+    struct TSlot {
+        std::optional<TItemDone> Done;
+        std::vector<TWorker::THeldLine> Lines;
+    };
+
+    // Runs `claim` once every item before `index` has claimed its output, so the outputs
+    // are claimed in item order; the turn passes on whatever `claim` does.
+    template <class TClaim>
+    bool ClaimInTurn(size_t index, TClaim claim) {
+        std::unique_lock<std::mutex> lock(Lock);
+        Changed.wait(lock, [&] { return ClaimTurn == index; });
+        struct TPassTurn {
+            TParallelItems& Items;
+            ~TPassTurn() {
+                ++Items.ClaimTurn;
+                Items.Changed.notify_all();
+            }
+        } pass{*this};
+        return claim();
+    }
+
+    void Work(TWorker& worker) {
+        std::vector<TWorker::THeldLine> lines;
+        TThreadLogDiversion diversion(
+            [&lines](TLogger& logger, TLogLevel level, const std::string& text) {
+                lines.push_back({&logger, level, text});
+            });
+        worker.Outputer.Lines = &lines;
+        TConvertSessionExecutor& executor = worker.Executor;
+        for (bool usable = true; usable;) {
+            size_t index = 0;
+            {
+                std::lock_guard<std::mutex> guard(Lock);
+                if (Next >= Slots.size() || Stopping || Interrupt::Requested()) break;
+                index = Next++;
+            }
+            auto item = static_cast<int32_t>(index);
+            TItemDone done;
+            try {
+                TItemReadScope itemReads(worker.Run.get());
+                bool configured = executor.ConfigureItem(item, done);
+                configured = ClaimInTurn(index, [&] {
+                    return configured && executor.ClaimOutput(item, Outputs, done);
+                });
+                if (configured) executor.ConvertItem(item, itemReads, done);
+            } catch (const std::exception& e) {
+                // Where a run of one connection ends, the worker fails the item and takes
+                // no more: its transaction may be lost.
+                executor.ReportFailure(e, "ConvertSession.ConvertItem");
+                executor.Refuse(item, done);
+                usable = false;
+            }
+            {
+                std::lock_guard<std::mutex> guard(Lock);
+                Slots[index].Done = std::move(done);
+                Slots[index].Lines = std::move(lines);
+            }
+            lines.clear();
+            Changed.notify_all();
+        }
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            --Running;
+        }
+        Changed.notify_all();
+    }
+
+    TConvertSessionExecutor& Owner;
+    std::mutex Lock;  // guards what follows
+    std::condition_variable Changed;
+    size_t Next = 0;       // the next item to take
+    size_t ClaimTurn = 0;  // the item whose output is claimed next
+    int32_t Running = 0;
+    std::set<std::string> Outputs;
+    std::vector<TSlot> Slots;
+    std::atomic<bool> Stopping = false;
+};
+
+std::string TConvertSessionExecutor::WhyNotParallel(const TReadTransaction* run) {
+    if (Session->FileName().empty()) return "the session has no file";
+    if (!Session->SourceDB().DBFactory) return "the session reads no database";
+    if (!run || run->SnapshotId().empty()) return "the snapshot cannot be shared";
+    if (Session->ItemMap().ItemsShareOutput()) return "the items share one output";
+    return {};
+}
+
+int32_t TConvertSessionExecutor::ConvertInTurn(TReadTransaction* run) {
+    int32_t begun = 0;
+    std::set<std::string> outputs;
+    for (int32_t i = 0; i < ItemCountValue && !StoppedValue && !Interrupt::Requested(); ++i) {
+        begun = i + 1;
+        TItemDone done;
+        TItemReadScope itemReads(run);
+        if (ConfigureItem(i, done) && ClaimOutput(i, outputs, done))
+            ConvertItem(i, itemReads, done);
+        Accept(std::move(done));
+    }
+    return begun;
+}
+
+bool TConvertSessionExecutor::ConfigureItem(int32_t index, TItemDone& done) {
+    bool configured = true;
+    try {
+        Session->ConfigOne(index);
+    } catch (const std::exception& e) {
+        configured = false;
+        ReportFailure(e, ConfigureStep(index));
+    }
+    try {
+        done.Name = Session->SourceSet().SourceOptions().SourceDescription();
+    } catch (const std::exception&) {
+        // An item that could not be configured may not describe itself either.
+    }
+    if (!configured) Refuse(index, done);
+    return configured;
+}
+
+bool TConvertSessionExecutor::ClaimOutput(int32_t index, std::set<std::string>& outputs,
+                                          TItemDone& done) {
+    if (Session->DestSet().DestOptions().ShareDest()) return true;
+    // Two names can make one file name ("a/b" and "a_b"): the second item would replace
+    // the first one's output.
+    std::string output = Session->DestItemName();
+    if (output.empty() || outputs.insert(output).second) return true;
+    ReportFailure(EVellmarError("The output \"" + output +
+                                "\" was already written by an earlier item of this session."),
+                  ConfigureStep(index));
+    Refuse(index, done);
+    return false;
+}
+
+std::string TConvertSessionExecutor::ConfigureStep(int32_t index) {
+    return "ConvertSession.ConfigOne(" + std::to_string(index) + ")";
+}
+
+void TConvertSessionExecutor::Refuse(int32_t index, TItemDone& done) {
+    if (done.Name.empty()) done.Name = "Item on index: " + std::to_string(index);
+    done.Result = ItemResult("Failed");
+}
+
+void TConvertSessionExecutor::ConvertItem(int32_t index, TItemReadScope& itemReads,
+                                          TItemDone& done) {
+    if (Session->PrepareItem()) {
+        try {
+            LastConverted = done.Name;
+            ConverterObject->Execute();
+            // An output its writer could not finish was dropped: the item failed.
+            if (!ConverterObject->EndError().empty())
+                throw EVellmarError(ConverterObject->EndError());
+        } catch (const std::exception& e) {
+            std::string reason(ConverterObject->GetStep());
+            if (reason.empty()) reason = e.what();
+            TLog::Global().Debug(fmt::format("MaybeExceptReason: {} , DataIndex: {}. ", reason,
+                                             ConverterObject->GetLoopCount()));
+            ReportFailure(e, "GridDataConverter.Execute");
+            done.Result = ItemResult("Failed");
+            return;
+        }
+    }
+    try {
+        Session->AfterConvertOne(index);
+    } catch (const std::exception& e) {
+        TLog::Global().Debug("ConvertSession.AfterConvertOne(" + std::to_string(index) +
+                             "): " + e.what());
+    }
+    itemReads.Keep();
+    const TConvertStatus& status = ConverterObject->Status();
+    bool complete = !ConverterObject->IsStopped() && status.ErrorCount == 0;
+    const char* outcome = complete ? "Success" : "Partly";
+    ReportItemStatus(outcome);
+    done.Result = ItemResult(outcome);
+}
+
+void TConvertSessionExecutor::Accept(TItemDone done) {
+    TotalRecordsValue += done.Result.Rows;
+    (done.Result.Status == "Success" ? Succeeded : Failed).push_back(done.Name);
+    Results.push_back(std::move(done.Result));
+}
+
+int32_t TConvertSessionExecutor::ConvertSpread(TReadTransaction& run) {
+    int32_t wanted = std::min(Jobs, ItemCountValue);
+    auto parallel = std::make_unique<TParallelItems>(*this, ItemCountValue);
+    std::string failure;
+    for (int32_t n = 0; n < wanted; ++n) {
+        try {
+            parallel->Workers.push_back(
+                std::make_unique<TWorker>(*Session, run.SnapshotId(), ItemCountValue));
+        } catch (const std::exception& e) {
+            failure = ErrorLogText(e);
+            break;
+        }
+    }
+    auto opened = static_cast<int32_t>(parallel->Workers.size());
+    if (opened < 2) {
+        Report("Jobs: the items run one after another; a connection for them could not be "
+               "opened: " + failure);
+        return -1;
+    }
+    if (opened < wanted)
+        Report(fmt::format("Jobs: {} of {} connections opened: {}", opened, wanted, failure));
+    {
+        std::lock_guard<std::mutex> guard(ParallelLock);
+        Parallel = parallel.get();
+        if (StoppedValue) Parallel->Stop();
+    }
+    parallel->Start();
+    int32_t begun = 0;
+    try {
+        begun = parallel->Collect();
+    } catch (...) {
+        std::lock_guard<std::mutex> guard(ParallelLock);
+        Parallel = nullptr;
+        throw;
+    }
+    {
+        std::lock_guard<std::mutex> guard(ParallelLock);
+        Parallel = nullptr;
+    }
+    return begun;
+}
 
 void TConvertSessionExecutor::DoConvert() {
     TotalRecordsValue = 0;
@@ -109,89 +441,30 @@ void TConvertSessionExecutor::DoConvert() {
     Succeeded.clear();
     Results.clear();
     Snapshot.clear();
+    LastConverted.clear();
     Report("Start Convert");
     // Every item reads in one transaction: one snapshot for a run that only reads.
     std::unique_ptr<TReadTransaction> run =
         Session->SourceSet().SourceOptions().BeginReadTransaction(ItemCountValue);
     if (run) Snapshot = run->SnapshotId();
-    int32_t begun = 0;
-    std::string lastConverted;      // the item that last wrote into the output
-    std::set<std::string> outputs;  // each item of its own output must have an output of its own
-    for (int32_t i = 0; i < ItemCountValue && !StoppedValue && !Interrupt::Requested(); ++i) {
-        begun = i + 1;
-        TItemReadScope itemReads(run.get());
-        std::string name;
-        bool configured = true;
-        try {
-            Session->ConfigOne(i);
-        } catch (const std::exception& e) {
-            configured = false;
-            ReportFailure(e, "ConvertSession.ConfigOne(" + std::to_string(i) + ")");
-        }
-        try {
-            name = Session->SourceSet().SourceOptions().SourceDescription();
-        } catch (const std::exception&) {
-            // An item that could not be configured may not describe itself either.
-        }
-        if (configured && !Session->DestSet().DestOptions().ShareDest()) {
-            // Two names can make one file name ("a/b" and "a_b"): the second item would
-            // replace the first one's output.
-            std::string output = Session->DestItemName();
-            if (!output.empty() && !outputs.insert(output).second) {
-                configured = false;
-                ReportFailure(EVellmarError("The output \"" + output +
-                                            "\" was already written by an earlier item of this "
-                                            "session."),
-                              "ConvertSession.ConfigOne(" + std::to_string(i) + ")");
-            }
-        }
-        if (!configured) {
-            Failed.push_back(name.empty() ? "Item on index: " + std::to_string(i) : name);
-            RecordItem("Failed");
-            continue;
-        }
-        if (Session->PrepareItem()) {
-            try {
-                lastConverted = name;
-                ConverterObject->Execute();
-                // An output its writer could not finish was dropped: the item failed.
-                if (!ConverterObject->EndError().empty())
-                    throw EVellmarError(ConverterObject->EndError());
-            } catch (const std::exception& e) {
-                std::string reason(ConverterObject->GetStep());
-                if (reason.empty()) reason = e.what();
-                TLog::Global().Debug(fmt::format("MaybeExceptReason: {} , DataIndex: {}. ", reason,
-                                                 ConverterObject->GetLoopCount()));
-                ReportFailure(e, "GridDataConverter.Execute");
-                Failed.push_back(name);
-                RecordItem("Failed");
-                continue;
-            }
-        }
-        try {
-            Session->AfterConvertOne(i);
-        } catch (const std::exception& e) {
-            TLog::Global().Debug("ConvertSession.AfterConvertOne(" + std::to_string(i) +
-                                 "): " + e.what());
-        }
-        itemReads.Keep();
-        TConvertStatus& status = ConverterObject->Status();
-        TotalRecordsValue += status.Converted;
-        bool complete = !ConverterObject->IsStopped() && status.ErrorCount == 0;
-        const char* outcome = complete ? "Success" : "Partly";
-        (complete ? Succeeded : Failed).push_back(name);
-        ReportItemStatus(outcome);
-        RecordItem(outcome);
+    int32_t begun = -1;
+    if (Jobs > 1 && ItemCountValue > 1) {
+        std::string reason = WhyNotParallel(run.get());
+        if (reason.empty())
+            begun = ConvertSpread(*run);
+        else
+            Report("Jobs: the items run one after another: " + reason + ".");
     }
+    if (begun < 0) begun = ConvertInTurn(run.get());
     // Items after the last one that ran did not finish the output they share with it.
     try {
         ConverterObject->FinishSharedOutput();
     } catch (const std::exception& e) {
         ReportFailure(e, "GridDataConverter.FinishSharedOutput");
-        Succeeded.erase(std::remove(Succeeded.begin(), Succeeded.end(), lastConverted),
+        Succeeded.erase(std::remove(Succeeded.begin(), Succeeded.end(), LastConverted),
                         Succeeded.end());
-        if (std::find(Failed.begin(), Failed.end(), lastConverted) == Failed.end())
-            Failed.push_back(lastConverted);
+        if (std::find(Failed.begin(), Failed.end(), LastConverted) == Failed.end())
+            Failed.push_back(LastConverted);
         // The shared output was dropped: no item of it has one.
         std::string shared = Results.empty() ? std::string() : Results.back().Output;
         for (TItemResult& result : Results)
@@ -238,7 +511,7 @@ void TConvertSessionExecutor::ReportItemStatus(const std::string& status) {
     BatchOutputer->SetItemDest(Session->DestItemName());
 }
 
-void TConvertSessionExecutor::RecordItem(const std::string& status) {
+TItemResult TConvertSessionExecutor::ItemResult(const std::string& status) {
     TItemResult result;
     try {
         result.Source = Session->SourceItemName();
@@ -256,7 +529,7 @@ void TConvertSessionExecutor::RecordItem(const std::string& status) {
         result.FailedRows = ConverterObject->Status().ErrorCount;
     }
     result.Status = status;
-    Results.push_back(std::move(result));
+    return result;
 }
 
 void TConvertSessionExecutor::ClearStop() {
@@ -267,5 +540,9 @@ void TConvertSessionExecutor::ClearStop() {
 void TConvertSessionExecutor::Stop() {
     StoppedValue = true;
     ConverterObject->Stop();
+    {
+        std::lock_guard<std::mutex> guard(ParallelLock);
+        if (Parallel) Parallel->Stop();
+    }
     Outputer->Output("Stopped");
 }

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "session/UOutputer.h"
 
 class TConvertSession;
+class TReadTransaction;
 
 // What one item of a run did, for a record of the run (the manifest of a command-line run).
 struct TItemResult {
@@ -37,10 +40,16 @@ public:
     // when it read in an ordinary transaction).
     const std::vector<TItemResult>& ItemResults() const { return Results; }
     const std::string& SnapshotRead() const { return Snapshot; }
+    // How many items of their own output may run at once, each on a connection of its own
+    // that reads the run's snapshot (the session is loaded again from its file for each).
+    // 1, the default, runs them one after another on the session's connection; so does a
+    // session whose items share one output.
+    void SetJobs(int32_t jobs) { Jobs = jobs < 1 ? 1 : jobs; }
 
 protected:
     std::vector<TItemResult> Results;
     std::string Snapshot;
+    int32_t Jobs = 1;
 };
 
 class TConvertSessionExecutor : public TSessionExecutor {
@@ -79,14 +88,46 @@ protected:
     virtual void DoConvert();
 
 private:
+    class TItemReadScope;
+    class TWorker;
+    class TParallelItems;
+    // What one item did, as the run counts it.
+    struct TItemDone {
+        std::string Name;  // the item's description, for the summary lines
+        TItemResult Result;
+    };
+
     void DumpSession();
+    void BindOutputer();
     void Report(const std::string& text);
     void ReportFailure(const std::exception& error, const std::string& where);
     void ReportItemStatus(const std::string& status);
-    // Adds the current item's result with the status.
-    void RecordItem(const std::string& status);
+    // Selects item `index`. False when it cannot run: the failure is reported and `done`
+    // says so.
+    bool ConfigureItem(int32_t index, TItemDone& done);
+    // The configured item's output unless an earlier item has it (`outputs`, which gains
+    // it); false, reported and in `done`, when one has.
+    bool ClaimOutput(int32_t index, std::set<std::string>& outputs, TItemDone& done);
+    static std::string ConfigureStep(int32_t index);
+    // Records in `done` that the item failed before it ran.
+    void Refuse(int32_t index, TItemDone& done);
+    // Converts the item configured last, in the part of the run's transaction that began
+    // before it was configured (configuring may read).
+    void ConvertItem(int32_t index, TItemReadScope& itemReads, TItemDone& done);
+    // The current item's result with the status.
+    TItemResult ItemResult(const std::string& status);
+    // Counts a finished item into the run's totals and lists, in item order.
+    void Accept(TItemDone done);
+    // The session's items one after another; returns how many were begun.
+    int32_t ConvertInTurn(TReadTransaction* run);
+    // The items spread over up to Jobs workers; returns how many were begun, or -1 when
+    // fewer than two connections could be opened (nothing was run then).
+    int32_t ConvertSpread(TReadTransaction& run);
+    // Why this run cannot spread its items over connections; empty when it can.
+    std::string WhyNotParallel(const TReadTransaction* run);
 
     std::string DumpSubfolder;
+    std::string LastConverted;  // the item that last wrote into the output
     std::atomic<bool> StoppedValue = false;
     int32_t ItemCountValue = 0;
     int64_t TotalRecordsValue = 0;
@@ -94,4 +135,6 @@ private:
     TConvertOutputer* ConvertOutputer = nullptr;
     std::vector<std::string> Failed;
     std::vector<std::string> Succeeded;
+    std::mutex ParallelLock;                     // guards Parallel against Stop
+    TParallelItems* Parallel = nullptr;          // while items run on several connections
 };

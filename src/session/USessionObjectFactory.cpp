@@ -64,6 +64,20 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadSession(
     return session;
 }
 
+std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadSessionOn(
+    const std::string& fileName, const TSourceDB& db) {
+    const TSourceDB own = SourceDB();
+    SetSourceDB(db);
+    try {
+        std::unique_ptr<TConvertSession> session = LoadSession(fileName);
+        SetSourceDB(own);
+        return session;
+    } catch (...) {
+        SetSourceDB(own);
+        throw;
+    }
+}
+
 std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSession(
     const TConvertTypeOptions& convertType) {
     auto session = std::make_unique<TConvertSession>(convertType, *this);

@@ -55,6 +55,9 @@ public:
 
     bool IsSessionFile(const std::string& fileName) override;
     std::unique_ptr<TConvertSession> LoadSession(const std::string& fileName) override;
+    // LoadSession with models that read from `db` instead of the factory's source database.
+    std::unique_ptr<TConvertSession> LoadSessionOn(const std::string& fileName,
+                                                   const TSourceDB& db);
 
     // A session for the convert type with the setting of its ConvertType (an unregistered
     // one gives an empty setting).

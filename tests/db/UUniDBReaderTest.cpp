@@ -118,7 +118,8 @@ TEST_F(UniDBReaderPg, OnlyAStatementThatJustReadsIsCounted) {
     EXPECT_FALSE(reader->QueryRecCount());
     EXPECT_EQ(reader->GetTotalRows(), -1);
     EXPECT_EQ(reader->GetFieldName(0), "pivot");
-    EXPECT_EQ(reader->GetFieldNames(), std::vector<std::string>{"a"});  // kept until Close
+    // Those of the statement now open, also without a Close between the two.
+    EXPECT_EQ(reader->GetFieldNames(), std::vector<std::string>{"pivot"});
 
     // A final comment does not swallow the count's closing parenthesis.
     reader->Sql = "select a from s -- every row";
