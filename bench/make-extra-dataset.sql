@@ -11,10 +11,12 @@ DROP TABLE IF EXISTS bench.big_value;
 CREATE TABLE bench.big_value (id int, body text);
 INSERT INTO bench.big_value VALUES (1, repeat('0123456789abcdef', 100 * 1024 * 1024 / 16));
 
-DROP SCHEMA IF EXISTS bench_many CASCADE;
-CREATE SCHEMA bench_many;
+-- Made in one transaction, so a schema that is there is whole; dropping its 2000 tables in
+-- one statement would take more locks than a default server has.
 DO $$
 BEGIN
+  IF EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = 'bench_many') THEN RETURN; END IF;
+  CREATE SCHEMA bench_many;
   FOR i IN 1..2000 LOOP
     EXECUTE format('CREATE TABLE bench_many.%I (id int PRIMARY KEY, name text, amount numeric(10,2))',
                    't' || lpad(i::text, 4, '0'));

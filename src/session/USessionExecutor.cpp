@@ -219,21 +219,38 @@ private:
         std::vector<TWorker::THeldLine> Lines;
     };
 
-    // Runs `claim` once every item before `index` has claimed its output, so the outputs
-    // are claimed in item order; the turn passes on whatever `claim` does.
-    template <class TClaim>
-    bool ClaimInTurn(size_t index, TClaim claim) {
-        std::unique_lock<std::mutex> lock(Lock);
-        Changed.wait(lock, [&] { return ClaimTurn == index; });
-        struct TPassTurn {
-            TParallelItems& Items;
-            ~TPassTurn() {
-                ++Items.ClaimTurn;
-                Items.Changed.notify_all();
-            }
-        } pass{*this};
-        return claim();
-    }
+    // An item's turn to claim its output, after every item before it: the outputs are
+    // claimed in item order. The turn passes on once taken, and at the latest when the item
+    // ends without taking it, so no later item waits for ever.
+    class TClaimTurn {
+    public:
+        TClaimTurn(TParallelItems& items, size_t index) : Items(items), Index(index) {}
+        ~TClaimTurn() {
+            if (!Taken) Take([] { return false; });
+        }
+        TClaimTurn(const TClaimTurn&) = delete;
+        TClaimTurn& operator=(const TClaimTurn&) = delete;
+
+        template <class TClaim>
+        bool Take(TClaim claim) {
+            std::unique_lock<std::mutex> lock(Items.Lock);
+            Items.Changed.wait(lock, [&] { return Items.ClaimTurn == Index; });
+            Taken = true;
+            struct TPass {
+                TParallelItems& Items;
+                ~TPass() {
+                    ++Items.ClaimTurn;
+                    Items.Changed.notify_all();
+                }
+            } pass{Items};
+            return claim();
+        }
+
+    private:
+        TParallelItems& Items;
+        size_t Index;
+        bool Taken = false;
+    };
 
     void Work(TWorker& worker) {
         std::vector<TWorker::THeldLine> lines;
@@ -253,11 +270,11 @@ private:
             auto item = static_cast<int32_t>(index);
             TItemDone done;
             try {
+                TClaimTurn turn(*this, index);
                 TItemReadScope itemReads(worker.Run.get());
                 bool configured = executor.ConfigureItem(item, done);
-                configured = ClaimInTurn(index, [&] {
-                    return configured && executor.ClaimOutput(item, Outputs, done);
-                });
+                configured = turn.Take(
+                    [&] { return configured && executor.ClaimOutput(item, Outputs, done); });
                 if (configured) executor.ConvertItem(item, itemReads, done);
             } catch (const std::exception& e) {
                 // Where a run of one connection ends, the worker fails the item and takes
