@@ -1,7 +1,8 @@
 #pragma once
-// Runs a whole export session: the items one after another through the converter, each
-// classified "Success", "Partly" or "Failed", with everything reported through the outputer
-// (and the optional batch outputer), then the summary lines.
+// Runs a whole export session: the items one after another through the converter (or side
+// by side on several connections, see SetJobs), each classified "Success", "Partly" or
+// "Failed", with everything reported through the outputer (and the optional batch outputer)
+// in item order, then the summary lines.
 #include <atomic>
 #include <cstdint>
 #include <memory>
