@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/UVellmar.h"
 #include "db/UDBLogon.h"
@@ -142,6 +143,24 @@ TEST_F(SessionExportPg, ASessionReachesTheDatabaseThroughTheSshTunnel) {
     auto result = RunVellmar({"session=" + session, "logfile=" + log}, env);
     EXPECT_EQ(result.exitCode, 0) << result.err << ReadFile(log);
     EXPECT_EQ(ReadFile(dir_ + "tunnel.csv"), "tag\r\na\r\nb\r\n");
+
+    // Tables side by side: every connection of the run goes through the one tunnel.
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"ConvertType", "TableSetToSelectFileSet"},
+             {"SourceType", "TableSet"},
+             {"DestType", "CsvSet"},
+             {"SourceSchema", schema_},
+             {"SelectedItems", "items,tags"},
+             {"DataFolder", dir_ + "tables"},
+             {"FileExt", "csv"},
+             {"Jobs", "2"}})
+        ini.WriteString("Unload", key, value);
+    std::string tables = dir_ + "tunnel.ula";
+    std::filesystem::copy_file(session, tables);
+    auto sideBySide = RunVellmar({"session=" + tables, "logfile=" + log}, env);
+    EXPECT_EQ(sideBySide.exitCode, 0) << sideBySide.err << ReadFile(log);
+    EXPECT_EQ(ReadFile(dir_ + "tables/tags.csv"), "tag\r\na\r\nb\r\n");
+    EXPECT_NE(ReadFile(dir_ + "tables/items.csv").find("1plain1.50\r\n"), std::string::npos);
     // No password of the logon or the tunnel reaches the log (the test database password is
     // also part of the scratch paths, so it is looked for in the forms a leak would take).
     std::string text = ReadFile(log);
