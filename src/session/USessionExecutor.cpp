@@ -118,7 +118,7 @@ private:
 class TConvertSessionExecutor::TWorker {
 public:
     TWorker(const TConvertSession& main, const std::string& snapshot, int32_t itemCount)
-        : Database(RequireDatabase(main).OpenSibling()),
+        : Database(main.SourceDB().DBFactory->OpenSibling()),
           Readers(std::make_unique<TDBConvertObjectFactory>(&Database->GetConnection())),
           Session(main.LoadAgainOn({Database.get(), Readers.get()})) {
         if (Session->ItemCount() != itemCount)
@@ -126,7 +126,6 @@ public:
         Run = std::make_unique<TReadTransaction>(Database->GetConnection(), snapshot);
         Executor.SetSession(Session.get());
         Executor.Outputer = &Outputer;
-        Executor.ItemCountValue = itemCount;
         Executor.BindOutputer();
     }
 
@@ -144,11 +143,6 @@ public:
             Lines->push_back({nullptr, TLogLevel::Info, text});
         }
     };
-
-    static TDBObjectFactory& RequireDatabase(const TConvertSession& session) {
-        if (!session.SourceDB().DBFactory) throw EVellmarError("The session reads no database.");
-        return *session.SourceDB().DBFactory;
-    }
 
     std::unique_ptr<TDBObjectFactory> Database;
     std::unique_ptr<TDBConvertObjectFactory> Readers;
@@ -410,46 +404,42 @@ void TConvertSessionExecutor::Accept(TItemDone done) {
     Results.push_back(std::move(done.Result));
 }
 
-int32_t TConvertSessionExecutor::ConvertSpread(TReadTransaction& run) {
+int32_t TConvertSessionExecutor::ConvertSpread(TReadTransaction& run, std::string& whyNot) {
     int32_t wanted = std::min(Jobs, ItemCountValue);
-    auto parallel = std::make_unique<TParallelItems>(*this, ItemCountValue);
+    TParallelItems parallel(*this, ItemCountValue);
     std::string failure;
     for (int32_t n = 0; n < wanted; ++n) {
         try {
-            parallel->Workers.push_back(
+            parallel.Workers.push_back(
                 std::make_unique<TWorker>(*Session, run.SnapshotId(), ItemCountValue));
         } catch (const std::exception& e) {
             failure = ErrorLogText(e);
             break;
         }
     }
-    auto opened = static_cast<int32_t>(parallel->Workers.size());
+    auto opened = static_cast<int32_t>(parallel.Workers.size());
     if (opened < 2) {
-        Report("Jobs: the items run one after another; a connection for them could not be "
-               "opened: " + failure);
+        whyNot = "a connection for them could not be opened: " + failure;
         return -1;
     }
     if (opened < wanted)
         Report(fmt::format("Jobs: {} of {} connections opened: {}", opened, wanted, failure));
-    {
-        std::lock_guard<std::mutex> guard(ParallelLock);
-        Parallel = parallel.get();
-        if (StoppedValue) Parallel->Stop();
-    }
-    parallel->Start();
-    int32_t begun = 0;
-    try {
-        begun = parallel->Collect();
-    } catch (...) {
-        std::lock_guard<std::mutex> guard(ParallelLock);
-        Parallel = nullptr;
-        throw;
-    }
-    {
-        std::lock_guard<std::mutex> guard(ParallelLock);
-        Parallel = nullptr;
-    }
-    return begun;
+    // Stop reaches the workers while they run; they are stopped and joined before this
+    // ends, after Stop can no longer reach them.
+    struct TStopReach {
+        TConvertSessionExecutor& Executor;
+        TStopReach(TConvertSessionExecutor& executor, TParallelItems& items) : Executor(executor) {
+            std::lock_guard<std::mutex> guard(Executor.ParallelLock);
+            Executor.Parallel = &items;
+            if (Executor.StoppedValue) items.Stop();
+        }
+        ~TStopReach() {
+            std::lock_guard<std::mutex> guard(Executor.ParallelLock);
+            Executor.Parallel = nullptr;
+        }
+    } reach(*this, parallel);
+    parallel.Start();
+    return parallel.Collect();
 }
 
 void TConvertSessionExecutor::DoConvert() {
@@ -466,11 +456,9 @@ void TConvertSessionExecutor::DoConvert() {
     if (run) Snapshot = run->SnapshotId();
     int32_t begun = -1;
     if (Jobs > 1 && ItemCountValue > 1) {
-        std::string reason = WhyNotParallel(run.get());
-        if (reason.empty())
-            begun = ConvertSpread(*run);
-        else
-            Report("Jobs: the items run one after another: " + reason + ".");
+        std::string whyNot = WhyNotParallel(run.get());
+        if (whyNot.empty()) begun = ConvertSpread(*run, whyNot);
+        if (!whyNot.empty()) Report("Jobs: the items run one after another: " + whyNot + ".");
     }
     if (begun < 0) begun = ConvertInTurn(run.get());
     // Items after the last one that ran did not finish the output they share with it.

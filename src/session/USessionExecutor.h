@@ -121,9 +121,10 @@ private:
     void Accept(TItemDone done);
     // The session's items one after another; returns how many were begun.
     int32_t ConvertInTurn(TReadTransaction* run);
-    // The items spread over up to Jobs workers; returns how many were begun, or -1 when
-    // fewer than two connections could be opened (nothing was run then).
-    int32_t ConvertSpread(TReadTransaction& run);
+    // The items spread over up to Jobs workers; returns how many were begun, or -1 with
+    // the reason in `whyNot` when fewer than two connections could be opened (nothing was
+    // run then).
+    int32_t ConvertSpread(TReadTransaction& run, std::string& whyNot);
     // Why this run cannot spread its items over connections; empty when it can.
     std::string WhyNotParallel(const TReadTransaction* run);
 
