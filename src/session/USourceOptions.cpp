@@ -67,6 +67,20 @@ void TSourceOptions::Refresh() {
     reader.Close();
 }
 
+namespace {
+// The sample tells kinds and formats apart and is kept while the export runs. A value longer
+// than this is kept by its beginning: to every test made on the sample it is long text, and
+// all of it would be held a second time for the whole export.
+constexpr size_t kSampleValueBytes = 64 * 1024;
+
+std::string SampleValue(std::string_view value) {
+    if (value.size() <= kSampleValueBytes) return std::string(value);
+    size_t end = kSampleValueBytes;
+    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+    return std::string(value.substr(0, end));
+}
+}  // namespace
+
 void TSourceOptions::ReadSample(TDataReader& reader) {
     ColumnNamesValue.clear();
     Samples.clear();
@@ -76,7 +90,7 @@ void TSourceOptions::ReadSample(TDataReader& reader) {
     // The rows decide, not a count: one may still be running, or may not be taken at all.
     while (static_cast<int64_t>(Samples.size()) < kSampleRowCount && reader.HasNext()) {
         std::vector<std::string> row;
-        for (int32_t c = 0; c < columns; ++c) row.emplace_back(reader.GetValue(c));
+        for (int32_t c = 0; c < columns; ++c) row.emplace_back(SampleValue(reader.GetValue(c)));
         Samples.push_back(std::move(row));
         reader.Next();
     }

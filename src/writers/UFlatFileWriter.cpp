@@ -116,6 +116,17 @@ void TFlatFileWriter::WriteText(std::string_view text) {
     // Flushing before the text is added keeps a failed write from taking this text along
     // with it: the caller's record is either pending in full or reported as failed.
     if (Pending.size() >= kBlockSize) Flush();
+    if (OpenEncoding == TTextEncoding::Utf8 && text.size() >= kBlockSize) {
+        // A record this long goes to the file as it is, not through a second copy of it.
+        Flush();
+        size_t written = 0;
+        int error = Output.WriteAll(text, written);
+        if (error && written == 0) throw EInOutError(error, ExpandedFileName);
+        // Part of it reached the file: the rest waits with the records that follow, as a
+        // record kept pending in full would.
+        if (error) Pending.append(text.substr(written));
+        return;
+    }
     AppendEncoded(Pending, text, OpenEncoding);
 }
 

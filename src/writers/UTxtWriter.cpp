@@ -1,5 +1,7 @@
 #include "writers/UTxtWriter.h"
 
+#include <algorithm>
+
 #include "platform/UExceptions.h"
 
 TTxtWriter::TTxtWriter() {
@@ -100,6 +102,11 @@ void TTxtWriter::SetValue(int32_t index, std::string_view value) {
 }
 
 void TTxtWriter::AppendEscaped(std::string& out, std::string_view value) const {
+    // A long value is copied in pieces between its special characters: room for all of it
+    // (and a block for the rest of the record) keeps the record from growing by doubling.
+    if (value.size() >= kBlockSize)
+        out.reserve(out.size() + value.size() + std::count(value.begin(), value.end(), '"') +
+                    kBlockSize);
     size_t start = 0;  // the first character not yet copied
     for (size_t pos = Special.FindFirst(value); pos < value.size();
          pos = Special.FindFirst(value, pos + 1)) {

@@ -158,18 +158,23 @@ TEST_F(ExportFaultPg, ServerConnectionEndedMidExport) {
 }
 
 // Writes beyond a size limit fail as on a full disk, both while rows stream and when the
-// last block is written at the end; either way the item fails and leaves no partial file.
+// last block is written at the end, and when a record too long to be gathered with others
+// is refused part-way; either way the item fails and leaves no partial file.
 TEST_F(ExportFaultPg, DiskFullWhileWritingOrClosing) {
-    for (int rows : {1000, 20000}) {
-        SCOPED_TRACE(rows);
+    for (auto [rows, width] : {std::pair{1000, 60}, {20000, 60}, {3, 400000}}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows of " + std::to_string(width));
         WritePreviousOutput();
-        std::string session = QuerySession("select g, repeat('x', 60) from generate_series(1, " +
-                                           std::to_string(rows) + ") g");
+        std::string session =
+            QuerySession("select g, repeat('x', " + std::to_string(width) +
+                         ") from generate_series(1, " + std::to_string(rows) + ") g");
         TestSupport::TRunOptions options;
         options.maxFileBytes = 32 * 1024;
         auto result = TestSupport::WaitProgram(StartRun({"session=" + session}, options));
-        EXPECT_EQ(result.exitCode, 5) << result.err;
-        EXPECT_NE(Log().find("File too large"), std::string::npos) << Log();
+        EXPECT_EQ(result.exitCode, 5) << result.err.substr(0, 2000);
+        // The log file is held to the same limit, and a refused record is logged with its
+        // values: the reason of a long one is on standard error only.
+        EXPECT_NE((Log() + result.err).find("File too large"), std::string::npos)
+            << Log().substr(0, 2000);
         ExpectOutputAndBackupAsTheyWere();
         fs::remove(dir_ + "run.log");
     }

@@ -12,6 +12,7 @@
 #include "e2e/USessionExportFixture.h"
 #include "platform/UIniFile.h"
 #include "support/UTestSupport.h"
+#include "support/UWorkbookDump.h"
 
 using TestSupport::ReadFile;
 using TestSupport::RunProgram;
@@ -167,4 +168,56 @@ TEST_F(SessionExportPg, ASessionReachesTheDatabaseThroughTheSshTunnel) {
     EXPECT_EQ(text.find("=" + Env("PGPASSWORD")), std::string::npos);
     EXPECT_EQ(text.find("'" + Env("PGPASSWORD") + "'"), std::string::npos);
     EXPECT_EQ(text.find(Env("VELLMAR_TEST_SSH_PASSWORD")), std::string::npos);
+}
+
+// Values longer than a write block (and than what a sample keeps of a value) reach CSV and
+// JSON Lines files whole, among short ones, with quotes, line breaks and non-ASCII letters.
+TEST_F(SessionExportPg, ValuesLongerThanAWriteBlockReachTheFileWhole) {
+    Psql("CREATE TABLE " + schema_ +
+         ".long_values (id int, body text, amount numeric);"
+         "INSERT INTO " +
+         schema_ +
+         ".long_values VALUES (1, repeat('ab\"c' || E'\\r\\n', 60000), 1.5), (2, 'short', 2),"
+         "(3, repeat('z', 70000), NULL), (4, repeat('é', 200000), 4.25);");
+    // Each record: its id, the length of its text, whether the text is the one the row
+    // was made of (line breaks in CSV as the session writes them), and its amount.
+    const std::string expected =
+        "def bodies(crlf):\n"
+        "    return {'1': ('ab\"c' + crlf) * 60000, '2': 'short', '3': 'z' * 70000,\n"
+        "            '4': 'é' * 200000}\n";
+    const std::string csvCheck =
+        expected +
+        "import csv, sys\n"
+        "csv.field_size_limit(1 << 30)\n"
+        "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+        "for r in rows[1:]:\n"
+        "    print(r[0], len(r[1]), r[1] == bodies(' ')[r[0]], r[2])\n";
+    const std::string jsonCheck =
+        expected +
+        "import json, sys\n"
+        "for line in open(sys.argv[1], encoding='utf-8'):\n"
+        "    r = json.loads(line)\n"
+        "    print(r['id'], len(r['body']), r['body'] == bodies('\\r\\n')[str(r['id'])],\n"
+        "          r['amount'])\n";
+    struct TCase {
+        std::vector<std::string> keys;
+        std::string file, check, records;
+    } cases[] = {
+        {CsvKeys(), "long.csv", csvCheck,
+         "1 300000 True 1.5\n2 5 True 2\n3 70000 True \n4 200000 True 4.25\n"},
+        {{"DestType=Json", "JsonFormat=JSON Lines", "Encoding=UTF-8"}, "long.json", jsonCheck,
+         "1 360000 True 1.5\n2 5 True 2\n3 70000 True None\n4 200000 True 4.25\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> keys = {"ConvertType=TableToSelectFile", "SourceType=Table",
+                                         "SourceSchema=" + schema_, "SourceTable=long_values",
+                                         "DataFile=" + dir_ + c.file};
+        if (c.file.ends_with(".csv")) keys.push_back("DestType=Csv");
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        WriteSession(dir_ + "long.uld", keys);
+        auto result = Run({"session=" + dir_ + "long.uld"});
+        ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+        EXPECT_EQ(TestSupport::RunPython(c.check, {dir_ + c.file}), c.records);
+    }
 }
