@@ -128,7 +128,36 @@ std::optional<TDecimal> ParseDecimal(std::string_view text) {
 }
 }  // namespace
 
+namespace {
+// A number as servers write them: "-", then at most 15 digits with at most one point, nothing
+// else, and a point only where the regional separator is one. Every such text is read without
+// a copy, and its double shows it again in all its digits: no two such texts (and no shorter
+// one) are nearer to each other than two doubles are.
+bool IsShortPlainDecimal(std::string_view text) {
+    size_t pos = !text.empty() && text.front() == '-' ? 1 : 0;
+    size_t digits = 0;
+    bool point = false;
+    for (; pos < text.size(); ++pos) {
+        if (IsDigit(text[pos]))
+            ++digits;
+        else if (text[pos] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    if (digits == 0 || digits > 15) return false;
+    if (!point) return true;
+    const std::string& separator = TRegionalSettings::Current().DecimalSeparator;
+    return separator == "." || separator.empty();
+}
+}  // namespace
+
 std::optional<double> RegionalStrToFloat(std::string_view text) {
+    if (IsShortPlainDecimal(text)) {
+        double result = 0;
+        std::from_chars(text.data(), text.data() + text.size(), result);
+        return result;
+    }
     std::optional<std::string> plainText = PlainNumberText(text);
     if (!plainText) return std::nullopt;
     const std::string& plain = *plainText;
@@ -145,6 +174,7 @@ std::optional<double> RegionalStrToFloat(std::string_view text) {
 
 bool FloatKeepsRegionalNumber(std::string_view text, double value) {
     if (!std::isfinite(value)) return false;
+    if (IsShortPlainDecimal(text)) return RegionalStrToFloat(text) == value;
     std::optional<std::string> plain = PlainNumberText(text);
     if (!plain) return false;
     std::optional<TDecimal> given = ParseDecimal(*plain);

@@ -91,7 +91,8 @@ TCellValue TWorksheet::Cell(int column, int row) const {
 
 void TWorksheet::SetText(int column, int row, std::string_view text) {
     std::string valid = ValidUtf8(text);
-    if (StrUtil::Utf16Length(valid) > kMaxCellTextLength)
+    // A text has no more UTF-16 units than bytes.
+    if (valid.size() > kMaxCellTextLength && StrUtil::Utf16Length(valid) > kMaxCellTextLength)
         owner_.Fail(
             fmt::format("the text for row {}, column {} of sheet \"{}\" is longer than {} "
                         "characters",

@@ -6,14 +6,19 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <exception>
-#include <future>
+#include <mutex>
 #include <unordered_map>
 
+#include "platform/UBackgroundWork.h"
+#include "platform/UByteSet.h"
 #include "platform/UCodePage.h"
 #include "platform/UFileUtil.h"
 #include "platform/UStrUtil.h"
@@ -38,18 +43,24 @@ void AppendColumnName(std::string& out, int column) {
     while (n > 0) out += letters[--n];
 }
 
-bool NeedsEscape(unsigned char c) {
-    return c == '<' || c == '>' || c == '&' || c < 0x20 || c == 0xEF || c == '_';
-}
+// What AppendEscaped looks at: the XML specials, controls, the first byte of U+FFFE and
+// U+FFFF, and "_", which may start an _xHHHH_ form.
+const TByteSet kEscapeCandidates([] {
+    std::array<bool, 256> members{};
+    for (int c = 0; c < 0x20; ++c) members[c] = true;
+    for (char c : {'<', '>', '&', '_'}) members[static_cast<unsigned char>(c)] = true;
+    members[0xEF] = true;
+    return members;
+}());
 
 // Text content with the XML escapes; characters XML cannot carry (control characters,
 // U+FFFE, U+FFFF) and a literal "_xHHHH_" use the _xHHHH_ form spreadsheet readers decode.
 void AppendEscaped(std::string& out, std::string_view text, bool attribute = false) {
     size_t start = 0;
     auto flush = [&](size_t i) { out.append(text.data() + start, i - start); };
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = kEscapeCandidates.FindFirst(text); i < text.size();
+         i = kEscapeCandidates.FindFirst(text, i + 1)) {
         auto c = static_cast<unsigned char>(text[i]);
-        if (!NeedsEscape(c)) continue;
         const char* replacement = nullptr;
         std::string code;
         if (c == '<') {
@@ -172,14 +183,16 @@ private:
     uint64_t size_ = 0;
 };
 
-// Rows are gathered into blocks, and each full block is compressed on another core while
-// the next one is built. One block at a time is compressed, in order, so the part's bytes are
-// those of compressing row after row.
+// Rows are gathered into blocks, and full blocks are compressed on another core while the
+// next ones are built. The blocks of a sheet are compressed one after the other, in order, so
+// the part's bytes are those of compressing row after row; a few may wait, so that the rows
+// go on while the compression catches up.
 class TXlsxSheetStream : public TSheetStream {
 public:
     TXlsxSheetStream() : pending_(kSheetHead) {}
     ~TXlsxSheetStream() override {
-        if (compressing_.valid()) compressing_.wait();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !draining_; });
     }
     void WriteRow(int row, const TRowCells& cells) override {
         AppendRow(pending_, row, cells);
@@ -189,34 +202,72 @@ public:
     // another deflate stream can follow it.
     void Flush() {
         HandOver(Z_SYNC_FLUSH);
-        WaitForBlock();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !draining_; });
+        RaiseFailure();
     }
     // After Flush.
     TTempFile& Temp() { return temp_; }
     const TDeflater& Deflater() const { return deflater_; }
 
 private:
-    // Small enough that the idle streams of a workbook's full sheets hold little.
+    // Small enough that the idle streams of a workbook's full sheets hold little: the blocks
+    // are let go once compressed.
     static constexpr size_t kBlockBytes = 1 << 18;
+    static constexpr size_t kWaitingBlocks = 4;
+
+    struct TBlock {
+        std::string Rows;
+        int Flush;
+    };
 
     void HandOver(int flush) {
-        WaitForBlock();
-        block_.swap(pending_);
-        pending_.clear();
-        compressing_ = std::async(std::launch::async, [this, flush] {
-            deflater_.Feed(block_, flush, [this](const char* d, size_t n) { temp_.Write(d, n); });
-        });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return blocks_.size() < kWaitingBlocks || failure_; });
+        RaiseFailure();
+        blocks_.push_back({std::move(pending_), flush});
+        pending_ = std::string();
+        pending_.reserve(kBlockBytes + kBlockBytes / 4);
+        if (!draining_) {
+            draining_ = true;
+            BackgroundWork::Run([this] { Drain(); });
+        }
     }
-    // Raises what went wrong with the block before (a full disk).
-    void WaitForBlock() {
-        if (compressing_.valid()) compressing_.get();
+    // On a worker: compresses the waiting blocks until none is left.
+    void Drain() {
+        std::unique_lock lock(mutex_);
+        while (!blocks_.empty() && !failure_) {
+            const TBlock& block = blocks_.front();  // stays in place while more are added
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                deflater_.Feed(block.Rows, block.Flush,
+                               [this](const char* d, size_t n) { temp_.Write(d, n); });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            failure_ = failure;
+            blocks_.pop_front();
+            changed_.notify_all();
+        }
+        blocks_.clear();
+        draining_ = false;
+        changed_.notify_all();
+    }
+    // Raises what went wrong with an earlier block (a full disk); with the lock held.
+    void RaiseFailure() {
+        if (failure_) std::rethrow_exception(failure_);
     }
 
     TTempFile temp_;
     TDeflater deflater_;
     std::string pending_;  // rows being gathered
-    std::string block_;    // rows being compressed
-    std::future<void> compressing_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<TBlock> blocks_;  // waiting or being compressed, the first one first
+    bool draining_ = false;
+    std::exception_ptr failure_;
 };
 }  // namespace
 

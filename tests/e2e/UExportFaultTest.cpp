@@ -180,6 +180,25 @@ TEST_F(ExportFaultPg, DiskFullWhileWritingOrClosing) {
     }
 }
 
+// A workbook's sheet is compressed on another thread while its rows go on: a disk that fills
+// up there fails the run as well, and the previous workbook stays.
+TEST_F(ExportFaultPg, DiskFullWhileASheetIsCompressed) {
+    std::string book = dir_ + "out.xlsx";
+    WriteFile(book, "previous");
+    WriteSession(dir_ + "book.ulq",
+                 {"ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Excel",
+                  "Sql=select g, md5(g::text) from generate_series(1, 200000) g",
+                  "DataFile=" + book, "SheetName=rows", "SaveType=Replace", "ReplaceExistFile=-1"});
+    TestSupport::TRunOptions options;
+    options.maxFileBytes = 256 * 1024;
+    auto result = TestSupport::WaitProgram(StartRun({"session=" + dir_ + "book.ulq"}, options));
+    EXPECT_EQ(result.exitCode, 5) << result.err << Log();
+    EXPECT_NE(Log().find("Cannot write a temporary file for a sheet: File too large"),
+              std::string::npos)
+        << result.err << Log();
+    EXPECT_EQ(ReadFile(book), "previous");
+}
+
 // An output that cannot be created fails the item with the path in the error; the previous
 // file and its backup are not touched.
 TEST_F(ExportFaultPg, OutputThatCannotBeCreated) {

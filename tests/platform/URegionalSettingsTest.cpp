@@ -35,6 +35,9 @@ TEST(RegionalSettings, FloatKeepsRegionalNumberOnlyWhenTheDoubleHoldsTheDigits) 
         {"-9223372036854775808", true},  // -2^63, a double
         {"1180591620717411303424", true},  // 2^70 in all its digits
         {"3.4028235e+38", true},
+        {"999999999999999", true},     // 15 digits, the most read without a second look
+        {"0.00000000000001", true},
+        {"-98765.4321098765", true},
         {"9007199254740993", false},  // 2^53 + 1 becomes ...992
         {"1234567890123456789", false},
         {"9223372036854775807", false},  // 2^63 - 1 becomes 2^63
@@ -50,6 +53,7 @@ TEST(RegionalSettings, FloatKeepsRegionalNumberOnlyWhenTheDoubleHoldsTheDigits) 
         ASSERT_TRUE(value) << c.text;
         EXPECT_EQ(FloatKeepsRegionalNumber(c.text, *value), c.kept) << c.text;
     }
+    EXPECT_FALSE(FloatKeepsRegionalNumber("0.1", 0.2));  // not the text's double
 
     TRegionalSettings saved = TRegionalSettings::Current();
     TRegionalSettings comma = saved;
@@ -58,5 +62,7 @@ TEST(RegionalSettings, FloatKeepsRegionalNumberOnlyWhenTheDoubleHoldsTheDigits) 
     EXPECT_TRUE(FloatKeepsRegionalNumber("1,50", 1.5));
     EXPECT_FALSE(FloatKeepsRegionalNumber("0,12345678901234567890", 0.12345678901234568));
     EXPECT_FALSE(FloatKeepsRegionalNumber("1.5", 1.5));  // not a number under that setting
+    EXPECT_FALSE(RegionalStrToFloat("1.5"));
+    EXPECT_EQ(RegionalStrToFloat("-15"), -15.0);
     TRegionalSettings::SetCurrent(saved);
 }

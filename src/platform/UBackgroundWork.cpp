@@ -1,0 +1,66 @@
+#include "platform/UBackgroundWork.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+class TWorkerPool {
+public:
+    ~TWorkerPool() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+    }
+
+    std::future<void> Run(std::function<void()> task) {
+        std::packaged_task<void()> work(std::move(task));
+        std::future<void> done = work.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(work));
+            // A new thread only when every one there is has work.
+            if (idle_ < queue_.size() && workers_.size() < MaxWorkers())
+                workers_.emplace_back([this] { Serve(); });
+        }
+        wake_.notify_one();
+        return done;
+    }
+
+private:
+    static size_t MaxWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            --idle_;
+            if (queue_.empty()) return;  // stopping
+            std::packaged_task<void()> work = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            work();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<void()>> queue_;
+    std::vector<std::thread> workers_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+}  // namespace
+
+std::future<void> BackgroundWork::Run(std::function<void()> task) {
+    static TWorkerPool pool;
+    return pool.Run(std::move(task));
+}
