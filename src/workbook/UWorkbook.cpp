@@ -336,6 +336,27 @@ void TWorkbookLoader::SetCell(TWorksheet& sheet, int column, int row, TCellValue
     cells[column] = std::move(value);
 }
 
+bool TWorkbookLoader::StreamsRowsAs(TWorkbookFormat format) const {
+    return streamRows_ && workbook_.format_ == format;
+}
+
+TSheetStream& TWorkbookLoader::StreamOf(TWorksheet& sheet) {
+    if (!sheet.stream_) sheet.stream_ = workbook_.NewSheetStream();
+    return *sheet.stream_;
+}
+
+void TWorkbookLoader::RowsStreamed(TWorksheet& sheet, int lastRow, int lastColumn) {
+    sheet.streamedLastRow_ = lastRow;
+    sheet.streamedLastColumn_ = std::max(sheet.streamedLastColumn_, lastColumn);
+}
+
+void TWorkbookLoader::ForgetRows(TWorksheet& sheet) {
+    sheet.stream_.reset();
+    sheet.rows_.clear();
+    sheet.streamedLastRow_ = -1;
+    sheet.streamedLastColumn_ = -1;
+}
+
 void TWorkbookLoader::Fail(const std::string& detail) const {
     workbook_.Fail(fmt::format("not a valid {} workbook: {}", formatName_, detail));
 }

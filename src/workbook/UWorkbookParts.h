@@ -52,6 +52,15 @@ public:
     TWorksheet& AddSheet(std::string_view name, uint8_t visibility);
     // Cells beyond the limits of the workbook's format are refused.
     void SetCell(TWorksheet& sheet, int column, int row, TCellValue value);
+    // Whether rows read in the bytes the sheet streams of `format` write can be handed on as
+    // they are: rows stream, into a workbook of that format.
+    bool StreamsRowsAs(TWorkbookFormat format) const;
+    // The stream of the sheet, begun when it has none, and what the rows handed to it as
+    // they are reach: the last row and the last column, from 0.
+    TSheetStream& StreamOf(TWorksheet& sheet);
+    void RowsStreamed(TWorksheet& sheet, int lastRow, int lastColumn);
+    // Drops every row of the sheet read so far, to read them again from the start.
+    void ForgetRows(TWorksheet& sheet);
     [[noreturn]] void Fail(const std::string& detail) const;
     const std::string& FileName() const { return workbook_.FileName(); }
 

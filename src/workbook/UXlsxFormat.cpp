@@ -198,6 +198,11 @@ public:
         AppendRow(pending_, row, cells);
         if (pending_.size() >= kBlockBytes) HandOver(Z_NO_FLUSH);
     }
+    // Rows already in the bytes WriteRow gives them, from a part this program wrote.
+    void WriteRows(std::string_view rows) {
+        pending_ += rows;
+        if (pending_.size() >= kBlockBytes) HandOver(Z_NO_FLUSH);
+    }
     // Brings everything written so far into the temporary part, byte-aligned, so that
     // another deflate stream can follow it.
     void Flush() {
@@ -702,6 +707,185 @@ private:
     std::string type_, value_;
 };
 
+// Rows of a sheet part in exactly the form TXlsxSheetStream writes them, as in a workbook
+// this program wrote. Such rows, read cell by cell and written again, come out byte for byte
+// as they went in, so they are handed on to the sheet's stream as they are. Anything else
+// (another writer's forms, a text or a number spelled otherwise than this program spells
+// it) makes the part another's, for the full reader.
+class TOwnRowsScanner {
+public:
+    enum class TResult { Rows, NeedMore, Foreign };
+    // Reads the complete rows at the start of `xml`; `used` is their length. The sheet's
+    // closing tags, or a row not complete yet, end them.
+    TResult Scan(std::string_view xml, size_t& used) {
+        used = 0;
+        for (;;) {
+            std::string_view rest = xml.substr(used);
+            if (rest.starts_with("</sheetData>")) return TResult::Rows;
+            if (rest.size() < kRowStart.size())
+                return kRowStart.starts_with(rest) ? TResult::NeedMore : TResult::Foreign;
+            if (!rest.starts_with(kRowStart)) return TResult::Foreign;
+            size_t end = rest.find("</row>");
+            if (end == std::string_view::npos)
+                return rest.size() > kMaxRowBytes ? TResult::Foreign : TResult::NeedMore;
+            end += std::string_view("</row>").size();
+            if (!Row(rest.substr(0, end))) return TResult::Foreign;
+            used += end;
+        }
+    }
+    int LastRow() const { return lastRow_; }
+    int LastColumn() const { return lastColumn_; }
+
+private:
+    static constexpr std::string_view kRowStart = "<row r=\"";
+    // A longer row is read by the full reader.
+    static constexpr size_t kMaxRowBytes = 16 << 20;
+
+    struct TCursor {
+        std::string_view text;
+        size_t pos = 0;
+        bool Take(std::string_view literal) {
+            if (text.substr(pos, literal.size()) != literal) return false;
+            pos += literal.size();
+            return true;
+        }
+        std::string_view Until(char c) {
+            size_t end = std::min(text.find(c, pos), text.size());
+            std::string_view taken = text.substr(pos, end - pos);
+            pos = end;
+            return taken;
+        }
+    };
+
+    bool Row(std::string_view row) {
+        TCursor c{row};
+        c.Take(kRowStart);
+        std::string_view number = c.Until('"');
+        int rowNumber = 0;
+        auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), rowNumber);
+        if (ec != std::errc() || end != number.data() + number.size() || number[0] == '0' ||
+            rowNumber - 1 <= lastRow_ || rowNumber > WorkbookLimits(TWorkbookFormat::Xlsx).MaxRows)
+            return false;
+        if (!c.Take("\">")) return false;
+        int column = -1;
+        while (!c.Take("</row>")) {
+            if (!c.Take("<c r=\"")) return false;
+            int letters = 0, reference = 0;
+            for (; letters < 3 && c.pos < row.size() && row[c.pos] >= 'A' && row[c.pos] <= 'Z';
+                 ++letters)
+                reference = reference * 26 + (row[c.pos++] - 'A' + 1);
+            if (letters == 0 || reference - 1 <= column ||
+                reference > WorkbookLimits(TWorkbookFormat::Xlsx).MaxColumns || !c.Take(number) ||
+                !c.Take("\""))
+                return false;
+            column = reference - 1;
+            if (c.Take("><v>")) {
+                if (!IsOwnNumber(c.Until('<')) || !c.Take("</v></c>")) return false;
+            } else if (c.Take(" t=\"b\"><v>")) {
+                if (!(c.Take("0") || c.Take("1")) || !c.Take("</v></c>")) return false;
+            } else if (c.Take(" t=\"inlineStr\"><is><t")) {
+                bool preserve = c.Take(" xml:space=\"preserve\"");
+                if (!c.Take(">") || !IsOwnText(c.Until('<'), preserve) || !c.Take("</t></is></c>"))
+                    return false;
+            } else {
+                return false;
+            }
+        }
+        if (column < 0 || c.pos != row.size()) return false;
+        lastRow_ = rowNumber - 1;
+        lastColumn_ = std::max(lastColumn_, column);
+        return true;
+    }
+    // The shortest spelling of a finite double, as AppendRow writes it.
+    static bool IsOwnNumber(std::string_view text) {
+        double value = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+            return false;
+        char spelled[64];
+        auto written = fmt::format_to_n(spelled, sizeof spelled, FMT_COMPILE("{}"), value);
+        return written.size <= sizeof spelled && std::string_view(spelled, written.size) == text;
+    }
+    // Text as AppendEscaped writes it: valid UTF-8 without characters XML cannot carry, only
+    // the escapes it makes, no _xHHHH_ form, and the space attribute where an edge is blank.
+    static bool IsOwnText(std::string_view text, bool preserve) {
+        if (text.size() > kMaxTextBytes || !StrUtil::IsValidUtf8(text)) return false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            auto c = static_cast<unsigned char>(text[i]);
+            if (c == '&') {
+                std::string_view rest = text.substr(i);
+                size_t length = 0;
+                for (std::string_view escape : {"&lt;", "&gt;", "&amp;", "&#13;"})
+                    if (rest.starts_with(escape)) length = escape.size();
+                if (length == 0) return false;
+                i += length - 1;
+            } else if (c == '>' || (c < 0x20 && c != '\n' && c != '\t') ||
+                       (c == '_' && i + 1 < text.size() && text[i + 1] == 'x') ||
+                       (c == 0xEF && i + 2 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE)) {
+                return false;
+            }
+        }
+        bool edges = !text.empty() && (text.starts_with("&#13;") || text.ends_with("&#13;") ||
+                                       std::isspace(static_cast<unsigned char>(text.front())) ||
+                                       std::isspace(static_cast<unsigned char>(text.back())));
+        return preserve == edges;
+    }
+
+    int lastRow_ = -1;
+    int lastColumn_ = -1;
+};
+
+// Hands the rows of a sheet part this program wrote on to the sheet's stream as they are.
+// False when the part is another's (or missing or damaged): nothing of it is kept then, and
+// the full reader reads it.
+bool CopyOwnRows(TWorkbookLoader& loader, unzFile zip, const std::string& part, TWorksheet& sheet) {
+    if (unzLocateFile(zip, part.c_str(), 2) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
+        return false;
+    TOwnRowsScanner scanner;
+    std::string data;
+    std::vector<char> buffer(1 << 16);
+    bool headRead = false, own = true;
+    for (;;) {
+        int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (n < 0) {
+            own = false;
+            break;
+        }
+        data.append(buffer.data(), n);
+        if (!headRead) {
+            std::string_view head(kSheetHead);
+            if (data.size() < head.size() && n > 0) continue;
+            if (!data.starts_with(head)) {
+                own = false;
+                break;
+            }
+            data.erase(0, head.size());
+            headRead = true;
+        }
+        size_t used = 0;
+        if (scanner.Scan(data, used) == TOwnRowsScanner::TResult::Foreign) {
+            own = false;
+            break;
+        }
+        if (used > 0) {
+            static_cast<TXlsxSheetStream&>(loader.StreamOf(sheet))
+                .WriteRows(std::string_view(data).substr(0, used));
+            loader.RowsStreamed(sheet, scanner.LastRow(), scanner.LastColumn());
+            data.erase(0, used);
+        }
+        if (n == 0) {
+            own = data == kSheetTail;
+            break;
+        }
+    }
+    // Closing checks the part's checksum.
+    if (unzCloseCurrentFile(zip) != UNZ_OK) own = false;
+    if (!own) loader.ForgetRows(sheet);
+    return own;
+}
+
 // A relationship target resolved against the folder of the part it belongs to.
 std::string ResolvePart(const std::string& base, const std::string& target) {
     std::string joined = target.starts_with("/") ? target.substr(1) : base + target;
@@ -749,8 +933,12 @@ void ReadXlsxWorkbook(TWorkbookLoader& loader) {
         if (!rel->second.Type.ends_with("/worksheet")) continue;  // chart and dialog sheets
         TWorksheet& sheet = loader.AddSheet(ref.Name, ref.Visibility);
         if (!loader.ReadsCells()) continue;
+        std::string part = ResolvePart(base, rel->second.Target);
+        if (loader.StreamsRowsAs(TWorkbookFormat::Xlsx) &&
+            CopyOwnRows(loader, zip.get(), part, sheet))
+            continue;
         TSheetParser parser(loader, sheet, strings.Strings);
-        if (!parser.Parse(loader, zip.get(), ResolvePart(base, rel->second.Target)))
+        if (!parser.Parse(loader, zip.get(), part))
             loader.Fail(fmt::format("the part of sheet \"{}\" is missing", ref.Name));
     }
 }

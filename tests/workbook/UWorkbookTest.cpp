@@ -171,16 +171,11 @@ TEST_P(WorkbookFormats, RefusesWhatTheFormatCannotHold) {
         size_t length;
         std::string safe;
     } cleaned[] = {
-        {"", 31, "Sheet"},
-        {"a/b", 31, "a_b"},
-        {"a[1]", 31, "a_1_"},
-        {"x:y", 31, "x_y"},
-        {"q?", 31, "q_"},
-        {"'quoted'", 31, "_quoted_"},
-        {"a*", 31, "a_"},
-        {"b\\c", 31, "b_c"},
-        {"it's", 31, "it's"},
-        {std::string(27, 'n') + "'tail", 28, std::string(27, 'n') + "_"},
+        {"", 31, "Sheet"},    {"a/b", 31, "a_b"},
+        {"a[1]", 31, "a_1_"}, {"x:y", 31, "x_y"},
+        {"q?", 31, "q_"},     {"'quoted'", 31, "_quoted_"},
+        {"a*", 31, "a_"},     {"b\\c", 31, "b_c"},
+        {"it's", 31, "it's"}, {std::string(27, 'n') + "'tail", 28, std::string(27, 'n') + "_"},
     };
     int position = 2;
     for (const auto& c : cleaned) {
@@ -376,14 +371,102 @@ wb.save(sys.argv[1])
         TWorksheet& data = book.Sheet(book.FindSheet("Data"));
         EXPECT_EQ(data.LastRow(), 1999) << name;
         EXPECT_EQ(data.LastColumn(), 3) << name;
-        if (rows == TWorkbook::TReadRows::Stream)
-            ExpectThrows([&] { data.Cell(0, 0); });
+        if (rows == TWorkbook::TReadRows::Stream) ExpectThrows([&] { data.Cell(0, 0); });
         data.SetText(0, 2000, "appended");
         book.Write();
         dumps[name] = Dump(path);
     }
     EXPECT_EQ(dumps["stream"], dumps["keep"]);
     EXPECT_NE(dumps["stream"].find("1999,3 n 249.875\n2000,0 s 'appended'\n"), std::string::npos);
+}
+
+// A sheet this program wrote streams into the saved workbook as it is, without being read
+// cell by cell; a sheet written otherwise, even a little, is read cell by cell. Either way the
+// saved sheet is the one a read that keeps every cell saves.
+TEST(Workbook, OwnSheetsStreamAsTheyAreAndEveryOtherIsReadCellByCell) {
+    std::string own = ScratchDir() + "own.xlsx";
+    {
+        TWorkbook book(TWorkbookFormat::Xlsx);
+        book.SetFileName(own);
+        TWorksheet& sheet = book.InsertSheet(0, "S");
+        const char* texts[] = {" lead",      "trail\t", "a\r\nb", "<&>\"", "tab\tin",
+                               "Zo\xC3\xAB", "",        "\r",     "x_y"};
+        int column = 0;
+        for (const char* text : texts) sheet.SetText(column++, 0, text);
+        double numbers[] = {0, -0.0, 1e-05, 0.0001, 123.456, 1e300, 9007199254740993.0, -2.5e-300};
+        column = 0;
+        for (double number : numbers) sheet.SetNumber(column += 2, 3, number);
+        sheet.SetText(16383, 4, "last column");
+        for (int r = 5; r < 4000; ++r) sheet.SetNumber(r % 7, r, r / 8.0);
+        book.Write();
+    }
+    // Sheet parts in other spellings of the same cells, as other writers make them.
+    const std::pair<const char*, const char*> others[] = {
+        {"", ""},
+        {"<t xml:space=\"preserve\">trail\t</t>", "<t>trail\t</t>"},
+        {"<v>0.0001</v>", "<v>1e-4</v>"},
+        {"<t>&lt;&amp;&gt;\"</t>", "<t>&lt;&amp;>&quot;</t>"},
+        {"<t>x_y</t>", "<t>x_x0041_y</t>"},
+        // What this program writes for a control character and for a literal _xHHHH_ is read
+        // cell by cell as well.
+        {"<t>tab\tin</t>", "<t>_x0001_tab_x005F_x0041_\tin</t>"},
+        {"<sheetData>", "<dimension ref=\"A1\"/><sheetData>"},
+        {"<row r=\"6\">", "<row r=\"6\" spans=\"1:7\">"},
+        {"</sheetData>", "<row r=\"3001\"></row></sheetData>"},
+    };
+    std::map<std::string, std::string> sheets;
+    for (const auto& [from, to] : others) {
+        SCOPED_TRACE(from);
+        std::string source = ScratchDir() + "source.xlsx";
+        RunPython(R"PY(
+import sys, zipfile
+src, dst, old, new = sys.argv[1:5]
+with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as b:
+    for item in a.infolist():
+        data = a.read(item)
+        if item.filename == 'xl/worksheets/sheet1.xml' and old:
+            text = data.decode('utf-8')
+            assert old in text, old
+            data = text.replace(old, new, 1).encode('utf-8')
+        b.writestr(item, data)
+)PY",
+                  {own, source, from, to});
+        for (auto [name, rows] : {std::pair{"keep", TWorkbook::TReadRows::KeepInMemory},
+                                  {"stream", TWorkbook::TReadRows::Stream}}) {
+            std::string path = ScratchDir() + name + ".xlsx";
+            WriteFile(path, ReadFile(source));
+            TWorkbook book(TWorkbookFormat::Xlsx);
+            book.SetFileName(path);
+            book.Read(rows);
+            TWorksheet& sheet = book.Sheet(0);
+            ASSERT_EQ(sheet.LastRow(), 3999) << name;
+            ASSERT_EQ(sheet.LastColumn(), 16383) << name;
+            // Read cell by cell, the last row is still in memory; streamed as it is, it is not.
+            bool copied = rows == TWorkbook::TReadRows::Stream && *from == '\0';
+            if (copied)
+                ExpectThrows([&] { sheet.Cell(3999 % 7, 3999); });
+            else
+                EXPECT_EQ(sheet.Cell(3999 % 7, 3999).Number, 3999 / 8.0) << name;
+            sheet.SetText(1, 4000, "appended");
+            book.Write();
+            sheets[name] = RunPython(
+                "import sys, zipfile\n"
+                "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')"
+                ".decode('utf-8'))",
+                {path});
+        }
+        EXPECT_EQ(sheets["stream"], sheets["keep"]);
+        EXPECT_NE(sheets["stream"].find("<c r=\"B4001\" t=\"inlineStr\"><is><t>appended</t>"),
+                  std::string::npos);
+    }
+    // The sheet this program wrote came back byte for byte, the appended row before its end.
+    std::string written = RunPython(
+        "import sys, zipfile\n"
+        "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')"
+        ".decode('utf-8'))",
+        {own});
+    EXPECT_EQ(sheets["stream"].substr(0, written.rfind("</sheetData>")),
+              written.substr(0, written.rfind("</sheetData>")));
 }
 
 TEST(Workbook, ReadsAndExtendsAWorkbookWrittenByXlwt) {
@@ -510,14 +593,20 @@ TEST(Workbook, DamagedBytesNeverCrashTheReaders) {
             }
             if (round % 5 == 0) bytes.resize(8 + random() % (bytes.size() - 8));
             std::string damaged = dir + "damaged" + Ext(format);
-            WriteFile(damaged, bytes);
-            TWorkbook book(format);
-            book.SetFileName(damaged);
-            try {
-                book.Read();
-                ++readable;
-            } catch (const EWorkbookError& e) {
-                EXPECT_NE(std::string(e.what()).find(damaged), std::string::npos) << e.what();
+            // Read as a whole, and as rows that stream on into the workbook saved again.
+            for (auto rows : {TWorkbook::TReadRows::KeepInMemory, TWorkbook::TReadRows::Stream}) {
+                WriteFile(damaged, bytes);
+                TWorkbook book(format);
+                book.SetFileName(damaged);
+                try {
+                    book.Read(rows);
+                    if (rows == TWorkbook::TReadRows::Stream)
+                        book.Write();
+                    else
+                        ++readable;
+                } catch (const EWorkbookError& e) {
+                    EXPECT_NE(std::string(e.what()).find(damaged), std::string::npos) << e.what();
+                }
             }
         }
         EXPECT_LT(readable, 300);
