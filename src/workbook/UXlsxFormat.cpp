@@ -100,28 +100,42 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute = fal
     flush(text.size());
 }
 
+// The pieces of a row as AppendRow writes them, and as the reader of this program's own rows
+// expects them.
+constexpr std::string_view kRowOpen = "<row r=\"";  // the row's number and "\">" follow
+constexpr std::string_view kRowClose = "</row>";
+constexpr std::string_view kCellOpen = "<c r=\"";  // the reference and a quote follow
+constexpr std::string_view kNumberOpen = "><v>";
+constexpr std::string_view kBooleanOpen = " t=\"b\"><v>";
+constexpr std::string_view kValueClose = "</v></c>";
+constexpr std::string_view kTextOpen = " t=\"inlineStr\"><is><t";  // attributes and ">" follow
+constexpr std::string_view kPreserveSpace = " xml:space=\"preserve\"";
+constexpr std::string_view kTextClose = "</t></is></c>";
+
 void AppendRow(std::string& out, int row, const TRowCells& cells) {
     // The row's number once for all its cells; formats compiled, not read again per value.
     fmt::format_int number(row + 1);
     std::string_view rowNumber(number.data(), number.size());
-    out += "<row r=\"";
+    out += kRowOpen;
     out += rowNumber;
     out += "\">";
     for (size_t col = 0; col < cells.size(); ++col) {
         const TCellValue& cell = cells[col];
         if (cell.Type == TCellType::Empty) continue;
-        out += "<c r=\"";
+        out += kCellOpen;
         AppendColumnName(out, static_cast<int>(col));
         out += rowNumber;
         out += '"';
         switch (cell.Type) {
             case TCellType::Number:
-                out += "><v>";
+                out += kNumberOpen;
                 fmt::format_to(std::back_inserter(out), FMT_COMPILE("{}"), cell.Number);
-                out += "</v></c>";
+                out += kValueClose;
                 break;
             case TCellType::Boolean:
-                out += cell.Number != 0 ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+                out += kBooleanOpen;
+                out += cell.Number != 0 ? '1' : '0';
+                out += kValueClose;
                 break;
             case TCellType::Error:
                 out += " t=\"e\"><v>";
@@ -132,17 +146,18 @@ void AppendRow(std::string& out, int row, const TRowCells& cells) {
                 std::string_view t = cell.Text;
                 bool edges = !t.empty() && (std::isspace(static_cast<unsigned char>(t.front())) ||
                                             std::isspace(static_cast<unsigned char>(t.back())));
-                out += edges ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-                             : " t=\"inlineStr\"><is><t>";
+                out += kTextOpen;
+                if (edges) out += kPreserveSpace;
+                out += '>';
                 AppendEscaped(out, t);
-                out += "</t></is></c>";
+                out += kTextClose;
                 break;
             }
             case TCellType::Empty:
                 break;
         }
     }
-    out += "</row>";
+    out += kRowClose;
 }
 
 // Raw deflate of a sheet part; what went in is counted and checksummed for the zip entry.
@@ -722,13 +737,13 @@ public:
         for (;;) {
             std::string_view rest = xml.substr(used);
             if (rest.starts_with("</sheetData>")) return TResult::Rows;
-            if (rest.size() < kRowStart.size())
-                return kRowStart.starts_with(rest) ? TResult::NeedMore : TResult::Foreign;
-            if (!rest.starts_with(kRowStart)) return TResult::Foreign;
-            size_t end = rest.find("</row>");
+            if (rest.size() < kRowOpen.size())
+                return kRowOpen.starts_with(rest) ? TResult::NeedMore : TResult::Foreign;
+            if (!rest.starts_with(kRowOpen)) return TResult::Foreign;
+            size_t end = rest.find(kRowClose);
             if (end == std::string_view::npos)
                 return rest.size() > kMaxRowBytes ? TResult::Foreign : TResult::NeedMore;
-            end += std::string_view("</row>").size();
+            end += kRowClose.size();
             if (!Row(rest.substr(0, end))) return TResult::Foreign;
             used += end;
         }
@@ -737,7 +752,6 @@ public:
     int LastColumn() const { return lastColumn_; }
 
 private:
-    static constexpr std::string_view kRowStart = "<row r=\"";
     // A longer row is read by the full reader.
     static constexpr size_t kMaxRowBytes = 16 << 20;
 
@@ -759,7 +773,7 @@ private:
 
     bool Row(std::string_view row) {
         TCursor c{row};
-        c.Take(kRowStart);
+        c.Take(kRowOpen);
         std::string_view number = c.Until('"');
         int rowNumber = 0;
         auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), rowNumber);
@@ -768,8 +782,8 @@ private:
             return false;
         if (!c.Take("\">")) return false;
         int column = -1;
-        while (!c.Take("</row>")) {
-            if (!c.Take("<c r=\"")) return false;
+        while (!c.Take(kRowClose)) {
+            if (!c.Take(kCellOpen)) return false;
             int letters = 0, reference = 0;
             for (; letters < 3 && c.pos < row.size() && row[c.pos] >= 'A' && row[c.pos] <= 'Z';
                  ++letters)
@@ -779,13 +793,13 @@ private:
                 !c.Take("\""))
                 return false;
             column = reference - 1;
-            if (c.Take("><v>")) {
-                if (!IsOwnNumber(c.Until('<')) || !c.Take("</v></c>")) return false;
-            } else if (c.Take(" t=\"b\"><v>")) {
-                if (!(c.Take("0") || c.Take("1")) || !c.Take("</v></c>")) return false;
-            } else if (c.Take(" t=\"inlineStr\"><is><t")) {
-                bool preserve = c.Take(" xml:space=\"preserve\"");
-                if (!c.Take(">") || !IsOwnText(c.Until('<'), preserve) || !c.Take("</t></is></c>"))
+            if (c.Take(kNumberOpen)) {
+                if (!IsOwnNumber(c.Until('<')) || !c.Take(kValueClose)) return false;
+            } else if (c.Take(kBooleanOpen)) {
+                if (!(c.Take("0") || c.Take("1")) || !c.Take(kValueClose)) return false;
+            } else if (c.Take(kTextOpen)) {
+                bool preserve = c.Take(kPreserveSpace);
+                if (!c.Take(">") || !IsOwnText(c.Until('<'), preserve) || !c.Take(kTextClose))
                     return false;
             } else {
                 return false;
