@@ -384,6 +384,13 @@ wb.save(sys.argv[1])
 // cell by cell; a sheet written otherwise, even a little, is read cell by cell. Either way the
 // saved sheet is the one a read that keeps every cell saves.
 TEST(Workbook, OwnSheetsStreamAsTheyAreAndEveryOtherIsReadCellByCell) {
+    auto firstSheetPart = [](const std::string& path) {
+        return RunPython(
+            "import sys, zipfile\n"
+            "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')"
+            ".decode('utf-8'))",
+            {path});
+    };
     std::string own = ScratchDir() + "own.xlsx";
     {
         TWorkbook book(TWorkbookFormat::Xlsx);
@@ -449,22 +456,14 @@ with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) 
                 EXPECT_EQ(sheet.Cell(3999 % 7, 3999).Number, 3999 / 8.0) << name;
             sheet.SetText(1, 4000, "appended");
             book.Write();
-            sheets[name] = RunPython(
-                "import sys, zipfile\n"
-                "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')"
-                ".decode('utf-8'))",
-                {path});
+            sheets[name] = firstSheetPart(path);
         }
         EXPECT_EQ(sheets["stream"], sheets["keep"]);
         EXPECT_NE(sheets["stream"].find("<c r=\"B4001\" t=\"inlineStr\"><is><t>appended</t>"),
                   std::string::npos);
     }
     // The sheet this program wrote came back byte for byte, the appended row before its end.
-    std::string written = RunPython(
-        "import sys, zipfile\n"
-        "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')"
-        ".decode('utf-8'))",
-        {own});
+    std::string written = firstSheetPart(own);
     EXPECT_EQ(sheets["stream"].substr(0, written.rfind("</sheetData>")),
               written.substr(0, written.rfind("</sheetData>")));
 }
