@@ -126,13 +126,11 @@ std::optional<TDecimal> ParseDecimal(std::string_view text) {
     result.Exponent = exponent;
     return result;
 }
-}  // namespace
 
-namespace {
-// A number as servers write them: "-", then at most 15 digits with at most one point, nothing
-// else, and a point only where the regional separator is one. Every such text is read without
-// a copy, and its double shows it again in all its digits: no two such texts (and no shorter
-// one) are nearer to each other than two doubles are.
+// A number as servers write them: an optional "-", then at most 15 digits with at most one
+// point and nothing else, the point only where the regional separator is one. Such a text is
+// read without a copy, and its double shows it again in all its digits: no two such texts (nor
+// a shorter one) are nearer to each other than two doubles are.
 bool IsShortPlainDecimal(std::string_view text) {
     size_t pos = !text.empty() && text.front() == '-' ? 1 : 0;
     size_t digits = 0;
