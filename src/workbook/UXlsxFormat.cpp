@@ -253,27 +253,31 @@ private:
             BackgroundWork::Run([this] { Drain(); });
         }
     }
-    // On a worker: compresses the waiting blocks until none is left.
+    // On a worker: compresses the first waiting block, and hands the next one on. One block a
+    // task: the sheets of runs side by side take turns on the workers.
     void Drain() {
-        std::unique_lock lock(mutex_);
-        while (!blocks_.empty() && !failure_) {
-            const TBlock& block = blocks_.front();  // stays in place while more are added
-            lock.unlock();
-            std::exception_ptr failure;
-            try {
-                deflater_.Feed(block.Rows, block.Flush,
-                               [this](const char* d, size_t n) { temp_.Write(d, n); });
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            lock.lock();
-            failure_ = failure;
-            blocks_.pop_front();
-            changed_.notify_all();
+        const TBlock& block = WaitingBlock();  // stays in place while more are added
+        std::exception_ptr failure;
+        try {
+            deflater_.Feed(block.Rows, block.Flush,
+                           [this](const char* d, size_t n) { temp_.Write(d, n); });
+        } catch (...) {
+            failure = std::current_exception();
         }
-        blocks_.clear();
-        draining_ = false;
+        std::lock_guard lock(mutex_);
+        failure_ = failure;
+        blocks_.pop_front();
+        if (blocks_.empty() || failure_) {
+            blocks_.clear();
+            draining_ = false;
+        } else {
+            BackgroundWork::Run([this] { Drain(); });
+        }
         changed_.notify_all();
+    }
+    const TBlock& WaitingBlock() {
+        std::lock_guard lock(mutex_);
+        return blocks_.front();
     }
     // Raises what went wrong with an earlier block (a full disk); with the lock held.
     void RaiseFailure() {
