@@ -19,18 +19,15 @@ public:
         for (std::thread& worker : workers_) worker.join();
     }
 
-    std::future<void> Run(std::function<void()> task) {
-        std::packaged_task<void()> work(std::move(task));
-        std::future<void> done = work.get_future();
+    void Run(std::function<void()> task) {
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(work));
+            queue_.push_back(std::move(task));
             // A new thread only when every one there is has work.
             if (idle_ < queue_.size() && workers_.size() < MaxWorkers())
                 workers_.emplace_back([this] { Serve(); });
         }
         wake_.notify_one();
-        return done;
     }
 
 private:
@@ -43,7 +40,7 @@ private:
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             --idle_;
             if (queue_.empty()) return;  // stopping
-            std::packaged_task<void()> work = std::move(queue_.front());
+            std::function<void()> work = std::move(queue_.front());
             queue_.pop_front();
             lock.unlock();
             work();
@@ -53,14 +50,14 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::packaged_task<void()>> queue_;
+    std::deque<std::function<void()>> queue_;
     std::vector<std::thread> workers_;
     size_t idle_ = 0;
     bool stopping_ = false;
 };
 }  // namespace
 
-std::future<void> BackgroundWork::Run(std::function<void()> task) {
+void BackgroundWork::Run(std::function<void()> task) {
     static TWorkerPool pool;
-    return pool.Run(std::move(task));
+    pool.Run(std::move(task));
 }

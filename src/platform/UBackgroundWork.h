@@ -3,10 +3,9 @@
 // costs no thread of its own each time. As many threads as the machine has cores are started
 // when first needed; tasks begin in the order they were handed over.
 #include <functional>
-#include <future>
 
 namespace BackgroundWork {
-// Runs the task on a worker thread; the future answers when it has ended and raises what it
-// raised.
-std::future<void> Run(std::function<void()> task);
+// Runs the task on a worker thread. The task keeps its own failures: one that escapes it
+// ends the process.
+void Run(std::function<void()> task);
 }  // namespace BackgroundWork

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -28,10 +29,10 @@ namespace {
 constexpr int kCompressionLevel = Z_BEST_SPEED;  // sheets are large and repetitive
 constexpr char kMainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr char kSheetHead[] =
+constexpr std::string_view kSheetHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-constexpr char kSheetTail[] = "</sheetData></worksheet>";
+constexpr std::string_view kSheetTail = "</sheetData></worksheet>";
 
 // ---- writing cells ----
 
@@ -457,6 +458,37 @@ void TXlsxWriter::Save(TWorkbook& workbook, const std::string& path) {
 // ---- reading ----
 
 namespace {
+// How reading a part of the package went: whether the package has it, and what went wrong
+// (naming the part), if anything.
+struct TPartReading {
+    bool Found = false;
+    std::string Failure;
+};
+
+// Hands the bytes of a part to `take` in pieces of up to 64 KiB, then an empty piece at its
+// end, until `take` answers false. Closing the part checks its checksum once all of it was
+// read.
+TPartReading ReadPart(unzFile zip, const std::string& part,
+                      const std::function<bool(std::string_view)>& take) {
+    if (unzLocateFile(zip, part.c_str(), 2) != UNZ_OK) return {};
+    if (unzOpenCurrentFile(zip) != UNZ_OK)
+        return {true, fmt::format("part {} cannot be opened", part)};
+    TPartReading reading{true, {}};
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (n < 0) {
+            reading.Failure = fmt::format("part {} is damaged (zip error {})", part, n);
+            break;
+        }
+        if (!take(std::string_view(buffer.data(), static_cast<size_t>(n))) || n == 0) break;
+    }
+    int closed = unzCloseCurrentFile(zip);
+    if (reading.Failure.empty() && closed != UNZ_OK)
+        reading.Failure = fmt::format("part {} is damaged (zip error {})", part, closed);
+    return reading;
+}
+
 // Streams one part of the package through expat. Handlers never throw through the
 // parser: a failure is kept, the parser stopped, and the failure raised afterwards.
 class TPartParser {
@@ -464,9 +496,6 @@ public:
     virtual ~TPartParser() = default;
     // False when the package has no such part.
     bool Parse(TWorkbookLoader& loader, unzFile zip, const std::string& part) {
-        if (unzLocateFile(zip, part.c_str(), 2) != UNZ_OK) return false;
-        if (unzOpenCurrentFile(zip) != UNZ_OK)
-            loader.Fail(fmt::format("part {} cannot be opened", part));
         loader_ = &loader;
         part_ = part;
         XML_Parser parser = XML_ParserCreateNS(nullptr, '|');
@@ -476,29 +505,21 @@ public:
         XML_SetStartDoctypeDeclHandler(parser, &OnDoctype);
         parser_ = parser;
         std::string failure;
-        std::vector<char> buffer(1 << 16);
-        for (;;) {
-            int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-            if (n < 0) {
-                failure = fmt::format("part {} is damaged (zip error {})", part, n);
-                break;
-            }
-            if (XML_Parse(parser, buffer.data(), n, n == 0) != XML_STATUS_OK) {
-                if (!error_)
-                    failure = fmt::format("part {} is not well-formed XML (line {}: {})", part,
-                                          XML_GetCurrentLineNumber(parser),
-                                          XML_ErrorString(XML_GetErrorCode(parser)));
-                break;
-            }
-            if (n == 0) break;
-        }
+        TPartReading reading = ReadPart(zip, part, [&](std::string_view piece) {
+            if (XML_Parse(parser, piece.data(), static_cast<int>(piece.size()), piece.empty()) ==
+                XML_STATUS_OK)
+                return true;
+            if (!error_)
+                failure = fmt::format("part {} is not well-formed XML (line {}: {})", part,
+                                      XML_GetCurrentLineNumber(parser),
+                                      XML_ErrorString(XML_GetErrorCode(parser)));
+            return false;
+        });
         XML_ParserFree(parser);
-        int closed = unzCloseCurrentFile(zip);
         if (error_) std::rethrow_exception(error_);
         if (!failure.empty()) loader.Fail(failure);
-        if (closed != UNZ_OK)
-            loader.Fail(fmt::format("part {} is damaged (zip error {})", part, closed));
-        return true;
+        if (!reading.Failure.empty()) loader.Fail(reading.Failure);
+        return reading.Found;
     }
 
 protected:
@@ -859,33 +880,24 @@ private:
 // False when the part is another's (or missing or damaged): nothing of it is kept then, and
 // the full reader reads it.
 bool CopyOwnRows(TWorkbookLoader& loader, unzFile zip, const std::string& part, TWorksheet& sheet) {
-    if (unzLocateFile(zip, part.c_str(), 2) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
-        return false;
     TOwnRowsScanner scanner;
     std::string data;
-    std::vector<char> buffer(1 << 16);
     bool headRead = false, own = true;
-    for (;;) {
-        int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (n < 0) {
-            own = false;
-            break;
-        }
-        data.append(buffer.data(), n);
+    TPartReading reading = ReadPart(zip, part, [&](std::string_view piece) {
+        data.append(piece);
         if (!headRead) {
-            std::string_view head(kSheetHead);
-            if (data.size() < head.size() && n > 0) continue;
-            if (!data.starts_with(head)) {
+            if (data.size() < kSheetHead.size() && !piece.empty()) return true;
+            if (!data.starts_with(kSheetHead)) {
                 own = false;
-                break;
+                return false;
             }
-            data.erase(0, head.size());
+            data.erase(0, kSheetHead.size());
             headRead = true;
         }
         size_t used = 0;
         if (scanner.Scan(data, used) == TOwnRowsScanner::TResult::Foreign) {
             own = false;
-            break;
+            return false;
         }
         if (used > 0) {
             static_cast<TXlsxSheetStream&>(loader.StreamOf(sheet))
@@ -893,13 +905,10 @@ bool CopyOwnRows(TWorkbookLoader& loader, unzFile zip, const std::string& part, 
             loader.RowsStreamed(sheet, scanner.LastRow(), scanner.LastColumn());
             data.erase(0, used);
         }
-        if (n == 0) {
-            own = data == kSheetTail;
-            break;
-        }
-    }
-    // Closing checks the part's checksum.
-    if (unzCloseCurrentFile(zip) != UNZ_OK) own = false;
+        if (piece.empty()) own = data == kSheetTail;
+        return true;
+    });
+    own = own && reading.Found && reading.Failure.empty();
     if (!own) loader.ForgetRows(sheet);
     return own;
 }
