@@ -24,7 +24,8 @@ std::string TConvertSessionCmdHandler::JobsRule() {
 }
 
 bool TConvertSessionCmdHandler::Execute(const std::string& sessionFile, const std::string& logFile,
-                                        TRunManifest* runManifest, int32_t jobs) {
+                                        TRunManifest* runManifest, int32_t jobs,
+                                        std::optional<std::chrono::seconds> readTimeout) {
     std::unique_ptr<TConvertSession> session = factory_.LoadSession(sessionFile);
     const TIniFile keys(ExpandFileName(sessionFile));
     if (jobs <= 0) {
@@ -35,6 +36,16 @@ bool TConvertSessionCmdHandler::Execute(const std::string& sessionFile, const st
                                 text + "\"; it must be " + JobsRule() + ".");
         jobs = *parsed;
     }
+    if (!readTimeout) {
+        std::string text = keys.ReadString(session->Section(), "ReadTimeout", "");
+        readTimeout = text.empty() ? std::chrono::seconds(0) : TUniConnection::ParseReadTimeout(text);
+        if (!readTimeout)
+            throw EVellmarError("Session file \"" + sessionFile + "\": the key ReadTimeout is \"" +
+                                text + "\"; it must be " + TUniConnection::ReadTimeoutRule() + ".");
+    }
+    // The run's other connections are opened from this one and take it over.
+    if (TDBObjectFactory* database = session->SourceDB().DBFactory)
+        database->GetConnection().SetReadTimeout(*readTimeout);
     std::unique_ptr<TOutputer> outputer = factory_.CreateOutputer(logFile);
     std::unique_ptr<TSessionExecutor> executor = factory_.CreateExecutor();
     AppRefs::CurrentConvertType = &session->ConvertType();

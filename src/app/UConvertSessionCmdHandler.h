@@ -1,6 +1,7 @@
 #pragma once
 // Runs one saved session from the command line: loads it through the session object
 // factory and executes it with a log outputer on the command line's log file.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,9 +16,11 @@ public:
     // True when the run ended and every item was converted completely. Errors of loading
     // the session escape. The items' results go into the run's manifest when there is one;
     // otherwise a session naming a manifest of its own (key "Manifest") gets it written.
-    // `jobs` (see SetJobs of the executor) overrides the session's key "Jobs" when above 0.
+    // `jobs` (see SetJobs of the executor) overrides the session's key "Jobs" when above 0;
+    // `readTimeout` the key "ReadTimeout" (none without either) for the session's connections.
     bool Execute(const std::string& sessionFile, const std::string& logFile,
-                 TRunManifest* runManifest = nullptr, int32_t jobs = 0);
+                 TRunManifest* runManifest = nullptr, int32_t jobs = 0,
+                 std::optional<std::chrono::seconds> readTimeout = std::nullopt);
 
     static constexpr int32_t kMaxJobs = 64;
     // The number of jobs a text gives: a whole number from 1 to kMaxJobs.

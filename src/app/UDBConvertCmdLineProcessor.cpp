@@ -19,8 +19,8 @@
 
 namespace {
 // The parameters that name what the run does; each needs a value.
-const char* const kActionParams[] = {"session", "workspace", "source_sql", "dest_sql",
-                                     "sql",     "logfile",   "manifest", "jobs"};
+const char* const kActionParams[] = {"session",  "workspace", "source_sql",  "dest_sql", "sql",
+                                     "logfile",  "manifest",  "jobs",        "read_timeout"};
 }  // namespace
 
 TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor() = default;
@@ -52,7 +52,15 @@ std::string TDBConvertCmdLineProcessor::ParamError() const {
         !jobs.empty() && !TConvertSessionCmdHandler::ParseJobs(jobs))
         return "Parameter \"jobs\" is \"" + jobs + "\"; it must be " +
                TConvertSessionCmdHandler::JobsRule() + ".";
+    if (std::string timeout = ParamValue("read_timeout");
+        !timeout.empty() && !TUniConnection::ParseReadTimeout(timeout))
+        return "Parameter \"read_timeout\" is \"" + timeout + "\"; it must be " +
+               TUniConnection::ReadTimeoutRule() + ".";
     return {};
+}
+
+std::optional<std::chrono::seconds> TDBConvertCmdLineProcessor::ReadTimeoutParam() const {
+    return TUniConnection::ParseReadTimeout(ParamValue("read_timeout"));
 }
 
 bool TDBConvertCmdLineProcessor::MissingFile(const std::string& kind, const std::string& path) {
@@ -127,9 +135,10 @@ void TDBConvertCmdLineProcessor::RunSession() {
     TConvertSessionCmdHandler handler(*factory);
     bool succeeded = false;
     try {
-        succeeded = handler.Execute(session_, LogFile(), manifest_.get(),
-                                    TConvertSessionCmdHandler::ParseJobs(ParamValue("jobs"))
-                                        .value_or(0));
+        succeeded = handler.Execute(
+            session_, LogFile(), manifest_.get(),
+            TConvertSessionCmdHandler::ParseJobs(ParamValue("jobs")).value_or(0),
+            ReadTimeoutParam());
     } catch (...) {
         // A session that cannot be loaded ends the run (the guard of Process logs it).
         Fail(kExitSessionFileError);
@@ -160,6 +169,7 @@ void TDBConvertCmdLineProcessor::RunScript() {
         return;
     }
     Logger().Info("start execute sql.");
+    factory->GetConnection().SetReadTimeout(ReadTimeoutParam().value_or(std::chrono::seconds(0)));
     try {
         std::string script = FileUtil::ReadAllBytes(scriptFile_);
         Logger().Info(MaskSqlPasswords(script));

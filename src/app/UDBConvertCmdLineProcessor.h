@@ -1,7 +1,9 @@
 #pragma once
 // The command-line processor of the database-to-file products: logs on to the source
 // (and destination) database, then runs what the parameters ask for.
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/UCmdLineProcessor.h"
@@ -46,6 +48,8 @@ private:
     // The session or workspace file named is missing: logged, and the run's code set.
     bool MissingFile(const std::string& kind, const std::string& path);
     bool SessionHasSection(const std::string& section) const;
+    // The read time-out the parameter read_timeout gives; none when it is not given.
+    std::optional<std::chrono::seconds> ReadTimeoutParam() const;
     void LogLogon(const TDBObjectFactory& factory);
 
     std::unique_ptr<TRunManifest> manifest_;

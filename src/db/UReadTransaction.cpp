@@ -8,9 +8,21 @@
 
 namespace {
 const char* const kBeginSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+// Servers before 9.6 have no such setting.
+constexpr int kIdleTimeoutSince = 90600;
+
+// A server's idle_in_transaction_session_timeout would end the run's transaction while the
+// program writes what it has read, or while other connections export: the run's sessions
+// have it off. Set for the session before the transaction begins, so no moment of it is
+// exposed.
+void KeepIdleTransactionOpen(TUniConnection& connection) {
+    if (connection.ServerVersionNumber() >= kIdleTimeoutSince)
+        connection.ExecSQL("SET idle_in_transaction_session_timeout = 0");
+}
 }  // namespace
 
 void BeginInSnapshot(TUniConnection& connection, const std::string& snapshot) {
+    KeepIdleTransactionOpen(connection);
     connection.ExecSQL(kBeginSnapshot);
     connection.ExecSQL("SET TRANSACTION SNAPSHOT '" + snapshot + "'");
 }
@@ -49,6 +61,7 @@ TReadTransaction::~TReadTransaction() {
 
 void TReadTransaction::Begin() {
     Snapshot.clear();
+    KeepIdleTransactionOpen(Connection);
     if (Mode_ == TMode::Ordinary) {
         Connection.ExecSQL("BEGIN");
         Open = true;
@@ -78,7 +91,11 @@ void TReadTransaction::Begin() {
 void TReadTransaction::End(const char* statement) {
     if (!Open) return;
     Open = false;
-    if (Connection.Connected()) Connection.ExecSQL(statement);
+    if (!Connection.Connected()) return;
+    Connection.ExecSQL(statement);
+    // The connection may serve the window again: the server's own setting applies to it.
+    if (Connection.ServerVersionNumber() >= kIdleTimeoutSince)
+        Connection.ExecSQL("RESET idle_in_transaction_session_timeout");
 }
 
 void TReadTransaction::BeginItem() {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <libssh/libssh.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/evp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -96,6 +97,20 @@ int KeyBits(ssh_key key) {
     }
 }
 
+// The database connections through the tunnel are local, so their keepalives never reach
+// the far side: the SSH connection itself finds a peer that is gone without a word, as
+// they do (probes after 20 s of silence, 4 of them 5 s apart; unacknowledged data for 60 s).
+// A server that still answers them but sends nothing is found by the liveness check.
+void KeepAlive(socket_t fd) {
+    const int on = 1, idle = 20, interval = 5, count = 4;
+    const unsigned userTimeout = 60000;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+}
+
 }  // namespace
 
 // The libssh session of an open tunnel; disconnected and freed with it.
@@ -167,6 +182,7 @@ void TSSHConnection::Connect() {
         if (ssh_connect(ssh) != SSH_OK)
             throw ESSHError(fmt::format("Can not connect to SSH server {}: {}",
                                         ServerName(SSHHost, port), session_->Error()));
+        KeepAlive(ssh_get_fd(ssh));
         CheckServerKey();
         Authenticate();
         FindFreeLocalPort();

@@ -1,15 +1,25 @@
 #include "db/UUniConnection.h"
 
+#include <fmt/format.h>
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <iterator>
+#include <thread>
 
 #include "db/UDBUtil.h"
 #include "db/UReadTransaction.h"
+#include "platform/UIniFile.h"
+#include "platform/UInterrupt.h"
 #include "platform/ULog.h"
+#include "platform/UStopSignal.h"
 
 namespace {
 
@@ -210,6 +220,56 @@ void LogStatement(const std::string& sql) {
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+enum class TPollEnd { Ready, Request, TimedOut, Failed };
+
+constexpr TClock::time_point kNoDeadline = TClock::time_point::max();
+
+// Waits until `socket` has one of `events`, or (with `watchRequests`) the stop signal or a
+// termination signal asks the run to end, or the deadline passes.
+TPollEnd PollSocket(int socket, short events, const TStopSignal* stop, bool watchRequests,
+                    TClock::time_point deadline) {
+    for (;;) {
+        // poll(2) leaves out descriptors below 0.
+        pollfd fds[] = {{socket, events, 0},
+                        {watchRequests && stop ? stop->WaitFd() : -1, POLLIN, 0},
+                        {watchRequests ? Interrupt::WaitFd() : -1, POLLIN, 0}};
+        int timeout = -1;
+        if (deadline != kNoDeadline) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now());
+            timeout = static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+        }
+        int ready = ::poll(fds, std::size(fds), timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return TPollEnd::Failed;
+        }
+        if (fds[0].revents) return TPollEnd::Ready;
+        if (ready > 0) return TPollEnd::Request;
+        return TPollEnd::TimedOut;
+    }
+}
+
+// "5 seconds", "0.5 seconds", "1 second".
+std::string Seconds(std::chrono::milliseconds duration) {
+    if (duration == std::chrono::seconds(1)) return "1 second";
+    return fmt::format("{:g} seconds", static_cast<double>(duration.count()) / 1000);
+}
+
+// What the thread sending a cancel request tells the one waiting for it.
+struct TCancelOutcome {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    bool taken = false;
+    std::string error;
+};
+
+}  // namespace
+
 TUniConnection::TUniConnection(TObject* owner) : TComponent(owner) {}
 
 TUniConnection::~TUniConnection() {
@@ -221,8 +281,25 @@ bool TUniConnection::UseUnicode() const {
     return it != SpecificOptions.end() && StrToBoolDef(it->second, false);
 }
 
+std::optional<std::chrono::seconds> TUniConnection::ParseReadTimeout(const std::string& text) {
+    long long value = 0;
+    if (!TIniFile::TryParseInteger(text, value) || value < 0 || value > kMaxReadTimeoutSeconds)
+        return std::nullopt;
+    return std::chrono::seconds(value);
+}
+
+std::string TUniConnection::ReadTimeoutRule() {
+    return "a whole number of seconds from 0 (none) to " + std::to_string(kMaxReadTimeoutSeconds);
+}
+
+std::string TUniConnection::ServerName() const {
+    return fmt::format("{}:{}", Server.empty() ? "localhost" : Server,
+                       Port > 0 ? Port : kDefaultPort);
+}
+
 void TUniConnection::Connect() {
     Disconnect();
+    lost_.clear();
     std::deque<std::string> texts;  // keeps the values alive; a deque never moves them
     std::vector<const char*> keys;
     std::vector<const char*> values;
@@ -236,8 +313,15 @@ void TUniConnection::Connect() {
     add("dbname", Database);
     add("user", Username);
     add("password", Password);
-    add("connect_timeout", std::to_string(kConnectTimeout));
     add("application_name", "Vellmar");
+    // A peer that is gone without a word (a host switched off, a dropped route) is found
+    // within about a minute: probes after 20 s of silence, 4 of them 5 s apart, and data the
+    // peer has not acknowledged for 60 s ends the connection. Ignored on local sockets.
+    add("keepalives", "1");
+    add("keepalives_idle", "20");
+    add("keepalives_interval", "5");
+    add("keepalives_count", "4");
+    add("tcp_user_timeout", "60000");
     // Dates in the ISO form and floats exact (the shortest exact form from server 12 on,
     // enough digits to be exact before), whatever the server's configuration says.
     add("options", "-c DateStyle=ISO,YMD -c extra_float_digits=3");
@@ -246,15 +330,38 @@ void TUniConnection::Connect() {
     keys.push_back(nullptr);
     values.push_back(nullptr);
     // expand_dbname 0: a database name is only ever a name, never connection settings.
-    pg_conn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
-    if (!conn || PQstatus(conn) != CONNECTION_OK) {
-        std::string message = LibraryMessage(conn);
-        PQfinish(conn);
-        throw EDatabaseError(message);
+    std::unique_ptr<pg_conn, void (*)(pg_conn*)> conn(
+        PQconnectStartParams(keys.data(), values.data(), 0), PQfinish);
+    if (!conn || PQstatus(conn.get()) == CONNECTION_BAD)
+        throw EDatabaseError(LibraryMessage(conn.get()));
+    // The library leaves the time-out of a connection made step by step to its caller.
+    const auto deadline = TClock::now() + std::chrono::seconds(kConnectTimeout);
+    for (PostgresPollingStatusType step = PGRES_POLLING_WRITING; step != PGRES_POLLING_OK;) {
+        if (step == PGRES_POLLING_FAILED) throw EDatabaseError(LibraryMessage(conn.get()));
+        short events = step == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+        // The socket may change from step to step (another address of the host).
+        switch (PollSocket(PQsocket(conn.get()), events, stopSignal_, true, deadline)) {
+            case TPollEnd::Ready:
+                step = PQconnectPoll(conn.get());
+                break;
+            case TPollEnd::Request:
+                RaiseUnlessReady(PendingRequest());
+                break;
+            case TPollEnd::TimedOut:
+                throw EDatabaseError(fmt::format("No answer from the server {} within {} seconds "
+                                                 "(connect time-out).",
+                                                 ServerName(), kConnectTimeout));
+            case TPollEnd::Failed:
+                throw EDatabaseError(std::strerror(errno));
+        }
     }
-    conn_ = conn;
+    // Sending never blocks either: the waits go through WaitForServer.
+    if (PQsetnonblocking(conn.get(), 1) != 0) throw EDatabaseError(LibraryMessage(conn.get()));
+    conn_ = conn.release();
+    actedOnRequest_ = false;
+    cancelSent_ = false;
     std::lock_guard<std::mutex> lock(cancelLock_);
-    cancel_ = PQgetCancel(conn_);
+    cancel_.reset(PQgetCancel(conn_), PQfreeCancel);
 }
 
 void TUniConnection::CopySettings(const TUniConnection& from) {
@@ -265,6 +372,8 @@ void TUniConnection::CopySettings(const TUniConnection& from) {
     Password = from.Password;
     Database = from.Database;
     SpecificOptions = from.SpecificOptions;
+    stopSignal_ = from.stopSignal_;
+    readTimeout_ = from.readTimeout_;
 }
 
 std::unique_ptr<TUniConnection> TUniConnection::OpenSibling() const {
@@ -277,19 +386,195 @@ std::unique_ptr<TUniConnection> TUniConnection::OpenSibling() const {
 void TUniConnection::Disconnect() {
     {
         std::lock_guard<std::mutex> lock(cancelLock_);
-        if (cancel_) PQfreeCancel(cancel_);
-        cancel_ = nullptr;
+        cancel_.reset();
     }
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
 }
 
-void TUniConnection::RequestCancel() {
-    std::lock_guard<std::mutex> lock(cancelLock_);
-    if (!cancel_) return;
-    char error[256];
-    if (!PQcancel(cancel_, error, sizeof error))
-        TLog::Global().Debug(std::string("The cancel request failed: ") + error);
+void TUniConnection::Lose(const std::string& reason) {
+    TLog::Global().Debug(reason);
+    Disconnect();
+    lost_ = reason;
+}
+
+bool TUniConnection::RequestCancel() {
+    std::shared_ptr<pg_cancel> cancel;
+    {
+        std::lock_guard<std::mutex> lock(cancelLock_);
+        cancel = cancel_;
+    }
+    if (!cancel) return true;
+    // The library's request waits until the server has taken it, and a server whose network
+    // froze never says so: it waits on a thread of its own, which this one gives up after
+    // the grace.
+    auto outcome = std::make_shared<TCancelOutcome>();
+    std::thread([cancel, outcome] {
+        char error[256] = "";
+        bool taken = PQcancel(cancel.get(), error, sizeof error) != 0;
+        std::lock_guard<std::mutex> lock(outcome->lock);
+        outcome->finished = true;
+        outcome->taken = taken;
+        outcome->error = error;
+        outcome->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(outcome->lock);
+    if (!outcome->done.wait_for(lock, kCancelGrace, [&] { return outcome->finished; })) {
+        TLog::Global().Debug(fmt::format("The server {} did not take the cancel request within {}.",
+                                         ServerName(), Seconds(kCancelGrace)));
+        return false;
+    }
+    if (!outcome->taken) TLog::Global().Debug("The cancel request failed: " + outcome->error);
+    return outcome->taken;
+}
+
+void TUniConnection::CancelStatement() {
+    // The request the run made is answered by this cancel: the waits that follow clean up.
+    if (PendingRequest() != TWaitEnd::Ready) actedOnRequest_ = true;
+    if (cancelSent_ || !conn_) return;
+    cancelSent_ = true;
+    if (!RequestCancel())
+        Lose(fmt::format("The server {} did not take the cancel request within {}; the "
+                         "connection is closed.",
+                         ServerName(), Seconds(kCancelGrace)));
+}
+
+TUniConnection::TWaitEnd TUniConnection::PendingRequest() const {
+    if (stopSignal_ && stopSignal_->Requested()) return TWaitEnd::Stopped;
+    if (Interrupt::Requested()) return TWaitEnd::Interrupted;
+    return TWaitEnd::Ready;
+}
+
+void TUniConnection::RaiseUnlessReady(TWaitEnd end) const {
+    switch (end) {
+        case TWaitEnd::Ready:
+            return;
+        case TWaitEnd::Stopped:
+            throw EStopped();
+        case TWaitEnd::Interrupted:
+            throw EInterrupted(Interrupt::Requested());
+        case TWaitEnd::Lost:
+            throw EDatabaseError(lost_.empty() ? "Connection is not opened." : lost_);
+    }
+}
+
+TUniConnection::TWaitEnd TUniConnection::Await(bool write) {
+    TClock::time_point deadline = kNoDeadline;
+    bool timed = false;     // the deadline is set for this phase of the wait
+    bool settling = false;  // the deadline is the grace after a cancel
+    for (;;) {
+        if (!conn_) return TWaitEnd::Lost;
+        TWaitEnd request = PendingRequest();
+        if (request == TWaitEnd::Ready) {
+            actedOnRequest_ = false;
+        } else if (!actedOnRequest_) {
+            CancelStatement();
+            if (!conn_ || !cleaningUp_) return request;
+        }
+        // After a cancel only the grace is left, whatever the read time-out says.
+        const bool grace = request != TWaitEnd::Ready || cancelSent_;
+        if (!timed || grace != settling) {
+            timed = true;
+            settling = grace;
+            std::chrono::milliseconds limit = readTimeout_;
+            if (grace && (limit.count() == 0 || limit > kCancelGrace)) limit = kCancelGrace;
+            deadline = limit.count() > 0 ? TClock::now() + limit : kNoDeadline;
+        }
+        short events = static_cast<short>(POLLIN | (write ? POLLOUT : 0));
+        switch (PollSocket(PQsocket(conn_), events, stopSignal_, request == TWaitEnd::Ready,
+                           deadline)) {
+            case TPollEnd::Ready:
+                return TWaitEnd::Ready;
+            case TPollEnd::Request:
+                continue;  // acted on above
+            case TPollEnd::Failed:
+                Lose(std::strerror(errno));
+                return TWaitEnd::Lost;
+            case TPollEnd::TimedOut:
+                break;
+        }
+        if (settling) {
+            Lose(fmt::format("No answer from the server {} within {} after the cancel request; "
+                             "the connection is closed.",
+                             ServerName(), Seconds(kCancelGrace)));
+        } else {
+            std::string reason = fmt::format(
+                "No answer from the server {} within {} (read time-out).", ServerName(),
+                Seconds(readTimeout_));
+            // Spares the server a statement no one waits for, when it can still hear.
+            RequestCancel();
+            Lose(reason);
+        }
+        return TWaitEnd::Lost;
+    }
+}
+
+void TUniConnection::WaitForServer(bool write) {
+    RaiseUnlessReady(Await(write));
+}
+
+void TUniConnection::Send(const std::string& sql, const std::function<bool(pg_conn*)>& send) {
+    pg_conn* conn = Handle();
+    cancelSent_ = false;
+    if (!send(conn)) throw EDatabaseError(LibraryMessage(conn), {}, sql);
+    Flush(sql);
+}
+
+void TUniConnection::Flush(const std::string& sql) {
+    // The library queues what the socket does not take at once; the rest goes out here.
+    pg_conn* conn = Handle();
+    for (;;) {
+        int pending = PQflush(conn);
+        if (pending == 0) return;
+        if (pending < 0) throw EDatabaseError(LibraryMessage(conn), {}, sql);
+        WaitForServer(true);
+        // The server may be sending while it reads; what it sent is taken in.
+        if (!PQconsumeInput(conn)) throw EDatabaseError(LibraryMessage(conn), {}, sql);
+    }
+}
+
+pg_result* TUniConnection::NextResult() {
+    for (;;) {
+        pg_conn* conn = Handle();
+        while (PQisBusy(conn)) {
+            WaitForServer();
+            // On failure the library has the error ready as the next result.
+            if (!PQconsumeInput(conn)) break;
+        }
+        pg_result* result = PQgetResult(conn);
+        ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_COPY_IN && status != PGRES_COPY_OUT) return result;
+        PQclear(result);
+        if (status == PGRES_COPY_IN) {
+            while (PQputCopyEnd(conn, "COPY from the client is not supported.") == 0)
+                WaitForServer(true);
+            Flush({});
+            continue;
+        }
+        for (;;) {
+            char* buffer = nullptr;
+            int length = PQgetCopyData(conn, &buffer, 1);
+            if (length > 0) {
+                PQfreemem(buffer);
+            } else if (length == 0) {
+                WaitForServer();
+                if (!PQconsumeInput(conn)) break;
+            } else {
+                break;  // the end, or an error the next result tells
+            }
+        }
+    }
+}
+
+void TUniConnection::DiscardResults() noexcept {
+    bool wasCleaningUp = cleaningUp_;
+    cleaningUp_ = true;
+    try {
+        while (pg_result* result = NextResult()) PQclear(result);
+    } catch (const std::exception& e) {
+        TLog::Global().Debug(std::string("The rest of the results are lost: ") + e.what());
+    }
+    cleaningUp_ = wasCleaningUp;
 }
 
 bool TUniConnection::Connected() const {
@@ -299,6 +584,10 @@ bool TUniConnection::Connected() const {
 std::string TUniConnection::ServerVersion() const {
     const char* version = Connected() ? PQparameterStatus(conn_, "server_version") : nullptr;
     return version ? version : "";
+}
+
+int TUniConnection::ServerVersionNumber() const {
+    return Connected() ? PQserverVersion(conn_) : 0;
 }
 
 std::string TUniConnection::ClientEncoding() const {
@@ -325,7 +614,7 @@ void TUniConnection::InSavepoint(const std::string& name, const std::function<vo
 }
 
 pg_conn* TUniConnection::Handle() const {
-    if (!conn_) throw EDatabaseError("Connection is not opened.");
+    if (!conn_) RaiseUnlessReady(TWaitEnd::Lost);
     return conn_;
 }
 
@@ -404,11 +693,14 @@ bool TUniQuery::Execute() {
     values.reserve(Params.size());
     for (const std::string& param : Params) values.push_back(param.c_str());
     // The extended protocol takes one statement only; scripts are split first.
-    if (!PQsendQueryParams(conn, SQL.c_str(), static_cast<int>(values.size()), nullptr,
-                           values.data(), nullptr, nullptr, 0))
-        throw EDatabaseError(LibraryMessage(conn), {}, SQL);
-    PQsetSingleRowMode(conn);
-    running_ = true;
+    connection_.Send(SQL, [&](pg_conn* sending) {
+        if (!PQsendQueryParams(sending, SQL.c_str(), static_cast<int>(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0))
+            return false;
+        PQsetSingleRowMode(sending);
+        running_ = true;
+        return true;
+    });
     keeping_ = KeepFirstRows > 0;
     passedKept_ = false;
     eof_ = !FetchRow();
@@ -418,14 +710,19 @@ bool TUniQuery::Execute() {
 
 void TUniQuery::Describe() {
     Close();
-    pg_conn* conn = connection_.Handle();
     runningSql_ = SQL;
+    cancelOnClose_ = false;
     LogStatement(SQL);
-    pg_result* prepared = PQprepare(conn, "", SQL.c_str(), 0, nullptr);
-    if (PQresultStatus(prepared) != PGRES_COMMAND_OK) RaiseResultError(prepared);
-    PQclear(prepared);
-    pg_result* description = PQdescribePrepared(conn, "");
-    if (PQresultStatus(description) != PGRES_COMMAND_OK) RaiseResultError(description);
+    // Each step's one result, then the end of the step.
+    auto step = [this](const std::function<int(pg_conn*)>& send) {
+        connection_.Send(SQL, [&](pg_conn* sending) { return running_ = send(sending) != 0; });
+        pg_result* result = connection_.NextResult();
+        if (PQresultStatus(result) != PGRES_COMMAND_OK) RaiseResultError(result);
+        Drain();
+        return result;
+    };
+    PQclear(step([this](pg_conn* conn) { return PQsendPrepare(conn, "", SQL.c_str(), 0, nullptr); }));
+    pg_result* description = step([](pg_conn* conn) { return PQsendDescribePrepared(conn, ""); });
     DescribeFields(description);
     PQclear(description);
 }
@@ -470,8 +767,7 @@ bool TUniQuery::FetchRow() {
     }
     row_ = nullptr;
     if (!running_) return false;
-    pg_conn* conn = connection_.Handle();
-    pg_result* result = PQgetResult(conn);
+    pg_result* result = connection_.NextResult();
     switch (PQresultStatus(result)) {
         case PGRES_SINGLE_TUPLE:
             if (fields_.empty()) DescribeFields(result);
@@ -492,16 +788,6 @@ bool TUniQuery::FetchRow() {
         case PGRES_EMPTY_QUERY:
             Finish(result);
             return false;
-        case PGRES_COPY_IN:
-            PQclear(result);
-            PQputCopyEnd(conn, "COPY from the client is not supported.");
-            return FetchRow();
-        case PGRES_COPY_OUT: {
-            PQclear(result);
-            char* buffer = nullptr;
-            while (PQgetCopyData(conn, &buffer, 0) > 0) PQfreemem(buffer);
-            return FetchRow();
-        }
         default:
             RaiseResultError(result);
     }
@@ -541,15 +827,18 @@ bool TUniQuery::DrainArrived() {
             running_ = false;
             return true;
         }
+        ExecStatusType status = PQresultStatus(result);
         PQclear(result);
+        // A COPY left part-way (a stop during it) ends only through DiscardResults.
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT) return false;
     }
     return false;
 }
 
 void TUniQuery::Drain() {
     if (!running_) return;
-    while (pg_result* rest = PQgetResult(connection_.Handle())) PQclear(rest);
     running_ = false;
+    connection_.DiscardResults();
 }
 
 void TUniQuery::RaiseResultError(pg_result* result) {
@@ -578,12 +867,15 @@ void TUniQuery::Close() {
     ReleaseKept();
     keeping_ = false;
     passedKept_ = false;
-    bool cancelled = running_ && cancelOnClose_ && !DrainArrived();
-    if (cancelled) {
-        connection_.RequestCancel();  // spares reading the rest
-    }
+    // A connection a time-out or a stop closed has nothing left to read.
+    if (running_ && !connection_.Connected()) running_ = false;
+    const bool wasRunning = running_;
+    if (running_ && cancelOnClose_ && !DrainArrived())
+        connection_.CancelStatement();  // spares reading the rest
     Drain();
-    if (cancelled && PQtransactionStatus(connection_.Handle()) == PQTRANS_INERROR) {
+    // Cancelled here or by a stop: the statement's transaction is to be mended.
+    if (wasRunning && connection_.StatementCancelled() && connection_.Connected() &&
+        PQtransactionStatus(connection_.Handle()) == PQTRANS_INERROR) {
         try {
             if (TReadTransaction* run = connection_.ReadTransaction()) run->RecoverFromCancel();
         } catch (const std::exception& e) {

@@ -5,10 +5,16 @@
 //
 // Every statement sent is logged at debug level on "Global" through LogStatement, which
 // masks password literals first.
+//
+// No call waits for the server without a way out: every wait (connecting, sending, each
+// result) goes through TUniConnection::WaitForServer, which ends on the run's stop signal, on
+// a termination signal and on the read time-out.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +27,7 @@ struct pg_cancel;
 struct pg_conn;
 struct pg_result;
 class TReadTransaction;
+class TStopSignal;
 
 // A failure reported by the server or the client library. The message is theirs,
 // unchanged; the SQLSTATE and the statement are kept beside it.
@@ -82,6 +89,14 @@ public:
     static constexpr int kDefaultPort = 5432;
     // Seconds a connection attempt may take, so an unreachable server never hangs a run.
     static constexpr int kConnectTimeout = 15;
+    // How long a stopped or interrupted connection waits for the server to take the cancel
+    // request and then to end the statement; past it the connection is closed.
+    static constexpr std::chrono::seconds kCancelGrace{3};
+    static constexpr long long kMaxReadTimeoutSeconds = 86400;
+    // The read time-out a text gives (parameter read_timeout, session key ReadTimeout): a
+    // whole number of seconds from 0 (none) to kMaxReadTimeoutSeconds.
+    static std::optional<std::chrono::seconds> ParseReadTimeout(const std::string& text);
+    static std::string ReadTimeoutRule();
 
     explicit TUniConnection(TObject* owner = nullptr);
     ~TUniConnection() override;
@@ -100,24 +115,63 @@ public:
     // database's encoding; the writers encode it for their files.
     std::map<std::string, std::string, StrUtil::LessText> SpecificOptions;
 
-    // Opens the connection (closing an earlier one first); raises EDatabaseError with
-    // the library's message.
+    // Opens the connection (closing an earlier one first), with TCP keepalives that find a
+    // dead peer within about a minute; raises EDatabaseError with the library's message, and
+    // EStopped or EInterrupted when asked to stop while it connects.
     void Connect();
-    // Takes the settings of another connection (not its state).
+    // Takes the settings of another connection (not its state), its stop signal and read
+    // time-out included.
     void CopySettings(const TUniConnection& from);
     // A second connection to the same database with the same settings, opened.
     std::unique_ptr<TUniConnection> OpenSibling() const;
     void Disconnect();
-    // Asks the server to stop the statement running on this connection. Safe from another
-    // thread while one works on the connection: the request travels on a connection of its
-    // own. Nothing happens when the connection is closed or no statement runs.
-    void RequestCancel();
+    // Asks the server to stop the statement running on this connection and waits until it
+    // took the request, at most kCancelGrace; false when it did not take it by then (the
+    // request may still arrive). Safe from another thread while one works on the
+    // connection: the request travels on a connection of its own. Nothing happens when the
+    // connection is closed or no statement runs.
+    bool RequestCancel();
     // False once the server has closed the connection and a statement noticed it.
     bool Connected() const;
     // The server's version text ("15.4 (Debian 15.4-1)"); empty when closed.
     std::string ServerVersion() const;
+    // The server's version as a number (150004 for 15.4); 0 when closed.
+    int ServerVersionNumber() const;
     // The session's client encoding ("UTF8"); empty when closed.
     std::string ClientEncoding() const;
+
+    // The stop signal of the run using the connection (not owned; null for none). A request
+    // ends the wait for the server at once: the statement is cancelled and EStopped raised.
+    void SetStopSignal(const TStopSignal* signal) { stopSignal_ = signal; }
+    const TStopSignal* StopSignal() const { return stopSignal_; }
+    // The longest the connection waits for the server to send anything; 0 waits for as long
+    // as the server takes. Past it the statement is cancelled, the connection closed and an
+    // error raised that names the time-out.
+    void SetReadTimeout(std::chrono::milliseconds timeout) { readTimeout_ = timeout; }
+    std::chrono::milliseconds ReadTimeout() const { return readTimeout_; }
+
+    // The one wait for the server: returns once the connection's socket is readable
+    // (`write`: or writable). A stop request or a termination signal (Interrupt) cancels the
+    // statement and raises EStopped or EInterrupted; once the connection has acted on the
+    // request, its waits no longer raise for it but end within kCancelGrace, so the
+    // statements that clean up still run on a server that answers and nothing hangs on one
+    // that does not. Past the read time-out, or the grace, the connection is closed and the
+    // error raised; every later use of the connection raises it again.
+    void WaitForServer(bool write = false);
+    // Sends a statement: `send` queues it (a PQsend... call, true on success), then all of
+    // it goes out. Raises the library's message when it cannot be queued.
+    void Send(const std::string& sql, const std::function<bool(pg_conn*)>& send);
+    // The next result of the statement sent, waiting for it; null once the statement has
+    // ended. COPY is not served: data from the server is dropped and data to it refused.
+    pg_result* NextResult();
+    // Reads and drops what is left of the statement's results; never raises. A stop, a
+    // signal or a time-out on the way leaves the connection closed.
+    void DiscardResults() noexcept;
+    // Cancels the statement sent last, once (on the connection's own thread); when the server
+    // does not take the request the connection is closed.
+    void CancelStatement();
+    // The statement sent last was cancelled by CancelStatement or by a stop.
+    bool StatementCancelled() const { return cancelSent_; }
 
     // Runs one statement and discards any rows; returns the number of rows affected.
     long long ExecSQL(const std::string& sql);
@@ -134,16 +188,36 @@ public:
     // TReadTransaction itself); null outside a run.
     TReadTransaction* ReadTransaction() const { return readTransaction_; }
 
-    // The open libpq connection; raises "Connection is not opened." when there is none.
+    // The open libpq connection; raises "Connection is not opened." when there is none, and
+    // the reason when a time-out or a stop closed it.
     pg_conn* Handle() const;
     bool UseUnicode() const;
 
 private:
     friend class TReadTransaction;
+    enum class TWaitEnd { Ready, Stopped, Interrupted, Lost };
+    TWaitEnd Await(bool write);
+    // The run's request to end (Stopped, Interrupted), or Ready for none.
+    TWaitEnd PendingRequest() const;
+    void RaiseUnlessReady(TWaitEnd end) const;
+    // Sends what the library holds for the server; `sql` goes into an error.
+    void Flush(const std::string& sql);
+    // Closes the connection for good: Handle raises `reason` until the next Connect.
+    void Lose(const std::string& reason);
+    // "host:port" as the connection was told.
+    std::string ServerName() const;
+
     pg_conn* conn_ = nullptr;
     TReadTransaction* readTransaction_ = nullptr;
     std::mutex cancelLock_;  // guards cancel_ against a request from another thread
-    pg_cancel* cancel_ = nullptr;
+    // Shared with the threads that send cancel requests, which may outlive a wait for them.
+    std::shared_ptr<pg_cancel> cancel_;
+    const TStopSignal* stopSignal_ = nullptr;
+    std::chrono::milliseconds readTimeout_{0};
+    std::string lost_;             // why the connection was closed, if a wait closed it
+    bool actedOnRequest_ = false;  // the pending stop or signal cancelled a statement here
+    bool cancelSent_ = false;      // for the statement sent last
+    bool cleaningUp_ = false;      // in DiscardResults: a request does not raise
 };
 
 class TUniQuery;

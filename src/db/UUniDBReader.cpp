@@ -11,7 +11,9 @@
 #include "db/UReadTransaction.h"
 #include "db/UUniConnection.h"
 #include "platform/UExceptions.h"
+#include "platform/UInterrupt.h"
 #include "platform/ULog.h"
+#include "platform/UStopSignal.h"
 
 namespace {
 // A line break before the closing parenthesis: a statement may end in a "--" comment. A
@@ -23,6 +25,11 @@ std::string CountStatement(const std::string& statement) {
 void LogCountError(const std::string& statement, const std::string& message) {
     TLog::Global().Debug("count query error: " + MaskSqlPasswords(CountStatement(statement)) +
                          "\r\n" + message);
+}
+
+// A stop or a signal: the run ends, the count with it.
+bool EndsTheRun(const std::exception& error) {
+    return dynamic_cast<const EStopped*>(&error) || dynamic_cast<const EInterrupted*>(&error);
 }
 
 // The server refused a write because the transaction is read-only.
@@ -44,15 +51,16 @@ public:
             if (!Connection) Connection = main.OpenSibling();
             BeginInSnapshot(*Connection, snapshot);
             Statement = statement;
-            LogStatement(CountStatement(statement));
-            if (!PQsendQuery(Connection->Handle(), CountStatement(statement).c_str()))
-                throw EDatabaseError(PQerrorMessage(Connection->Handle()));
+            const std::string sql = CountStatement(statement);
+            LogStatement(sql);
+            Connection->Send(sql, [&](pg_conn* conn) { return PQsendQuery(conn, sql.c_str()); });
             Pending = true;
             return true;
         } catch (const std::exception& e) {
+            Connection.reset();
+            if (EndsTheRun(e)) throw;
             TLog::Global().Debug(std::string("The count cannot run beside the export: ") +
                                  e.what());
-            Connection.reset();
             return false;
         }
     }
@@ -60,32 +68,41 @@ public:
     bool Pending = false;
 
     // The rows once the count has ended (-1 when it failed); nothing while it runs and
-    // `wait` is false.
+    // `wait` is false. A stop or a signal while it waits propagates.
     std::optional<int64_t> Poll(bool wait) {
         if (!Pending) return std::nullopt;
-        pg_conn* conn = Connection->Handle();
-        if (!wait && (!PQconsumeInput(conn) || PQisBusy(conn))) {
-            if (PQstatus(conn) == CONNECTION_OK) return std::nullopt;
-        }
         int64_t rows = -1;
         std::string error;
-        while (pg_result* result = PQgetResult(conn)) {
-            if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1)
-                rows = std::stoll(PQgetvalue(result, 0, 0));
-            else if (PQresultStatus(result) != PGRES_TUPLES_OK)
-                error = PQresultErrorMessage(result);
-            PQclear(result);
+        try {
+            pg_conn* conn = Connection->Handle();
+            if (!wait && PQconsumeInput(conn) && PQisBusy(conn)) return std::nullopt;
+            while (pg_result* result = Connection->NextResult()) {
+                if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1)
+                    rows = std::stoll(PQgetvalue(result, 0, 0));
+                else if (PQresultStatus(result) != PGRES_TUPLES_OK)
+                    error = PQresultErrorMessage(result);
+                PQclear(result);
+            }
+            if (rows < 0 && error.empty()) error = PQerrorMessage(conn);
+        } catch (const std::exception& e) {
+            if (EndsTheRun(e)) {
+                Cancel();
+                throw;
+            }
+            // A count that cannot finish (its connection lost) leaves the total unknown.
+            error = e.what();
         }
-        if (rows < 0) LogCountError(Statement, error.empty() ? PQerrorMessage(conn) : error);
+        if (rows < 0) LogCountError(Statement, error);
         End();
         return rows;
     }
 
     void Cancel() {
         if (!Pending) return;
-        pg_conn* conn = Connection->Handle();
-        Connection->RequestCancel();
-        while (pg_result* result = PQgetResult(conn)) PQclear(result);
+        if (Connection->Connected()) {
+            Connection->CancelStatement();
+            Connection->DiscardResults();
+        }
         End();
     }
 

@@ -1,12 +1,20 @@
 #include "platform/UInterrupt.h"
 
+#include <atomic>
 #include <csignal>
 
+#include "platform/UStopSignal.h"
+
 namespace {
-volatile std::sig_atomic_t gRequested = 0;
+// Read by every thread of the run, set in the handler: a lock-free atomic is both.
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler sets it");
+std::atomic<int> gRequested{0};
+// Never destroyed: a signal may still come while the program ends.
+TStopSignal& gWake = *new TStopSignal;
 
 extern "C" void NoteRequest(int signal) {
-    gRequested = signal;
+    gRequested.store(signal);
+    gWake.Request();
 }
 }  // namespace
 
@@ -25,11 +33,15 @@ void InstallHandlers() {
 }
 
 int Requested() {
-    return gRequested;
+    return gRequested.load();
 }
 
 void ThrowIfRequested() {
-    if (gRequested) throw EInterrupted(gRequested);
+    if (int signal = gRequested.load()) throw EInterrupted(signal);
+}
+
+int WaitFd() {
+    return gWake.WaitFd();
 }
 
 std::string SignalName(int signal) {
@@ -46,7 +58,8 @@ std::string SignalName(int signal) {
 }
 
 void Reset() {
-    gRequested = 0;
+    gRequested.store(0);
+    gWake.Reset();
 }
 
 }  // namespace Interrupt

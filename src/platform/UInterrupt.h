@@ -19,6 +19,9 @@ void InstallHandlers();
 int Requested();
 // Raises EInterrupted when a signal asked the run to end.
 void ThrowIfRequested();
+// A descriptor that becomes readable when a signal asks the run to end, for waits on
+// sockets to watch beside them.
+int WaitFd();
 // "SIGTERM", "SIGINT", "SIGHUP", or "signal N".
 std::string SignalName(int signal);
 // Forgets a request (tests).
