@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <thread>
 
 #include "db/UUniConnection.h"
+#include "platform/UInterrupt.h"
 #include "platform/ULog.h"
+#include "platform/UStopSignal.h"
 #include "support/UPgTestSupport.h"
+#include "support/UTestSupport.h"
 
 TEST(UniConnection, PasswordLiteralsAreMaskedInLoggedStatements) {
     struct {
@@ -146,4 +154,94 @@ TEST_F(UniConnectionPg, AConnectionClosedByTheServerReportsItselfClosed) {
     EXPECT_FALSE(connection_.Connected());
     connection_.Connect();
     EXPECT_EQ(connection_.ExecSQL("SELECT 1"), 1);
+}
+
+namespace {
+// Another connection's view of a backend: "active: select pg_sleep(600)", or "" when gone.
+std::string BackendActivity(TUniConnection& watcher, const std::string& pid) {
+    TUniQuery query(watcher);
+    query.SQL = "select state || ': ' || query from pg_stat_activity where pid = " + pid;
+    query.Open();
+    return query.Eof() ? std::string() : query.Fields(0).AsString();
+}
+
+std::string BackendPid(TUniConnection& connection) {
+    TUniQuery query(connection);
+    query.SQL = "select pg_backend_pid()";
+    query.Open();
+    return query.Fields(0).AsString();
+}
+
+// Polls the backend until `done` holds for its activity (at most a minute).
+bool AwaitActivity(TUniConnection& watcher, const std::string& pid,
+                   const std::function<bool(const std::string&)>& done) {
+    for (int tries = 0; tries < 3000; ++tries) {
+        if (done(BackendActivity(watcher, pid))) return true;
+        usleep(20 * 1000);
+    }
+    return false;
+}
+
+const char* const kSleeping = "active: select pg_sleep(600)";
+}  // namespace
+
+// A wait for the server ends at once when the run is asked to stop, by its stop signal or by
+// a termination signal: the statement is cancelled on the server and the connection can
+// serve the next run.
+TEST_F(UniConnectionPg, AStopOrASignalEndsAWaitForTheServerAndCancelsTheStatement) {
+    TUniConnection watcher;
+    PgTest::Configure(watcher, database_);
+    watcher.Connect();
+    TStopSignal stop;
+    connection_.SetStopSignal(&stop);
+    const std::string pid = BackendPid(connection_);
+    struct TCase {
+        const char* name;
+        std::function<void()> request;
+        std::string error;
+    } cases[] = {
+        {"stop signal", [&] { stop.Request(); }, "The run was stopped."},
+        {"SIGTERM", [] { kill(getpid(), SIGTERM); }, "The run was interrupted by SIGTERM."},
+    };
+    Interrupt::InstallHandlers();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::thread requester([&] {
+            EXPECT_TRUE(
+                AwaitActivity(watcher, pid, [](const std::string& a) { return a == kSleeping; }));
+            c.request();
+        });
+        std::string error = TestSupport::MessageOf([&] { connection_.ExecSQL("select pg_sleep(600)"); });
+        requester.join();
+        EXPECT_EQ(error, c.error);
+        // A signal reaches every connection of the process, the watcher's too.
+        stop.Reset();
+        Interrupt::Reset();
+        EXPECT_TRUE(AwaitActivity(watcher, pid, [](const std::string& a) {
+            return a == "idle: select pg_sleep(600)";
+        })) << BackendActivity(watcher, pid);
+        EXPECT_EQ(connection_.ExecSQL("select 1"), 1);
+    }
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+}
+
+// Past the read time-out the statement is cancelled and the connection closed: the error
+// names the time-out and the server, and every later use fails with it at once.
+TEST_F(UniConnectionPg, AReadTimeOutClosesTheConnectionAndNamesItself) {
+    TUniConnection watcher;
+    PgTest::Configure(watcher, database_);
+    watcher.Connect();
+    const std::string pid = BackendPid(connection_);
+    connection_.SetReadTimeout(std::chrono::seconds(1));
+    const std::string expected = "No answer from the server " + PgTest::Host() + ":" +
+                                 PgTest::Port() + " within 1 second (read time-out).";
+    EXPECT_EQ(TestSupport::MessageOf([&] { connection_.ExecSQL("select pg_sleep(600)"); }),
+              expected);
+    EXPECT_FALSE(connection_.Connected());
+    EXPECT_EQ(TestSupport::MessageOf([&] { connection_.ExecSQL("select 1"); }), expected);
+    // The server does not sleep on for a client that is gone.
+    EXPECT_TRUE(AwaitActivity(watcher, pid, [](const std::string& a) { return a != kSleeping; }));
+    // The time-out goes with the settings to a sibling.
+    connection_.Connect();
+    EXPECT_EQ(connection_.OpenSibling()->ReadTimeout(), std::chrono::seconds(1));
 }
