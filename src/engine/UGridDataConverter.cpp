@@ -80,41 +80,32 @@ void TGridDataConverter::FinishSharedOutput() {
     writer->SetCommitCheck(nullptr);
 }
 
+// A failure here or in EndConvert leaves Execute and is reported by its caller, once.
 void TGridDataConverter::StartConvert() {
     TIterativeConverter::StartConvert();
     TLogger& log = TLog::Global();
-    try {
-        DataWriter->SetCommitCheck([this] { ThrowIfEnded(); });
-        if (!JoinsSharedOutput()) {
-            log.Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
-            DataWriter->BeforeWork();
-            Item->SetSharedOutputOpen(Item->DestOptions->ShareDest());
-        }
-        WroteIntoOutput = true;
-        log.Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
-        // The count taken by CalcTotalRows; asking the reader again would count again.
-        if (!IsTotalUnknown() && Status().TotalRows > 0) DataReader->GotoIndex(1);
-        log.Debug("TGridDataConverter.StartConvert Done");
-    } catch (const std::exception& e) {
-        RecordException(e.what());
-        throw;
+    DataWriter->SetCommitCheck([this] { ThrowIfEnded(); });
+    if (!JoinsSharedOutput()) {
+        log.Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
+        DataWriter->BeforeWork();
+        Item->SetSharedOutputOpen(Item->DestOptions->ShareDest());
     }
+    WroteIntoOutput = true;
+    log.Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
+    // The count taken by CalcTotalRows; asking the reader again would count again.
+    if (!IsTotalUnknown() && Status().TotalRows > 0) DataReader->GotoIndex(1);
+    log.Debug("TGridDataConverter.StartConvert Done");
 }
 
 void TGridDataConverter::EndConvert() {
     TLogger& log = TLog::Global();
-    try {
-        // The bad rows' file first: an item whose bad rows cannot be kept failed, and its
-        // output must not replace the previous one.
-        BadFile->Complete();
-        if (!LeavesSharedOutputOpen()) {
-            log.Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
-            Item->SetSharedOutputOpen(false);
-            DataWriter->AfterWork();
-        }
-    } catch (const std::exception& e) {
-        RecordException(e.what());
-        throw;
+    // The bad rows' file first: an item whose bad rows cannot be kept failed, and its output
+    // must not replace the previous one.
+    BadFile->Complete();
+    if (!LeavesSharedOutputOpen()) {
+        log.Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+        Item->SetSharedOutputOpen(false);
+        DataWriter->AfterWork();
     }
     log.Debug("TGridDataConverter.EndConvert Done");
     if (BadFile->Written()) RecordException("Please see the Bad File: " + BadFile->FileName() + ".");

@@ -57,7 +57,8 @@ protected:
     bool ErrorLimitReached();
     // Raises EStopped after a Stop, EInterrupted after a termination signal.
     void ThrowIfEnded() const;
-    // Describes a failure that is not a row's own: LastError, OnError, error log.
+    // Tells of a problem that is not a row's own and did not fail the item: LastError,
+    // OnError, error log.
     void RecordException(const std::string& text);
 
     std::atomic<bool> Stopped = false;

@@ -462,7 +462,7 @@ TEST_F(GridDataConverter, SharedDestinationOpensOnceAndClosesOnce) {
 }
 
 TEST_F(GridDataConverter, FailuresAroundTheLoop) {
-    // The writer cannot create its output: recorded, raised again, reader still closed.
+    // The writer cannot create its output: raised, reader still closed.
     TTxtWriter txt;
     TestSupport::WriteFile(Dir + "blocker", "a file, not a folder");
     txt.SetFileName(Dir + "blocker/out.csv");
@@ -472,11 +472,10 @@ TEST_F(GridDataConverter, FailuresAroundTheLoop) {
         FAIL() << "no error";
     } catch (const EVellmarError& e) {
         EXPECT_NE(std::string(e.what()).find("blocker/out.csv"), std::string::npos);
-        EXPECT_EQ(Converter.Status().LastError, "On record index 1, " + std::string(e.what()));
     }
     EXPECT_EQ(Reader->CloseCount, 1);
 
-    // A failing epilogue is recorded and raised: no end time, no end event.
+    // A failing epilogue is raised: no end time, no end event.
     Dest.Writer = &Writer;
     Writer.FailAfterWork = true;
     bool ended = false;
@@ -485,7 +484,6 @@ TEST_F(GridDataConverter, FailuresAroundTheLoop) {
     EXPECT_EQ(TestSupport::MessageOf([&] { Converter.Execute(); }), "disk full at close");
     EXPECT_FALSE(ended);
     EXPECT_EQ(Converter.Status().EndTick, 0);
-    EXPECT_EQ(Converter.Status().LastError, "On record index 11, disk full at close");
 
     // The reader cannot open: the error leaves Execute and the reader is closed.
     Reader->FailOpen = true;

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 
 #include "platform/UStrUtil.h"
 #include "platform/UUserFolders.h"
@@ -194,6 +196,8 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
 TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
     std::string dir = TestSupport::ScratchDir();
     std::string output = dir + "big.csv";
+    TestSupport::WriteFile(output, "previous\r\n");
+    TestSupport::WriteFile(output + ".bak", "older\r\n");
     SetCurrentSchema("bulk");
     auto wizard = Make("TableToSelectFile", "Csv");
     TConvertSessionExecuteController& execute = wizard->Configuration().Execute();
@@ -227,19 +231,16 @@ TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Stopped"), 2) << Joined(lines);
     EXPECT_EQ(ApplicationTitle(), "VellmarConvert Stop");
     EXPECT_EQ(execute.Executor().FailedItems().size(), 1u);
-    // The file is complete up to the last row converted, and holds exactly the rows reported.
-    std::string text = TestSupport::ReadFile(output);
-    ASSERT_GE(text.size(), 2u);
-    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-    std::vector<std::string> rows = StrUtil::SplitLines(text);
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    // The header line, then the rows.
-    ASSERT_GE(rows.size(), 20001u);
-    ASSERT_LT(rows.size(), 200001u);
-    std::string n = std::to_string(rows.size() - 1);
-    EXPECT_EQ(rows.back(), "'" + n + "','row " + n + "'");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Total Convert Records: " + n), lines.end())
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "The run was stopped."), lines.end())
         << Joined(lines);
+    // The stopped item's rows replace nothing: the previous output and its backup stay.
+    EXPECT_EQ(TestSupport::ReadFile(output), "previous\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(output + ".bak"), "older\r\n");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().find("big.csv") != std::string::npos)
+            names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"big.csv", "big.csv.bak"}));
     EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
 }
 
