@@ -108,7 +108,8 @@ void TGridDataConverter::EndConvert() {
         DataWriter->AfterWork();
     }
     log.Debug("TGridDataConverter.EndConvert Done");
-    if (BadFile->Written()) RecordException("Please see the Bad File: " + BadFile->FileName() + ".");
+    if (BadFile->Written())
+        RecordException("Please see the Bad File: " + BadFile->FileName() + ".");
     TIterativeConverter::EndConvert();
 }
 

@@ -51,8 +51,7 @@ void TIterativeConverter::DoConvert() {
         Step = "ConvertOneRecord";
         ConvertOneRecord();
         Step = "DoAfterConvertOneRecord";
-        if (StatusObject->TotalRows == -1 && LoopCount % kTotalRowsRecheck == 0)
-            UpdateTotalRows();
+        if (StatusObject->TotalRows == -1 && LoopCount % kTotalRowsRecheck == 0) UpdateTotalRows();
         DoAfterConvertOneRecord();
         Step = "Next";
         Next();

@@ -129,8 +129,7 @@ void ReplaceKeepingBackup(const std::string& temporary, const std::string& outpu
             throw EOutputError(error, backup);
         }
     }
-    if (::rename(temporary.c_str(), outputPath.c_str()) != 0)
-        throw EOutputError(errno, outputPath);
+    if (::rename(temporary.c_str(), outputPath.c_str()) != 0) throw EOutputError(errno, outputPath);
 }
 
 void SyncClosedFile(const std::string& path, const std::string& reportedPath) {

@@ -136,7 +136,7 @@ private:
     TConvertOutputer* ConvertOutputer = nullptr;
     std::vector<std::string> Failed;
     std::vector<std::string> Succeeded;
-    std::vector<std::string> Counted;  // both, in item order
-    std::mutex ParallelLock;                     // guards Parallel against Stop
-    TParallelItems* Parallel = nullptr;          // while items run on several connections
+    std::vector<std::string> Counted;    // both, in item order
+    std::mutex ParallelLock;             // guards Parallel against Stop
+    TParallelItems* Parallel = nullptr;  // while items run on several connections
 };

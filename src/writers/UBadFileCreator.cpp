@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "platform/UFileUtil.h"
 #include "platform/UExceptions.h"
+#include "platform/UFileUtil.h"
 #include "platform/UUserFolders.h"
 
 TBadFileCreator::TBadFileCreator() : Writer(std::make_unique<TTxtWriter>()) {

@@ -97,9 +97,9 @@ protected:
     }
     std::vector<std::string> TableSession(const std::string& table, const std::string& file,
                                           const std::string& destType) {
-        std::vector<std::string> keys = {
-            "ConvertType=TableToSelectFile", "SourceType=Table", "DestType=" + destType,
-            "SourceSchema=" + schema_,       "SourceTable=" + table, "DataFile=" + file};
+        std::vector<std::string> keys = {"ConvertType=TableToSelectFile", "SourceType=Table",
+                                         "DestType=" + destType,          "SourceSchema=" + schema_,
+                                         "SourceTable=" + table,          "DataFile=" + file};
         if (destType == "Excel") {
             keys.insert(keys.end(), {"SheetName=rows", "SaveType=Replace", "ReplaceExistFile=-1"});
         } else {
@@ -154,21 +154,37 @@ TEST_F(OutputFaultPg, AFailingWriteFailsTheItemAndKeepsThePreviousOutput) {
         std::string message;
     };
     const TCase cases[] = {
-        {"a folder of files, a full disk, one at a time", full, "512k", 0,
-         TablesSession(full, 1), tables(full), tables(full), "No space left on device"},
+        {"a folder of files, a full disk, one at a time", full, "512k", 0, TablesSession(full, 1),
+         tables(full), tables(full), "No space left on device"},
         {"a folder of files, a full disk, side by side", full, "512k", 0, TablesSession(full, 4),
          tables(full), tables(full), "No space left on device"},
         {"a folder of files, a file size limit", "", "", 256 * 1024,
-         TablesSession(dir_ + "limited/", 1), tables(dir_ + "limited/"),
-         tables(dir_ + "limited/"), "File too large"},
-        {"a compressed stream, a full disk", full, "64k", 0,
-         TableSession("t0", full + "t0.csv.gz", "Csv"), {full + "t0.csv.gz"},
-         {full + "t0.csv.gz"}, "No space left on device"},
-        {"a workbook, a full disk", full, "64k", 0, TableSession("t0", full + "t0.xlsx", "Excel"),
-         {full + "t0.xlsx"}, {full + "t0.xlsx"}, "No space left on device"},
-        {"a bad-record file on a full disk", bad, "16k", 0,
-         TableSession("longs", dir_ + "longs.xlsx", "Excel"), {dir_ + "longs.xlsx"},
-         {bad + "longs_bad.csv"}, "No space left on device"},
+         TablesSession(dir_ + "limited/", 1), tables(dir_ + "limited/"), tables(dir_ + "limited/"),
+         "File too large"},
+        {"a compressed stream, a full disk",
+         full,
+         "64k",
+         0,
+         TableSession("t0", full + "t0.csv.gz", "Csv"),
+         {full + "t0.csv.gz"},
+         {full + "t0.csv.gz"},
+         "No space left on device"},
+        {"a workbook, a full disk",
+         full,
+         "64k",
+         0,
+         TableSession("t0", full + "t0.xlsx", "Excel"),
+         {full + "t0.xlsx"},
+         {full + "t0.xlsx"},
+         "No space left on device"},
+        {"a bad-record file on a full disk",
+         bad,
+         "16k",
+         0,
+         TableSession("longs", dir_ + "longs.xlsx", "Excel"),
+         {dir_ + "longs.xlsx"},
+         {bad + "longs_bad.csv"},
+         "No space left on device"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,14 +232,15 @@ TEST_F(OutputFaultPg, AReaderThatClosesStandardOutputEndsTheRun) {
                   "Sql=select g, md5(g::text) from generate_series(1, 300000) g", "DataFile=-",
                   "Encoding=UTF-8", "DestDelimiter=,"});
     // The caller's own disposition is what the shell passes on.
-    struct sigaction atDefault {}, before{};
+    struct sigaction atDefault {
+    }, before{};
     atDefault.sa_handler = SIG_DFL;
     sigaction(SIGPIPE, &atDefault, &before);
     for (bool ignored : {true, false}) {
         SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
         std::string script = std::string(ignored ? "trap '' PIPE; " : "") +
-                             "{ \"$0\" \"$@\"; echo $? > '" + dir_ +
-                             "rc'; } | head -c 100 > '" + dir_ + "head.out'";
+                             "{ \"$0\" \"$@\"; echo $? > '" + dir_ + "rc'; } | head -c 100 > '" +
+                             dir_ + "head.out'";
         std::vector<std::string> args = {"-c", script, Env("VELLMAR_BIN")};
         for (const std::string& param : Logon()) args.push_back(param);
         for (const std::string& param : {"session=" + dir_ + "q.ulq", "logfile=" + dir_ + "run.log",

@@ -343,8 +343,10 @@ TEST_F(GridDataConverter, StopFailsTheItemAndItsOutputNeverReplacesThePreviousOn
         const char* file;
         int stopAtRow;  // 0: in the epilogue
     } cases[] = {
-        {"during the rows", "out.csv", 2},       {"after the last row", "out.csv", 10},
-        {"in the epilogue", "out.csv", 0},       {"workbook, during the rows", "out.xlsx", 2},
+        {"during the rows", "out.csv", 2},
+        {"after the last row", "out.csv", 10},
+        {"in the epilogue", "out.csv", 0},
+        {"workbook, during the rows", "out.xlsx", 2},
         {"workbook, in the epilogue", "out.xlsx", 0},
     };
     for (const auto& c : cases) {
@@ -356,8 +358,8 @@ TEST_F(GridDataConverter, StopFailsTheItemAndItsOutputNeverReplacesThePreviousOn
         TestSupport::WriteFile(out + ".bak", "older");
         TStoppingTxt txt;
         TStoppingBook book;
-        TFileWriter& writer = std::string(c.file).ends_with(".csv") ? static_cast<TFileWriter&>(txt)
-                                                                     : book;
+        TFileWriter& writer =
+            std::string(c.file).ends_with(".csv") ? static_cast<TFileWriter&>(txt) : book;
         writer.SetFileName(out);
         book.SetSheetName("rows");
         book.SetReplaceFile(true);
@@ -422,9 +424,9 @@ TEST_F(GridDataConverter, ASharedOutputIsDroppedWhenAnItemWritingIntoItIsStopped
                       "one of them failed. To File: " +
                           out);
             EXPECT_EQ(Reader->OpenCount, 0);
-            EXPECT_EQ(TestSupport::MessageOf([&] { Converter.FinishSharedOutput(); }),
-                      "The output was dropped when an item writing into it failed. To File: " +
-                          out);
+            EXPECT_EQ(
+                TestSupport::MessageOf([&] { Converter.FinishSharedOutput(); }),
+                "The output was dropped when an item writing into it failed. To File: " + out);
         }
         EXPECT_FALSE(txt.IsFileOpen());
         EXPECT_EQ(TestSupport::ReadFile(out), "previous");
@@ -436,7 +438,8 @@ TEST_F(GridDataConverter, ASharedOutputIsDroppedWhenAnItemWritingIntoItIsStopped
         item(number);
         EXPECT_TRUE(Converter.Execute());
     }
-    EXPECT_EQ(TestSupport::ReadFile(out), "t1,a,b\r\nu,c,d\r\nt2,a,b\r\nu,c,d\r\nt3,a,b\r\nu,c,d\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(out),
+              "t1,a,b\r\nu,c,d\r\nt2,a,b\r\nu,c,d\r\nt3,a,b\r\nu,c,d\r\n");
     EXPECT_EQ(TestSupport::ReadFile(out + ".bak"), "previous");
 }
 
@@ -519,8 +522,7 @@ TEST_F(GridDataConverter, AnOutputTheItemCannotFinishIsRemoved) {
         EXPECT_FALSE(Item.SharedOutputOpen());
         if (c.share) {
             // The run learns that the shared output is gone.
-            EXPECT_NE(TestSupport::MessageOf([&] { Converter.FinishSharedOutput(); }),
-                      "no error");
+            EXPECT_NE(TestSupport::MessageOf([&] { Converter.FinishSharedOutput(); }), "no error");
         }
     }
 

@@ -164,8 +164,8 @@ TEST_F(SessionExecutorTest, StopInsideTheRowHookFailsTheItemAndNoFurtherItemBegi
     EXPECT_EQ(LinesFrom("Total Convert Records: 0"),
               (std::vector<std::string>{"Total Convert Records: 0", "End Convert", "Total 3 tables",
                                         "Converted 2 tables", "Succeeded 0 tables",
-                                        "Failed (partly) 2 tables", "Failed (partly) tables:",
-                                        "memory t1", "memory t2"}));
+                                        "Failed (partly) 2 tables",
+                                        "Failed (partly) tables:", "memory t1", "memory t2"}));
     ASSERT_EQ(Executor.ItemResults().size(), 2u);
     for (const TItemResult& result : Executor.ItemResults()) {
         EXPECT_EQ(result.Status, "Failed") << result.Source;

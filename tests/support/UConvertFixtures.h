@@ -25,10 +25,10 @@ public:
 
     std::vector<std::string> Names;
     TRows Rows;
-    int64_t ReportedTotal;                            // what GetTotalRows answers
-    int64_t TotalKnownFromRow = 0;  // before this row GetTotalRows answers -1 (a count running)
-    std::string BadFileName;                          // what GetBadFileName answers
-    std::set<int64_t> FailingReads;                   // rows whose FilteredValue(0) fails
+    int64_t ReportedTotal;           // what GetTotalRows answers
+    int64_t TotalKnownFromRow = 0;   // before this row GetTotalRows answers -1 (a count running)
+    std::string BadFileName;         // what GetBadFileName answers
+    std::set<int64_t> FailingReads;  // rows whose FilteredValue(0) fails
     std::set<int64_t> FailingFileReads;  // rows whose FilteredValue(0) meets a failing file
     std::set<std::pair<int64_t, int32_t>> NullCells;  // (row from 1, column) holding NULL
     bool FailOpen = false;
@@ -76,9 +76,7 @@ public:
         return GetValue(index);
     }
     bool IsNull(int32_t index) override { return NullCells.count({RecordIndex, index}) != 0; }
-    int64_t GetTotalRows() override {
-        return RecordIndex < TotalKnownFromRow ? -1 : ReportedTotal;
-    }
+    int64_t GetTotalRows() override { return RecordIndex < TotalKnownFromRow ? -1 : ReportedTotal; }
     int32_t GetColumnCount() override { return int32_t(Names.size()); }
     std::string GetDesc() override { return "From Table: memory"; }
     std::string GetBadFileName() override { return BadFileName; }

@@ -71,7 +71,8 @@ protected:
 // The names and bytes of the files of a folder, in name order.
 std::string FolderFiles(const std::string& path) {
     std::string text;
-    for (const QString& name : QDir(QString::fromStdString(path)).entryList(QDir::Files, QDir::Name))
+    for (const QString& name :
+         QDir(QString::fromStdString(path)).entryList(QDir::Files, QDir::Name))
         text += name.toStdString() + ":\n" + TestSupport::ReadFile(path + "/" + name.toStdString());
     return text;
 }
@@ -125,7 +126,8 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
              TypeDataFile(w, dir + "sales.xlsx");
              Click(w.DestPage()->NextButton());
          },
-         "sales.xlsx", "sales.xlsx", [](const std::string& path) { return TestSupport::Dump(path); }},
+         "sales.xlsx", "sales.xlsx",
+         [](const std::string& path) { return TestSupport::Dump(path); }},
         {"TableSetToSelectFileSet", "SqlSet", "sales",
          [](TConvertWizard& w, const std::string& dir) {
              Click(w.SourcePage()->NextButton());
