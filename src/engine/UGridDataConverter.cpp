@@ -58,6 +58,7 @@ void TGridDataConverter::FinishSharedOutput() {
     if (!Item) return;
     if (std::string dropped = Item->DroppedSharedOutput(); !dropped.empty()) {
         Item->SetDroppedSharedOutput({});
+        ThrowIfEnded();  // the item was stopped, which is what the run is told
         throw EVellmarError("The output was dropped when an item writing into it failed. " +
                             dropped);
     }

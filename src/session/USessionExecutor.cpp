@@ -501,7 +501,9 @@ void TConvertSessionExecutor::ReportFailure(const std::exception& error, const s
     if (const auto* io = dynamic_cast<const EInOutError*>(&error); io && io->IsFileInUseOrDenied())
         Outputer->Output("Please close data file if it is opened in other application.");
     ReportItemStatus("Failed");
-    TLog::Global().Error("In " + where + ", " + ErrorLogText(error));
+    // A Stop was asked for: the item failed, but no error needs reporting.
+    TLogLevel level = dynamic_cast<const EStopped*>(&error) ? TLogLevel::Info : TLogLevel::Error;
+    TLog::Global().Log(level, "In " + where + ", " + ErrorLogText(error));
 }
 
 void TConvertSessionExecutor::ReportItemStatus(const std::string& status) {
