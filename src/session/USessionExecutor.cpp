@@ -120,7 +120,7 @@ public:
     TWorker(const TConvertSession& main, const std::string& snapshot, int32_t itemCount)
         : Database(main.SourceDB().DBFactory->OpenSibling()),
           Readers(std::make_unique<TDBConvertObjectFactory>(&Database->GetConnection())),
-          Session(main.LoadAgainOn({Database.get(), Readers.get()})) {
+          Session(main.CopyOn({Database.get(), Readers.get()})) {
         if (Session->ItemCount() != itemCount)
             throw EVellmarError("The session file now names other items than the run.");
         Run = std::make_unique<TReadTransaction>(Database->GetConnection(), snapshot);
@@ -304,7 +304,6 @@ private:
 };
 
 std::string TConvertSessionExecutor::WhyNotParallel(const TReadTransaction* run) {
-    if (Session->FileName().empty()) return "the session has no file";
     if (!Session->SourceDB().DBFactory) return "the session reads no database";
     if (!run || run->SnapshotId().empty()) return "the snapshot cannot be shared";
     if (Session->ItemMap().ItemsShareOutput()) return "the items share one output";

@@ -42,7 +42,7 @@ public:
     const std::vector<TItemResult>& ItemResults() const { return Results; }
     const std::string& SnapshotRead() const { return Snapshot; }
     // How many items of their own output may run at once, each on a connection of its own
-    // that reads the run's snapshot (the session is loaded again from its file for each).
+    // that reads the run's snapshot (each works on a copy of the session).
     // 1, the default, runs them one after another on the session's connection; so does a
     // session whose items share one output.
     void SetJobs(int32_t jobs) { Jobs = jobs < 1 ? 1 : jobs; }
