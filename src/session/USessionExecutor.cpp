@@ -17,6 +17,7 @@
 #include "platform/UFileUtil.h"
 #include "platform/UInterrupt.h"
 #include "platform/ULog.h"
+#include "platform/UOutputFile.h"
 #include "platform/UStrUtil.h"
 #include "platform/UUserFolders.h"
 #include "session/UConvertSession.h"
@@ -449,6 +450,7 @@ void TConvertSessionExecutor::ConvertItem(int32_t index, TItemReadScope& itemRea
             TLog::Global().Debug(fmt::format("MaybeExceptReason: {} , DataIndex: {}. ", reason,
                                              ConverterObject->GetLoopCount()));
             ReportFailure(e, "GridDataConverter.Execute");
+            ReportOutputNotWritten();
             done.Result = ItemResult(done, "Failed");
             return;
         }
@@ -586,6 +588,17 @@ void TConvertSessionExecutor::ReportFailure(const std::exception& error, const s
     if (const auto* io = dynamic_cast<const EInOutError*>(&error); io && io->IsFileInUseOrDenied())
         Outputer->Output("Please close data file if it is opened in other application.");
     TLog::Global().Error("In " + where + ", " + ErrorLogText(error));
+}
+
+void TConvertSessionExecutor::ReportOutputNotWritten() {
+    TDestOptions& dest = Session->DestSet().DestOptions();
+    const auto* file = dynamic_cast<const TFileWriter*>(dest.DataWriter());
+    // A shared output is judged at its end.
+    if (!file || dest.ShareDest()) return;
+    std::string name = file->GetExpandedFileName();
+    if (name.empty() || OutputFile::IsWrittenThrough(name)) return;
+    Outputer->Output("The output \"" + name + "\" was not written" +
+                     (FileUtil::FileExists(name) ? "; the previous one is kept." : "."));
 }
 
 void TConvertSessionExecutor::ReportItemStatus(const TItemResult& result) {

@@ -105,6 +105,8 @@ private:
     void BindOutputer();
     void Report(const std::string& text);
     void ReportFailure(const std::exception& error, const std::string& where);
+    // Says that the failed item's own file output was not replaced.
+    void ReportOutputNotWritten();
     // The item's line in the batch outputer, when there is one.
     void ReportItemStatus(const TItemResult& result);
     // Selects item `index`. False when it cannot run: the failure is reported and `done`

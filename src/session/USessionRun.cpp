@@ -76,7 +76,9 @@ bool TSessionRun::Execute(const TRunSettings& settings, TRunManifest* shared) {
     }
     TConvertSession& session = *ExecutorObject.Session;
     ExecutorObject.SetJobs(settings.Jobs);
-    bool done = ExecutorObject.Execute() && ExecutorObject.AllSucceeded();
+    // A log that lost lines does not tell the whole run.
+    bool done = ExecutorObject.Execute() && ExecutorObject.AllSucceeded() &&
+                ExecutorObject.Outputer->LogFailure().empty();
     TRunManifest* manifest = shared ? shared : own.get();
     if (!manifest) return done;
     manifest->AddSession(session.FileName(), ExecutorObject.SnapshotRead(),
