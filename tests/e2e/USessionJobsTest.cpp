@@ -143,14 +143,12 @@ TEST_F(SessionJobsPg, SideBySideEveryConnectionReadsTheRunsSnapshot) {
     TUniQuery waiting(*held);
     waiting.SQL = "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
                   "query like '%\"" + schema_ + "\".\"%'";
-    for (int tries = 0;; ++tries) {
+    ASSERT_TRUE(TestSupport::WaitUntil([&] {
         waiting.Open();
         bool both = waiting.Fields(0).AsString() == "2";
         waiting.Close();
-        if (both) break;
-        ASSERT_LT(tries, 1000) << "the two views never waited together";
-        usleep(20 * 1000);
-    }
+        return both;
+    })) << "the two views never waited together";
     held->ExecSQL("insert into " + s + "after values (2)");
     held->ExecSQL("insert into " + s + "rows values (4)");
     held->ExecSQL("select pg_advisory_unlock(" + std::to_string(GateLock()) + ")");

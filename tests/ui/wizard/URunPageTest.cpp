@@ -194,8 +194,9 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
 TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
     std::string dir = TestSupport::ScratchDir();
     std::string output = dir + "big.csv";
-    SetCurrentSchema("bulk");
-    auto wizard = Make("TableToSelectFile", "Csv");
+    // The rows wait at row 30000 until Stop has been clicked.
+    PgTest::TGate gate(Database());
+    auto wizard = Make("QueryToSelectFile", "Csv");
     TConvertSessionExecuteController& execute = wizard->Configuration().Execute();
     QTimer poll;
     poll.setInterval(5);
@@ -213,10 +214,16 @@ TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
         Click(Button(*wizard, "btnStop"));
         stillRunning = execute.Running();
         closeEnabled = Button(*wizard, "btnClose").isEnabled();
+        gate.Open();
     });
     std::vector<std::string> lines;
     Walk(*wizard, [&] {
-        CsvToSummary(*wizard, "big", output);
+        Find<QsciScintilla>(*wizard->SourcePage(), "edtSql")
+            .setText(QString::fromStdString("select n, label from bulk.big where " +
+                                            gate.Condition("n", 30000)));
+        Click(wizard->SourcePage()->NextButton());
+        TypeDataFile(*wizard, output);
+        Click(wizard->DestPage()->NextButton());
         poll.start();
         Click(wizard->SummaryPage()->NextButton());
         lines = Lines(*wizard);
