@@ -109,6 +109,10 @@ std::string TGate::Condition(const std::string& column, long long row) const {
 }
 
 void TGate::Open() {
+    if (!Holder) return;
+    // Released at once when the statement returns; closing the connection alone would let
+    // the server take its time.
+    Holder->ExecSQL("select pg_advisory_unlock(" + std::to_string(Key) + ")");
     Holder.reset();
 }
 

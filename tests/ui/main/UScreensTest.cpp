@@ -248,7 +248,7 @@ TEST_F(Screens, MapPages) {
 
 TEST_F(Screens, ConvertPages) {
     ASSERT_TRUE(Logon().LogonByParams(PgTest::LogonParams(DemoDatabase())));
-    // The rows wait at row 150000 until the running page has been kept and stopped.
+    // The rows wait at row 150000 until the running page has been kept.
     PgTest::TGate gate(DemoDatabase());
     PgTest::Exec({"create or replace function public.paced(g int) returns boolean volatile "
                   "language sql as $$ select " +
@@ -273,8 +273,8 @@ TEST_F(Screens, ConvertPages) {
             if (shot || bar.value() < 100000) return;
             shot = true;
             Keep(page, "41-convert-page-running.png");
-            Click(Find(page, "btnStop"));
             gate.Open();
+            Click(Find(page, "btnStop"));
         });
         poll.start(5);
         Click(wizard.SummaryPage()->NextButton());

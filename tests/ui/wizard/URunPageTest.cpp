@@ -194,7 +194,7 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
 TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
     std::string dir = TestSupport::ScratchDir();
     std::string output = dir + "big.csv";
-    // The rows wait at row 30000 until Stop has been clicked.
+    // The rows wait at row 30000 until the page has seen 20000 of them.
     PgTest::TGate gate(Database());
     auto wizard = Make("QueryToSelectFile", "Csv");
     TConvertSessionExecuteController& execute = wizard->Configuration().Execute();
@@ -211,10 +211,12 @@ TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
         QTest::keyClick(wizard->ConvertPage(), Qt::Key_Escape);
         EXPECT_TRUE(wizard->ConvertPage()->isVisible());
         EXPECT_FALSE(Button(*wizard, "btnClose").isEnabled());
+        // The rows flow again as Stop is clicked: the run stops at its next row, with far
+        // more rows still to come.
+        gate.Open();
         Click(Button(*wizard, "btnStop"));
         stillRunning = execute.Running();
         closeEnabled = Button(*wizard, "btnClose").isEnabled();
-        gate.Open();
     });
     std::vector<std::string> lines;
     Walk(*wizard, [&] {
