@@ -159,18 +159,14 @@ TEST_F(SessionJobsPg, SideBySideEveryConnectionReadsTheRunsSnapshot) {
     auto program = StartRun({"session=" + dir_ + "gated.ula", "jobs=2"});
     // Both views wait at once: two connections export side by side.
     TUniQuery waiting(*held);
-    waiting.SQL =
-        "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
-        "query like '%\"" +
-        schema_ + "\".\"%'";
-    for (int tries = 0;; ++tries) {
+    waiting.SQL = "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
+                  "query like '%\"" + schema_ + "\".\"%'";
+    ASSERT_TRUE(TestSupport::WaitUntil([&] {
         waiting.Open();
         bool both = waiting.Fields(0).AsString() == "2";
         waiting.Close();
-        if (both) break;
-        ASSERT_LT(tries, 1000) << "the two views never waited together";
-        usleep(20 * 1000);
-    }
+        return both;
+    })) << "the two views never waited together";
     held->ExecSQL("insert into " + s + "after values (2)");
     held->ExecSQL("insert into " + s + "rows values (4)");
     held->ExecSQL("select pg_advisory_unlock(" + std::to_string(GateLock()) + ")");
@@ -274,14 +270,12 @@ TEST_F(SessionJobsPg, AWorkersLostConnectionFailsAtMostTheItemItWasConverting) {
             schema_ +
             "\".\"slow\"%' "
             "and query not like '%count(1)%'";
-        for (int tries = 0;; ++tries) {
+        ASSERT_TRUE(TestSupport::WaitUntil([&] {
             ended.Open();
             bool done = ended.Fields(0).AsString() == "1";
             ended.Close();
-            if (done) break;
-            ASSERT_LT(tries, 3000) << "the view's worker never waited at the gate";
-            usleep(20 * 1000);
-        }
+            return done;
+        })) << "the view's worker never waited at the gate";
         held->ExecSQL("select pg_advisory_unlock(" + std::to_string(GateLock()) + ")");
         auto result = TestSupport::WaitProgram(program);
         std::string log = ReadFile(dir_ + "run.log");

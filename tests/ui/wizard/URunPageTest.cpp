@@ -194,8 +194,9 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
 TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
     std::string dir = TestSupport::ScratchDir();
     std::string output = dir + "big.csv";
-    SetCurrentSchema("bulk");
-    auto wizard = Make("TableToSelectFile", "Csv");
+    // The rows wait at row 30000 until the page has seen 20000 of them.
+    PgTest::TGate gate(Database());
+    auto wizard = Make("QueryToSelectFile", "Csv");
     TConvertSessionExecuteController& execute = wizard->Configuration().Execute();
     QTimer poll;
     poll.setInterval(5);
@@ -210,13 +211,21 @@ TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
         QTest::keyClick(wizard->ConvertPage(), Qt::Key_Escape);
         EXPECT_TRUE(wizard->ConvertPage()->isVisible());
         EXPECT_FALSE(Button(*wizard, "btnClose").isEnabled());
+        // The rows flow again as Stop is clicked: the run stops at its next row, with far
+        // more rows still to come.
+        gate.Open();
         Click(Button(*wizard, "btnStop"));
         stillRunning = execute.Running();
         closeEnabled = Button(*wizard, "btnClose").isEnabled();
     });
     std::vector<std::string> lines;
     Walk(*wizard, [&] {
-        CsvToSummary(*wizard, "big", output);
+        Find<QsciScintilla>(*wizard->SourcePage(), "edtSql")
+            .setText(QString::fromStdString("select n, label from bulk.big where " +
+                                            gate.Condition("n", 30000)));
+        Click(wizard->SourcePage()->NextButton());
+        TypeDataFile(*wizard, output);
+        Click(wizard->DestPage()->NextButton());
         poll.start();
         Click(wizard->SummaryPage()->NextButton());
         lines = Lines(*wizard);
