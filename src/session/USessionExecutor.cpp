@@ -74,7 +74,8 @@ bool TConvertSessionExecutor::Execute() {
         }
         TLog::Global().Error("In TConvertSessionExecutor.Execute, " + ErrorLogText(e));
     }
-    TExceptionStat::ShowIfErrors("Convert Has Exception.");
+    TExceptionStat::ShowIfErrors("Convert Has Exception.",
+                                 Failed.empty() ? std::string() : Failed.front());
     return result;
 }
 
