@@ -287,9 +287,7 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail() {
-        throw EWorkbookError(fileName_, fmt::format("cannot be written: {}", std::strerror(errno)));
-    }
+    [[noreturn]] void Fail() { throw EOutputError(errno, fileName_); }
     FILE* file_;
     std::string fileName_;
 };

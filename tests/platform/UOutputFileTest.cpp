@@ -16,8 +16,7 @@ std::set<std::string> Names(const std::string& dir) {
     return names;
 }
 void Write(TOutputFile& file, const std::string& text) {
-    size_t written = 0;
-    ASSERT_EQ(file.WriteAll(text, written), 0);
+    file.Write(text);
 }
 }  // namespace
 
