@@ -584,7 +584,9 @@ void TConvertSessionExecutor::ReportFailure(const std::exception& error, const s
     Outputer->Output(ErrorLogText(error));
     if (const auto* io = dynamic_cast<const EInOutError*>(&error); io && io->IsFileInUseOrDenied())
         Outputer->Output("Please close data file if it is opened in other application.");
-    TLog::Global().Error("In " + where + ", " + ErrorLogText(error));
+    // A Stop the user asked for is no error of the run.
+    TLogLevel level = dynamic_cast<const EStopped*>(&error) ? TLogLevel::Info : TLogLevel::Error;
+    TLog::Global().Log(level, "In " + where + ", " + ErrorLogText(error));
 }
 
 void TConvertSessionExecutor::ReportOutputNotWritten() {
