@@ -164,9 +164,11 @@ TEST_F(SessionExecutorTest, StopInsideTheRowHookFailsTheItemAndNoFurtherItemBegi
     EXPECT_EQ(LinesFrom("Total Convert Records: 0"),
               (std::vector<std::string>{"Total Convert Records: 0", "End Convert", "Total 3 tables",
                                         "Converted 2 tables", "Succeeded 0 tables",
-                                        "Failed (partly) 2 tables",
-                                        "Failed (partly) tables:", "memory t1", "memory t2"}));
-    ASSERT_EQ(Executor.ItemResults().size(), 2u);
+                                        "Failed (partly) 2 tables", "Failed (partly) tables:",
+                                        "memory t1", "memory t2"}));
+    // The record names the item that never began too.
+    ASSERT_EQ(Executor.ItemResults().size(), 3u);
+    EXPECT_EQ(Executor.ItemResults()[2].Source, "t3");
     for (const TItemResult& result : Executor.ItemResults()) {
         EXPECT_EQ(result.Status, "Failed") << result.Source;
         EXPECT_EQ(result.Output, "") << result.Source;
