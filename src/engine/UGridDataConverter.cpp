@@ -102,7 +102,7 @@ void TGridDataConverter::EndConvert() {
     TLogger& log = TLog::Global();
     // The bad rows' file first: an item whose bad rows cannot be kept failed, and its output
     // must not replace the previous one.
-    BadFile->Complete();
+    BadFile->Complete([this] { ThrowIfEnded(); });
     if (!LeavesSharedOutputOpen()) {
         log.Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
         Item->SetSharedOutputOpen(false);

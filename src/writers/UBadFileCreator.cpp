@@ -53,9 +53,10 @@ void TBadFileCreator::WriteRecord() {
     WrittenFlag = true;
 }
 
-void TBadFileCreator::Complete() {
+void TBadFileCreator::Complete(const std::function<void()>& beforeReplace) {
     if (OpenFlag) {
         OpenFlag = false;  // the writer lets go of the file even when completing it fails
+        Writer->SetCommitCheck(beforeReplace);
         Writer->AfterWork();
     } else if (!WrittenFlag && !Name.empty()) {
         ::unlink(Name.c_str());

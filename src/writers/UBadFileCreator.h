@@ -19,7 +19,7 @@ public:
     void StartCreate() override { WrittenFlag = false; }
     void OpenBadFile();
     void WriteRecord() override;
-    void Complete() override;
+    void Complete(const std::function<void()>& beforeReplace) override;
     void Abort() override;
 
     bool Written() const override { return WrittenFlag; }

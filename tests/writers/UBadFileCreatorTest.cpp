@@ -24,7 +24,7 @@ TEST(BadFileCreator, HeaderAndFallbackToTheDocumentsFolder) {
     EXPECT_TRUE(creator.Written());
     std::string fallback = home + "Documents/Vellmar/t_bad.csv";
     EXPECT_EQ(creator.FileName(), fallback);
-    creator.Complete();
+    creator.Complete({});
     EXPECT_EQ(TestSupport::ReadFile(fallback),
               "\xEF\xBB\xBF\"id\",\"text\"\r\n\"1\",\"a,b c\"\r\n");
 }
