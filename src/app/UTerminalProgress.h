@@ -1,7 +1,8 @@
 #pragma once
 // The progress line of an unattended run whose standard error is a terminal: one line per
-// item (rows, percent when the total is known, rows per second, elapsed), redrawn in place
-// at most 10 times a second. Nothing of it reaches a log file or anything but a terminal.
+// item (rows, percent when the total is known, rows per second once a millisecond has
+// passed, elapsed), redrawn in place at most 10 times a second. Nothing of it reaches a log
+// file or anything but a terminal.
 #include <string>
 
 #include "session/UOutputer.h"

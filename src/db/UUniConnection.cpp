@@ -693,12 +693,11 @@ bool TUniQuery::Execute() {
     values.reserve(Params.size());
     for (const std::string& param : Params) values.push_back(param.c_str());
     // The extended protocol takes one statement only; scripts are split first.
-    connection_.Send(SQL, [&](pg_conn* sending) {
+    Send([&](pg_conn* sending) {
         if (!PQsendQueryParams(sending, SQL.c_str(), static_cast<int>(values.size()), nullptr,
                                values.data(), nullptr, nullptr, 0))
             return false;
         PQsetSingleRowMode(sending);
-        running_ = true;
         return true;
     });
     keeping_ = KeepFirstRows > 0;
@@ -715,8 +714,8 @@ void TUniQuery::Describe() {
     LogStatement(SQL);
     // Each step's one result, then the end of the step.
     auto step = [this](const std::function<int(pg_conn*)>& send) {
-        connection_.Send(SQL, [&](pg_conn* sending) { return running_ = send(sending) != 0; });
-        pg_result* result = connection_.NextResult();
+        Send([&](pg_conn* sending) { return send(sending) != 0; });
+        pg_result* result = TakeResult();
         if (PQresultStatus(result) != PGRES_COMMAND_OK) RaiseResultError(result);
         Drain();
         return result;
@@ -767,7 +766,7 @@ bool TUniQuery::FetchRow() {
     }
     row_ = nullptr;
     if (!running_) return false;
-    pg_result* result = connection_.NextResult();
+    pg_result* result = TakeResult();
     switch (PQresultStatus(result)) {
         case PGRES_SINGLE_TUPLE:
             if (fields_.empty()) DescribeFields(result);
@@ -816,6 +815,27 @@ void TUniQuery::Finish(pg_result* result) {
     rowsAffected_ = tuples.empty() ? 0 : std::stoll(tuples);
     PQclear(result);
     Drain();
+}
+
+void TUniQuery::Send(const std::function<bool(pg_conn*)>& send) {
+    try {
+        connection_.Send(SQL, [&](pg_conn* conn) { return running_ = send(conn); });
+    } catch (...) {
+        Drain();
+        throw;
+    }
+}
+
+pg_result* TUniQuery::TakeResult() {
+    try {
+        return connection_.NextResult();
+    } catch (...) {
+        // A stop, a signal or a time-out: what the statement still sends is read before the
+        // next statement of the connection (the items' cleanup) can go.
+        Drain();
+        eof_ = true;
+        throw;
+    }
 }
 
 bool TUniQuery::DrainArrived() {

@@ -311,6 +311,12 @@ private:
     // Takes the next result of the running statement; false when it has ended.
     bool FetchRow();
     void Finish(pg_result* result);
+    // Sends SQL through the connection (see TUniConnection::Send); the statement runs from
+    // then on.
+    void Send(const std::function<bool(pg_conn*)>& send);
+    // The statement's next result (see TUniConnection::NextResult); when the wait for it
+    // fails, the rest is drained first.
+    pg_result* TakeResult();
     void Drain();
     // Reads what has already arrived; true when the statement has ended with it.
     bool DrainArrived();

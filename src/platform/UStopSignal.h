@@ -3,14 +3,6 @@
 // WaitFd() so that the request ends the wait at once.
 #include <atomic>
 
-#include "platform/UExceptions.h"
-
-// The run was stopped on request (Stop in the window).
-class EStopped : public EVellmarError {
-public:
-    EStopped() : EVellmarError("The run was stopped.") {}
-};
-
 class TStopSignal {
 public:
     TStopSignal();  // eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)

@@ -564,7 +564,8 @@ TEST(SSHConnectionKeyStore, FolderThatCannotBeCreatedFailsAtConstruction) {
 TEST_F(SSHTunnel, AServerThatStopsAnsweringClosesTheTunnel) {
     if (getuid() != 0) GTEST_SKIP() << "needs root to stop the sshd processes";
     TrustServerKey();
-    TSSHConnection::SetLivenessCheck(200, 2);
+    // Short checks, and an answer time a healthy server meets on a loaded machine too.
+    TSSHConnection::SetLivenessCheck(200, 5);
     TLogCapture log(TLog::Global());
     TSSHConnection tunnel;
     Configure(tunnel);

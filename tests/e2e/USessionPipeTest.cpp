@@ -42,19 +42,16 @@ TEST_F(PipedSession, StandardOutputAndAFifoGetTheSameBytesAsAFile) {
             << unpacked.out.size() << " bytes through the pipe, " << expected.size() << " expected";
     }
 
+    // The reader has read everything once the shell has waited for it; a run that failed
+    // before opening the FIFO lets the reader go by opening it once (read and write: that
+    // never blocks).
     std::string fifo = dir_ + "rows.fifo";
-    std::string script = "mkfifo '" + fifo + "' && (cat '" + fifo + "' > '" + dir_ +
-                         "from-fifo.csv' &) && " + command +
-                         " 'session=" + session("fifo.uld", fifo) + "' && wait";
+    std::string script = "mkfifo '" + fifo + "' && { cat '" + fifo + "' > '" + dir_ +
+                         "from-fifo.csv' & } && " + command + " 'session=" +
+                         session("fifo.uld", fifo) + "' || { rc=$?; : <> '" + fifo +
+                         "'; wait; exit $rc; }; wait";
     auto viaFifo = TestSupport::RunProgram("sh", {"-c", script}, {"VELLMAR_HOME=" + home_});
     EXPECT_EQ(viaFifo.exitCode, 0) << viaFifo.err << ReadFile(dir_ + "pipe.log");
-    ASSERT_TRUE(TestSupport::RunProgram("sh", {"-c",
-                                               "for i in 1 2 3 4 5 6 7 8 9 10; do "
-                                               "[ -s '" +
-                                                   dir_ +
-                                                   "from-fifo.csv' ] && break; "
-                                                   "sleep 0.2; done"})
-                    .exitCode == 0);
     EXPECT_TRUE(ReadFile(dir_ + "from-fifo.csv") == expected) << "the FIFO's bytes differ";
 
     // A workbook is assembled at its end and cannot stream.

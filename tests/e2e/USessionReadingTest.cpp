@@ -145,14 +145,12 @@ TEST_F(SessionReadingPg, EveryTableOfARunComesFromOneSnapshot) {
     TUniQuery waiting(*gate);
     waiting.SQL = "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
                   "query like '%\"" + s + "\".\"a\"%'";
-    for (int tries = 0;; ++tries) {
+    ASSERT_TRUE(TestSupport::WaitUntil([&] {
         waiting.Open();
         bool atGate = waiting.Fields(0).AsString() != "0";
         waiting.Close();
-        if (atGate) break;
-        ASSERT_LT(tries, 1000) << "the export never reached the gate";
-        usleep(20 * 1000);
-    }
+        return atGate;
+    })) << "the export never reached the gate";
     gate->ExecSQL("begin");
     gate->ExecSQL("insert into " + s + ".a_rows values (101)");
     gate->ExecSQL("insert into " + s + ".b values (3)");

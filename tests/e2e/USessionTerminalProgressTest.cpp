@@ -2,6 +2,8 @@
 // never written to a log file or a pipe.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "e2e/USessionExportFixture.h"
 #include "platform/UStrUtil.h"
 #include "support/UTestSupport.h"
@@ -28,6 +30,12 @@ constexpr const char* kOnTerminal =
     "    seen += chunk\n"
     "sys.stdout.buffer.write(seen)\n"
     "sys.exit(p.wait())\n";
+
+// A progress line's redraw, or the final state of one.
+bool ShowsProgress(const std::string& text) {
+    return text.find("\x1b[K") != std::string::npos ||
+           text.find(" rows, 100%") != std::string::npos;
+}
 
 }  // namespace
 
@@ -71,10 +79,13 @@ TEST_F(TerminalProgress, ATerminalGetsOneLinePerItemAndLogsAndPipesGetNone) {
         finals.push_back(drawn.substr(0, drawn.size() - 3));
     }
     ASSERT_EQ(finals.size(), 2u) << shown.out;
-    EXPECT_NE(finals[0].find("items: 3 rows, 100%"), std::string::npos) << finals[0];
-    EXPECT_NE(finals[1].find("tags: 2 rows, 100%"), std::string::npos) << finals[1];
-    for (const std::string& final : finals)
-        EXPECT_NE(final.find(" rows/s, 00:00:"), std::string::npos) << final;
+    // An item of a few rows may end within a millisecond, before a rate can be measured.
+    auto final = [&](const std::string& rows) {
+        return std::regex("From Table: " + schema_ + "\\." + rows +
+                          R"((, \d+ rows/s)?, 00:00:\d\d)");
+    };
+    EXPECT_TRUE(std::regex_match(finals[0], final("items: 3 rows, 100%"))) << finals[0];
+    EXPECT_TRUE(std::regex_match(finals[1], final("tags: 2 rows, 100%"))) << finals[1];
 
     // Standard error into a pipe, or a log file asked for: no progress line anywhere.
     std::vector<std::string> words = Command({});
@@ -82,11 +93,11 @@ TEST_F(TerminalProgress, ATerminalGetsOneLinePerItemAndLogsAndPipesGetNone) {
         words[0], std::vector<std::string>(words.begin() + 1, words.end()),
         {"VELLMAR_HOME=" + home_});
     ASSERT_EQ(piped.exitCode, 0) << piped.err;
-    EXPECT_EQ(piped.err.find("rows/s"), std::string::npos) << piped.err;
+    EXPECT_FALSE(ShowsProgress(piped.err)) << piped.err;
 
     TestSupport::TRunResult logged = OnTerminal({"logfile=" + dir_ + "quiet.log"});
     ASSERT_EQ(logged.exitCode, 0) << logged.out;
-    EXPECT_EQ(logged.out.find("rows/s"), std::string::npos) << logged.out;
+    EXPECT_FALSE(ShowsProgress(logged.out)) << logged.out;
     EXPECT_FALSE(ReadFile(dir_ + "quiet.log").empty());
-    EXPECT_EQ(ReadFile(dir_ + "quiet.log").find("rows/s"), std::string::npos);
+    EXPECT_FALSE(ShowsProgress(ReadFile(dir_ + "quiet.log")));
 }

@@ -89,6 +89,33 @@ std::string CopyDifference(TUniConnection& connection) {
     return query.Fields(0).AsString();
 }
 
+TGate::TGate(const std::string& database) {
+    static std::atomic<int> gates{0};
+    Key = 0x7e5a120000LL + getpid() * 64LL + ++gates % 64;
+    Holder = std::make_unique<TUniConnection>();
+    Configure(*Holder, database);
+    Holder->Connect();
+    Holder->ExecSQL("select pg_advisory_lock(" + std::to_string(Key) + ")");
+}
+
+TGate::~TGate() = default;
+
+std::string TGate::Condition(const std::string& column, long long row) const {
+    // The waiting statement holds its share of the lock until its transaction ends.
+    return "case when " + column + " = " + std::to_string(row) +
+           " and current_query() not like 'select count(1)%' then "
+           "length(pg_advisory_xact_lock_shared(" + std::to_string(Key) +
+           ")::text) >= 0 else true end";
+}
+
+void TGate::Open() {
+    if (!Holder) return;
+    // Released at once when the statement returns; closing the connection alone would let
+    // the server take its time.
+    Holder->ExecSQL("select pg_advisory_unlock(" + std::to_string(Key) + ")");
+    Holder.reset();
+}
+
 }  // namespace PgTest
 
 void TPgTest::SetUp() {

@@ -35,6 +35,23 @@ std::unique_ptr<TUniDBReader> NewReader(TUniConnection& connection, const std::s
 // counted), as the real-client checks compare a table with the copy a script rebuilt.
 std::string CopyDifference(TUniConnection& connection);
 
+// Holds a lock of its own on a connection of the test while it is closed, so that a
+// statement of a run waits at a row the test chooses until the test lets it go: a long run
+// is caught in the middle however fast the machine is.
+class TGate {
+public:
+    explicit TGate(const std::string& database);
+    ~TGate();
+    // A condition for a WHERE clause: true for every row, and the row whose `column` equals
+    // `row` first waits while the gate is closed. Counts of the rows pass it at once.
+    std::string Condition(const std::string& column, long long row) const;
+    void Open();
+
+private:
+    long long Key;
+    std::unique_ptr<TUniConnection> Holder;
+};
+
 }  // namespace PgTest
 
 class TPgTest : public ::testing::Test {

@@ -20,6 +20,10 @@ struct TRunResult {
     std::string out;  // standard output
     std::string err;  // standard error
 };
+// Asks the condition every 20 ms until it holds (true) or the deadline has passed (false).
+// Waits of tests go through it with a deadline a loaded machine cannot reach by mere slowness.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutSeconds = 60);
+
 // Runs the program built for the tests (VELLMAR_BIN) with the arguments, adding the
 // environment variables (NAME=value; an entry "NAME=" removes NAME), and waits for it.
 TRunResult RunVellmar(const std::vector<std::string>& args,

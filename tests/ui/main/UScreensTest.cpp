@@ -248,10 +248,17 @@ TEST_F(Screens, MapPages) {
 
 TEST_F(Screens, ConvertPages) {
     ASSERT_TRUE(Logon().LogonByParams(PgTest::LogonParams(DemoDatabase())));
+    // The rows wait at row 150000 until the running page has been kept.
+    PgTest::TGate gate(DemoDatabase());
+    PgTest::Exec({"create or replace function public.paced(g int) returns boolean volatile "
+                  "language sql as $$ select " +
+                  gate.Condition("g", 150000) + " $$"},
+                 DemoDatabase());
     SourceCatalogue().CurrentSchema = "shop";
-    WithWizard({"QueryToSelectFile", "Query", "Csv"}, [this](TConvertWizard& wizard) {
+    WithWizard({"QueryToSelectFile", "Query", "Csv"}, [&](TConvertWizard& wizard) {
         Find<QsciScintilla>(*wizard.SourcePage(), "edtSql")
-            .setText("select g as n, md5(g::text) as digest from generate_series(1, 400000) g");
+            .setText("select g as n, md5(g::text) as digest from generate_series(1, 400000) g "
+                     "where paced(g)");
         Click(Find(*wizard.SourcePage(), "btnGetFields"));
         Click(wizard.SourcePage()->NextButton());
         Type(Find(*wizard.DestPage(), "edtDataFile"),
@@ -266,6 +273,7 @@ TEST_F(Screens, ConvertPages) {
             if (shot || bar.value() < 100000) return;
             shot = true;
             Keep(page, "41-convert-page-running.png");
+            gate.Open();
             Click(Find(page, "btnStop"));
         });
         poll.start(5);

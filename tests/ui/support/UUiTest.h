@@ -49,8 +49,9 @@ protected:
     static void Click(QWidget& widget);
     // Replaces the text of an edit or editable combo box by typing.
     static void Type(QWidget& widget, const QString& text);
-    // Processes events until the condition holds; false after `milliseconds` without.
-    static bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000);
+    // Processes events until the condition holds; false after `milliseconds` without (a
+    // deadline no loaded machine reaches by slowness alone).
+    static bool WaitFor(const std::function<bool()>& condition, int milliseconds = 60000);
     // Once the top-level window named `name` is visible (a modal dialog in its own loop,
     // say), runs `act` on it and then closes it if it is still open. An error escaping
     // `act` fails the test. Lives until the end of the test.

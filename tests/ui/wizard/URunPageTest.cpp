@@ -16,8 +16,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 
 #include "platform/UStrUtil.h"
@@ -69,7 +71,8 @@ protected:
 // The names and bytes of the files of a folder, in name order.
 std::string FolderFiles(const std::string& path) {
     std::string text;
-    for (const QString& name : QDir(QString::fromStdString(path)).entryList(QDir::Files, QDir::Name))
+    for (const QString& name :
+         QDir(QString::fromStdString(path)).entryList(QDir::Files, QDir::Name))
         text += name.toStdString() + ":\n" + TestSupport::ReadFile(path + "/" + name.toStdString());
     return text;
 }
@@ -123,7 +126,8 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
              TypeDataFile(w, dir + "sales.xlsx");
              Click(w.DestPage()->NextButton());
          },
-         "sales.xlsx", "sales.xlsx", [](const std::string& path) { return TestSupport::Dump(path); }},
+         "sales.xlsx", "sales.xlsx",
+         [](const std::string& path) { return TestSupport::Dump(path); }},
         {"TableSetToSelectFileSet", "SqlSet", "sales",
          [](TConvertWizard& w, const std::string& dir) {
              Click(w.SourcePage()->NextButton());
@@ -191,56 +195,78 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
     EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
 }
 
-TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
+// Stopped twice, the run never replaces the complete output: it and its ".bak" stay as they
+// were, and the page says the output was not written.
+TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyKeepsThePreviousOutputAndOnlyStopActs) {
     std::string dir = TestSupport::ScratchDir();
     std::string output = dir + "big.csv";
-    SetCurrentSchema("bulk");
-    auto wizard = Make("TableToSelectFile", "Csv");
-    TConvertSessionExecuteController& execute = wizard->Configuration().Execute();
-    QTimer poll;
-    poll.setInterval(5);
-    bool stopped = false, closeEnabled = false, stillRunning = false;
-    auto& bar = Find<QProgressBar>(*wizard->ConvertPage(), "pbConvert");
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        // The page's own bar: the rows run on another thread and report through it.
-        if (stopped || !execute.Running() || bar.value() < 20000) return;
-        stopped = true;
-        // The close box and Escape are refused while the rows run.
-        wizard->ConvertPage()->close();
-        QTest::keyClick(wizard->ConvertPage(), Qt::Key_Escape);
-        EXPECT_TRUE(wizard->ConvertPage()->isVisible());
-        EXPECT_FALSE(Button(*wizard, "btnClose").isEnabled());
-        Click(Button(*wizard, "btnStop"));
-        stillRunning = execute.Running();
-        closeEnabled = Button(*wizard, "btnClose").isEnabled();
-    });
-    std::vector<std::string> lines;
-    Walk(*wizard, [&] {
-        CsvToSummary(*wizard, "big", output);
-        poll.start();
-        Click(wizard->SummaryPage()->NextButton());
-        lines = Lines(*wizard);
-    });
-    ASSERT_TRUE(stopped);
-    EXPECT_TRUE(stillRunning);
-    EXPECT_TRUE(closeEnabled);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Stopped"), 2) << Joined(lines);
-    EXPECT_EQ(ApplicationTitle(), "VellmarConvert Stop");
-    EXPECT_EQ(execute.Executor().FailedItems().size(), 1u);
-    // The file is complete up to the last row converted, and holds exactly the rows reported.
-    std::string text = TestSupport::ReadFile(output);
-    ASSERT_GE(text.size(), 2u);
-    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-    std::vector<std::string> rows = StrUtil::SplitLines(text);
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    // The header line, then the rows.
-    ASSERT_GE(rows.size(), 20001u);
-    ASSERT_LT(rows.size(), 200001u);
-    std::string n = std::to_string(rows.size() - 1);
-    EXPECT_EQ(rows.back(), "'" + n + "','row " + n + "'");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Total Convert Records: " + n), lines.end())
-        << Joined(lines);
-    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+    const std::string previous = "'n','label'\r\n'1','complete'\r\n", older = "older\r\n";
+    TestSupport::WriteFile(output, previous);
+    TestSupport::WriteFile(output + ".bak", older);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // The rows wait at row 30000 until the page has seen 20000 of them.
+        PgTest::TGate gate(Database());
+        auto wizard = Make("QueryToSelectFile", "Csv");
+        TConvertSessionExecuteController& execute = wizard->Configuration().Execute();
+        QTimer poll;
+        poll.setInterval(5);
+        bool stopped = false, closeEnabled = false, stillRunning = false;
+        auto& bar = Find<QProgressBar>(*wizard->ConvertPage(), "pbConvert");
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            // The page's own bar: the rows run on another thread and report through it.
+            if (stopped || !execute.Running() || bar.value() < 20000) return;
+            stopped = true;
+            // The close box and Escape are refused while the rows run.
+            wizard->ConvertPage()->close();
+            QTest::keyClick(wizard->ConvertPage(), Qt::Key_Escape);
+            EXPECT_TRUE(wizard->ConvertPage()->isVisible());
+            EXPECT_FALSE(Button(*wizard, "btnClose").isEnabled());
+            // The rows flow again as Stop is clicked: the run stops at its next row, with far
+            // more rows still to come.
+            gate.Open();
+            Click(Button(*wizard, "btnStop"));
+            stillRunning = execute.Running();
+            closeEnabled = Button(*wizard, "btnClose").isEnabled();
+        });
+        std::vector<std::string> lines;
+        Walk(*wizard, [&] {
+            Find<QsciScintilla>(*wizard->SourcePage(), "edtSql")
+                .setText(QString::fromStdString("select n, label from bulk.big where " +
+                                                gate.Condition("n", 30000)));
+            Click(wizard->SourcePage()->NextButton());
+            TypeDataFile(*wizard, output);
+            Click(wizard->DestPage()->NextButton());
+            poll.start();
+            Click(wizard->SummaryPage()->NextButton());
+            lines = Lines(*wizard);
+        });
+        ASSERT_TRUE(stopped);
+        EXPECT_TRUE(stillRunning);
+        EXPECT_TRUE(closeEnabled);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Stopped"), 2) << Joined(lines);
+        EXPECT_EQ(ApplicationTitle(), "VellmarConvert Stop");
+        EXPECT_EQ(execute.Executor().FailedItems().size(), 1u);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "The run was stopped."), lines.end())
+            << Joined(lines);
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "The output \"" + output +
+                                "\" was not written; the previous one is kept."),
+                  lines.end())
+            << Joined(lines);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Total Convert Records: 0"), lines.end())
+            << Joined(lines);
+        EXPECT_EQ(TestSupport::ReadFile(output), previous);
+        EXPECT_EQ(TestSupport::ReadFile(output + ".bak"), older);
+        EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+    }
+    // Nothing of the runs is left beside the output.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().find("big.csv") != std::string::npos)
+            left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"big.csv", "big.csv.bak"}));
 }
 
 // A statement the server is slow to answer: the page stays live meanwhile, and Stop cancels
@@ -284,6 +310,76 @@ TEST_F(UiConvertPage, StopCancelsAStatementTheRunStillWaitsFor) {
                  "'%pg_sleep(600)%' AND pid <> pg_backend_pid()"});
     ASSERT_EQ(sleeping.exitCode, 0) << sleeping.err;
     EXPECT_EQ(sleeping.out, "0\n");
+}
+
+// A row the workbook refuses ends the run with one report, shown by the windows' thread while
+// the run's thread waits, naming the item and its first error; the page is idle and usable
+// afterwards, and the next run is clean.
+TEST_F(UiConvertPage, AFailingRowIsReportedOnceOnTheWindowsThreadAndThePageRunsAgain) {
+    std::string dir = TestSupport::ScratchDir();
+    std::string book = dir + "notes.xlsx";
+    PgTest::Exec({"DROP TABLE IF EXISTS public.long_notes",
+                  "CREATE TABLE public.long_notes (id int, body text)",
+                  "INSERT INTO public.long_notes VALUES (1, 'short'), (2, repeat('x', 40000)), "
+                  "(3, 'last')"},
+                 Database());
+    const std::string sql = "select id, body from public.long_notes order by id";
+    auto readBook = [&] {
+        TestSupport::TRunResult read = TestSupport::RunProgram(
+            "/usr/bin/python3",
+            {"-c",
+             "import openpyxl, sys\n"
+             "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+             "print(';'.join(','.join(str(c.value) for c in row) for row in ws.iter_rows()))",
+             book});
+        EXPECT_EQ(read.exitCode, 0) << read.err;
+        return StrUtil::Trim(read.out);
+    };
+    int reportsOffThread = 0;
+    Dialogs().OnAsked = [&](const TScriptedDialogs::TAsked&) {
+        if (QThread::currentThread() != qApp->thread()) ++reportsOffThread;
+    };
+    auto wizard = Make("QueryToSelectFile", "Excel");
+    TConvertSessionExecuteController& execute = wizard->Configuration().Execute();
+    std::vector<std::string> failedItems, reports, secondLines;
+    bool idle = false;
+    std::string firstBook;
+    Walk(*wizard, [&] {
+        Find<QsciScintilla>(*wizard->SourcePage(), "edtSql").setText(QString::fromStdString(sql));
+        Click(wizard->SourcePage()->NextButton());
+        TypeDataFile(*wizard, book);
+        Click(wizard->DestPage()->NextButton());
+        Click(wizard->SummaryPage()->NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->ConvertPage());
+        failedItems = execute.Executor().FailedItems();
+        reports = Dialogs().Texts("Error");
+        idle = !execute.Running() && Button(*wizard, "btnClose").isEnabled() &&
+               Button(*wizard, "btnBack").isEnabled() && !Button(*wizard, "btnStop").isEnabled();
+        // The window paints after the box, which is where a box of another thread crashed it.
+        EXPECT_FALSE(wizard->ConvertPage()->grab().isNull());
+        firstBook = readBook();
+
+        PgTest::Exec({"UPDATE public.long_notes SET body = 'middle' WHERE id = 2"}, Database());
+        Dialogs().ClearAsked();
+        Click(Button(*wizard, "btnBack"));
+        ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+        Click(wizard->SummaryPage()->NextButton());
+        secondLines = Lines(*wizard);
+    });
+    EXPECT_EQ(reportsOffThread, 0);
+    EXPECT_EQ(failedItems, std::vector<std::string>{sql});
+    EXPECT_EQ(reports, std::vector<std::string>{
+                           "Convert Has Exception.\n" + sql + ": \"" + book +
+                           "\": the text for row 3, column 2 of sheet \"Data\" is longer than "
+                           "32767 characters"});
+    EXPECT_TRUE(idle);
+    // The refused row left no cell behind.
+    EXPECT_EQ(firstBook, "id,body;1,short;3,last");
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+    EXPECT_NE(std::find(secondLines.begin(), secondLines.end(), "End Convert"), secondLines.end())
+        << Joined(secondLines);
+    EXPECT_TRUE(execute.Executor().FailedItems().empty());
+    EXPECT_EQ(readBook(), "id,body;1,short;2,middle;3,last");
 }
 
 TEST_F(UiConvertPage, ALostConnectionIsReopenedAndOneThatCannotBeShowsItsMessageAndNoLine) {
