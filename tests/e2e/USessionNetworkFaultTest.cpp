@@ -349,3 +349,40 @@ TEST_F(SessionIdleTimeoutPg, TheRunsTransactionsOutlastTheServersIdleTimeOut) {
     EXPECT_EQ(Records("b.csv"), "g|t\n1|b1\n2|b2\n3|b3\n4|b4\n5|b5\n");
     EXPECT_EQ(Records("c.csv"), "g\n1\n2\n3\n4\n5\n6\n7\n");
 }
+
+// The read time-out takes a whole number of seconds: a bad parameter stops the program before
+// the logon, a bad session key stops the session naming its file, and the parameter stands
+// instead of the key.
+TEST_F(SessionNetworkPg, WrongReadTimeOutsAreRefusedAndTheParameterOverridesTheKey) {
+    struct TCase {
+        std::string sessionKey;
+        std::string param;
+        int exitCode;
+        std::string message;
+    };
+    const std::string rule = "it must be a whole number of seconds from 0 (none) to 86400.";
+    const std::vector<TCase> cases = {
+        {"", "read_timeout=-1", 2, "Parameter \"read_timeout\" is \"-1\"; " + rule},
+        {"", "read_timeout=86401", 2, "Parameter \"read_timeout\" is \"86401\"; " + rule},
+        {"", "read_timeout=5s", 2, "Parameter \"read_timeout\" is \"5s\"; " + rule},
+        {"ReadTimeout=soon", "", 4, "the key ReadTimeout is \"soon\"; " + rule},
+        {"ReadTimeout=soon", "read_timeout=30", 0, ""},
+        {"ReadTimeout=0", "", 0, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.sessionKey + " " + c.param);
+        fs::remove(out_);
+        std::vector<std::string> keys = {"ConvertType=QueryToSelectFile", "SourceType=Query",
+                                         "DestType=Csv", "Sql=select 1 as one",
+                                         "DataFile=" + out_};
+        for (const std::string& key : CsvKeys()) keys.push_back(key);
+        if (!c.sessionKey.empty()) keys.push_back(c.sessionKey);
+        WriteSession(dir_ + "one.ulq", keys);
+        std::vector<std::string> args = {"session=" + dir_ + "one.ulq"};
+        if (!c.param.empty()) args.push_back(c.param);
+        auto result = Run(args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(fs::exists(out_), c.exitCode == 0);
+    }
+}
