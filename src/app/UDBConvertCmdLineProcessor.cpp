@@ -20,8 +20,8 @@
 
 namespace {
 // The parameters that name what the run does; each needs a value.
-const char* const kActionParams[] = {"session",  "workspace", "source_sql",  "dest_sql", "sql",
-                                     "logfile",  "manifest",  "jobs",        "read_timeout"};
+const char* const kActionParams[] = {"session", "workspace", "source_sql", "dest_sql",    "sql",
+                                     "logfile", "manifest",  "jobs",       "read_timeout"};
 }  // namespace
 
 TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor() = default;

@@ -348,9 +348,10 @@ void TUniConnection::Connect() {
                 RaiseUnlessReady(PendingRequest());
                 break;
             case TPollEnd::TimedOut:
-                throw EDatabaseError(fmt::format("No answer from the server {} within {} seconds "
-                                                 "(connect time-out).",
-                                                 ServerName(), kConnectTimeout));
+                throw EDatabaseError(
+                    fmt::format("No answer from the server {} within {} seconds "
+                                "(connect time-out).",
+                                ServerName(), kConnectTimeout));
             case TPollEnd::Failed:
                 throw EDatabaseError(std::strerror(errno));
         }
@@ -434,9 +435,10 @@ void TUniConnection::CancelStatement() {
     if (cancelSent_ || !conn_) return;
     cancelSent_ = true;
     if (!RequestCancel())
-        Lose(fmt::format("The server {} did not take the cancel request within {}; the "
-                         "connection is closed.",
-                         ServerName(), Seconds(kCancelGrace)));
+        Lose(
+            fmt::format("The server {} did not take the cancel request within {}; the "
+                        "connection is closed.",
+                        ServerName(), Seconds(kCancelGrace)));
 }
 
 TUniConnection::TWaitEnd TUniConnection::PendingRequest() const {
@@ -494,13 +496,14 @@ TUniConnection::TWaitEnd TUniConnection::Await(bool write) {
                 break;
         }
         if (settling) {
-            Lose(fmt::format("No answer from the server {} within {} after the cancel request; "
-                             "the connection is closed.",
-                             ServerName(), Seconds(kCancelGrace)));
+            Lose(
+                fmt::format("No answer from the server {} within {} after the cancel request; "
+                            "the connection is closed.",
+                            ServerName(), Seconds(kCancelGrace)));
         } else {
-            std::string reason = fmt::format(
-                "No answer from the server {} within {} (read time-out).", ServerName(),
-                Seconds(readTimeout_));
+            std::string reason =
+                fmt::format("No answer from the server {} within {} (read time-out).", ServerName(),
+                            Seconds(readTimeout_));
             // Spares the server a statement no one waits for, when it can still hear.
             RequestCancel();
             Lose(reason);
@@ -720,7 +723,8 @@ void TUniQuery::Describe() {
         Drain();
         return result;
     };
-    PQclear(step([this](pg_conn* conn) { return PQsendPrepare(conn, "", SQL.c_str(), 0, nullptr); }));
+    PQclear(
+        step([this](pg_conn* conn) { return PQsendPrepare(conn, "", SQL.c_str(), 0, nullptr); }));
     pg_result* description = step([](pg_conn* conn) { return PQsendDescribePrepared(conn, ""); });
     DescribeFields(description);
     PQclear(description);

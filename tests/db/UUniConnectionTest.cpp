@@ -211,7 +211,8 @@ TEST_F(UniConnectionPg, AStopOrASignalEndsAWaitForTheServerAndCancelsTheStatemen
                 AwaitActivity(watcher, pid, [](const std::string& a) { return a == kSleeping; }));
             c.request();
         });
-        std::string error = TestSupport::MessageOf([&] { connection_.ExecSQL("select pg_sleep(600)"); });
+        std::string error =
+            TestSupport::MessageOf([&] { connection_.ExecSQL("select pg_sleep(600)"); });
         requester.join();
         EXPECT_EQ(error, c.error);
         // A signal reaches every connection of the process, the watcher's too.

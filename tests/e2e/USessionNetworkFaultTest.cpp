@@ -68,7 +68,8 @@ namespace {
             to.sin_family = AF_INET;
             to.sin_port = htons(static_cast<uint16_t>(targetPort));
             to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (client >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+            if (client >= 0 &&
+                ::connect(server, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
                 ends[pairs][0] = client;
                 ends[pairs][1] = server;
                 ++pairs;
@@ -154,12 +155,12 @@ protected:
     // A query into out.csv whose 3000th row waits for the test's gate; the count the reader
     // takes beside it never reaches the gate, and the comment marks the statement.
     std::string GatedSession() {
-        std::string sql = "select g, repeat('x', 100) as pad, case when g = 3000 and "
-                          "current_query() not like 'select count(1)%' then "
-                          "length(pg_advisory_lock_shared(" +
-                          std::to_string(GateLock()) +
-                          ")::text) end as gate from generate_series(1, 5000) g /* " + schema_ +
-                          " */";
+        std::string sql =
+            "select g, repeat('x', 100) as pad, case when g = 3000 and "
+            "current_query() not like 'select count(1)%' then "
+            "length(pg_advisory_lock_shared(" +
+            std::to_string(GateLock()) +
+            ")::text) end as gate from generate_series(1, 5000) g /* " + schema_ + " */";
         std::vector<std::string> keys = {"ConvertType=QueryToSelectFile", "SourceType=Query",
                                          "DestType=Csv", "Sql=" + sql, "DataFile=" + out_};
         for (const std::string& key : CsvKeys()) keys.push_back(key);
@@ -171,8 +172,10 @@ protected:
     // program ended first.
     bool WaitAtGate(TUniConnection& connection, const TestSupport::TStartedProgram& program) {
         TUniQuery query(connection);
-        query.SQL = "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
-                    "query like '%/* " + schema_ + " */%'";
+        query.SQL =
+            "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
+            "query like '%/* " +
+            schema_ + " */%'";
         const std::string temporary = "." + fs::path(out_).filename().string() + ".";
         for (;;) {
             bool begun = false;
@@ -263,12 +266,13 @@ protected:
         // A database of the test's own, so the setting reaches no other test.
         database_ = "idle_" + std::to_string(getpid());
         Psql("create database " + database_);
-        PsqlOn("create schema s;"
-               "create table s.a as select g from generate_series(1, 3) g;"
-               "create table s.b as select g, 'b' || g as t from generate_series(1, 5) g;"
-               "create table s.c as select g from generate_series(1, 7) g;"
-               "create view s.slow as select g, length(pg_sleep(2)::text) as w "
-               "  from generate_series(1, 2) g;");
+        PsqlOn(
+            "create schema s;"
+            "create table s.a as select g from generate_series(1, 3) g;"
+            "create table s.b as select g, 'b' || g as t from generate_series(1, 5) g;"
+            "create table s.c as select g from generate_series(1, 7) g;"
+            "create view s.slow as select g, length(pg_sleep(2)::text) as w "
+            "  from generate_series(1, 2) g;");
         Psql("alter database " + database_ + " set idle_in_transaction_session_timeout = '1s'");
     }
     void TearDown() override {
@@ -282,10 +286,13 @@ protected:
         ASSERT_EQ(result.exitCode, 0) << result.err;
     }
     std::vector<std::string> Tables(const std::string& items) {
-        std::vector<std::string> keys = {
-            "ConvertType=TableSetToSelectFileSet", "SourceType=TableSet", "DestType=CsvSet",
-            "SourceSchema=s", "SelectedItems=" + items, "DataFolder=" + dir_ + "out",
-            "FileExt=csv"};
+        std::vector<std::string> keys = {"ConvertType=TableSetToSelectFileSet",
+                                         "SourceType=TableSet",
+                                         "DestType=CsvSet",
+                                         "SourceSchema=s",
+                                         "SelectedItems=" + items,
+                                         "DataFolder=" + dir_ + "out",
+                                         "FileExt=csv"};
         for (const std::string& key : CsvKeys()) keys.push_back(key);
         return keys;
     }
@@ -298,10 +305,11 @@ protected:
     void AwaitIdleBeyondTheLimit() {
         auto connection = TestConnection();
         TUniQuery query(*connection);
-        query.SQL = "select count(*) filter (where state = 'idle in transaction' and "
-                    "clock_timestamp() - state_change > interval '3 seconds'), count(*) "
-                    "from pg_stat_activity where datname = current_database() and "
-                    "application_name = 'Vellmar' and pid <> pg_backend_pid()";
+        query.SQL =
+            "select count(*) filter (where state = 'idle in transaction' and "
+            "clock_timestamp() - state_change > interval '3 seconds'), count(*) "
+            "from pg_stat_activity where datname = current_database() and "
+            "application_name = 'Vellmar' and pid <> pg_backend_pid()";
         bool seen = false;
         for (int tries = 0; tries < 3000; ++tries) {
             query.Open();
@@ -333,8 +341,9 @@ TEST_F(SessionIdleTimeoutPg, TheRunsTransactionsOutlastTheServersIdleTimeOut) {
     std::string b((std::istreambuf_iterator<char>(fifo)), std::istreambuf_iterator<char>());
     auto serial = TestSupport::WaitProgram(program);
     EXPECT_EQ(serial.exitCode, 0) << serial.err << ReadFile(dir_ + "run.log");
-    EXPECT_EQ(b, "\"g\",\"t\"\r\n\"1\",\"b1\"\r\n\"2\",\"b2\"\r\n\"3\",\"b3\"\r\n\"4\",\"b4\"\r\n"
-                 "\"5\",\"b5\"\r\n");
+    EXPECT_EQ(b,
+              "\"g\",\"t\"\r\n\"1\",\"b1\"\r\n\"2\",\"b2\"\r\n\"3\",\"b3\"\r\n\"4\",\"b4\"\r\n"
+              "\"5\",\"b5\"\r\n");
     EXPECT_EQ(Records("a.csv"), "g\n1\n2\n3\n");
     EXPECT_EQ(Records("c.csv"), "g\n1\n2\n3\n4\n5\n6\n7\n");
 
@@ -373,8 +382,7 @@ TEST_F(SessionNetworkPg, WrongReadTimeOutsAreRefusedAndTheParameterOverridesTheK
         SCOPED_TRACE(c.sessionKey + " " + c.param);
         fs::remove(out_);
         std::vector<std::string> keys = {"ConvertType=QueryToSelectFile", "SourceType=Query",
-                                         "DestType=Csv", "Sql=select 1 as one",
-                                         "DataFile=" + out_};
+                                         "DestType=Csv", "Sql=select 1 as one", "DataFile=" + out_};
         for (const std::string& key : CsvKeys()) keys.push_back(key);
         if (!c.sessionKey.empty()) keys.push_back(c.sessionKey);
         WriteSession(dir_ + "one.ulq", keys);

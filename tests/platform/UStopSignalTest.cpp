@@ -1,7 +1,7 @@
-#include "platform/UStopSignal.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
+
+#include "platform/UStopSignal.h"
 
 namespace {
 bool Readable(int fd) {
