@@ -462,6 +462,7 @@ void TUniConnection::RaiseUnlessReady(TWaitEnd end) const {
 
 TUniConnection::TWaitEnd TUniConnection::Await(bool write) {
     TClock::time_point deadline = kNoDeadline;
+    std::chrono::milliseconds limit{0};
     bool timed = false;     // the deadline is set for this phase of the wait
     bool settling = false;  // the deadline is the grace after a cancel
     for (;;) {
@@ -478,10 +479,12 @@ TUniConnection::TWaitEnd TUniConnection::Await(bool write) {
         if (!timed || grace != settling) {
             timed = true;
             settling = grace;
-            std::chrono::milliseconds limit = readTimeout_;
+            limit = readTimeout_;
             if (grace && (limit.count() == 0 || limit > kCancelGrace)) limit = kCancelGrace;
             deadline = limit.count() > 0 ? TClock::now() + limit : kNoDeadline;
         }
+        // A connection the library has given up has no socket: it reports why itself.
+        if (PQsocket(conn_) < 0) return TWaitEnd::Ready;
         short events = static_cast<short>(POLLIN | (write ? POLLOUT : 0));
         switch (PollSocket(PQsocket(conn_), events, stopSignal_, request == TWaitEnd::Ready,
                            deadline)) {
@@ -499,11 +502,11 @@ TUniConnection::TWaitEnd TUniConnection::Await(bool write) {
             Lose(
                 fmt::format("No answer from the server {} within {} after the cancel request; "
                             "the connection is closed.",
-                            ServerName(), Seconds(kCancelGrace)));
+                            ServerName(), Seconds(limit)));
         } else {
             std::string reason =
                 fmt::format("No answer from the server {} within {} (read time-out).", ServerName(),
-                            Seconds(readTimeout_));
+                            Seconds(limit));
             // Spares the server a statement no one waits for, when it can still hear.
             RequestCancel();
             Lose(reason);

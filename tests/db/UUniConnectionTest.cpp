@@ -246,3 +246,15 @@ TEST_F(UniConnectionPg, AReadTimeOutClosesTheConnectionAndNamesItself) {
     connection_.Connect();
     EXPECT_EQ(connection_.OpenSibling()->ReadTimeout(), std::chrono::seconds(1));
 }
+
+// COPY is not served, and waits like any statement: data sent to the program is read and
+// dropped, and the server is refused data it asks for; the connection stays usable.
+TEST_F(UniConnectionPg, CopyToTheProgramIsDroppedAndCopyFromItRefused) {
+    connection_.ExecSQL("create table t(a int)");
+    TUniScript script(connection_);
+    script.SQL = "copy (select g from generate_series(1, 100000) g) to stdout";
+    EXPECT_EQ(script.Execute().at(0).commandTag, "COPY 100000");
+    EXPECT_EQ(TestSupport::MessageOf([&] { connection_.ExecSQL("copy t from stdin"); }),
+              "COPY from stdin failed: COPY from the client is not supported.");
+    EXPECT_EQ(connection_.ExecSQL("select 1"), 1);
+}
