@@ -55,6 +55,8 @@ void TConvertSessionExecutor::DumpSession() {
 }
 
 bool TConvertSessionExecutor::Execute() {
+    // The report at the end names this run's errors, not those of an earlier one.
+    TExceptionStat::Clear();
     if (!DumpSubfolder.empty()) DumpSession();
     bool result = true;
     try {

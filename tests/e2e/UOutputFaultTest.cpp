@@ -263,3 +263,45 @@ TEST_F(OutputFaultPg, AReaderThatClosesStandardOutputEndsTheRun) {
     }
     sigaction(SIGPIPE, &before, nullptr);
 }
+
+// A log that fills its disk part-way does not end the run: every item is exported and in the
+// manifest, and the run says once that the log lost lines.
+TEST_F(OutputFaultPg, ALogThatFillsItsDiskLosesLinesButNoItem) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs as a full disk";
+    std::string sql, items, statuses;
+    for (int t = 0; t < 40; ++t) {
+        std::string name = "small" + std::to_string(t);
+        sql +=
+            "CREATE TABLE " + schema_ + "." + name + " AS SELECT " + std::to_string(t) + " AS n;";
+        items += (t ? "," : "") + name;
+        statuses += name + " Success\n";
+    }
+    Psql(sql);
+    const std::string logs = dir_ + "logs/";
+    TSmallDisk disk(logs, "64k");
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk.Error();
+    // One page is left: the first lines fit, the later ones do not.
+    WriteFile(logs + "filler", std::string(60 * 1024, 'f'));
+    std::vector<std::string> keys = {"ConvertType=TableSetToSelectFileSet",
+                                     "SourceType=TableSet",
+                                     "DestType=CsvSet",
+                                     "SourceSchema=" + schema_,
+                                     "SelectedItems=" + items,
+                                     "DataFolder=" + dir_ + "out",
+                                     "FileExt=csv"};
+    for (const std::string& key : CsvKeys()) keys.push_back(key);
+    WriteSession(dir_ + "s.ula", keys);
+    auto result = TestSupport::WaitProgram(
+        StartRun({"session=" + dir_ + "s.ula", "logfile=" + logs + "run.log",
+                  "manifest=" + dir_ + "run.json"}));
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.err.find("The log file \"" + logs + "run.log\" cannot be written: "),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+    std::string log = ReadFile(logs + "run.log");
+    EXPECT_NE(log.find("Start Convert"), std::string::npos) << log;
+    EXPECT_EQ(log.find("End Convert"), std::string::npos) << log;
+    EXPECT_EQ(TestSupport::RunPython(kManifestStatuses, {dir_ + "run.json"}), statuses);
+    EXPECT_EQ(TestSupport::RunPython(kCsvRecords, {dir_ + "out/small39.csv"}), "n\n39\n");
+}

@@ -19,9 +19,11 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 
+#include "db/UUniConnection.h"
+#include "platform/UIniFile.h"
 #include "platform/UStrUtil.h"
 #include "platform/UUserFolders.h"
 #include "session/UConvertSession.h"
@@ -249,10 +251,10 @@ TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyKeepsThePreviousOutputAndOn
         EXPECT_EQ(execute.Executor().FailedItems().size(), 1u);
         EXPECT_NE(std::find(lines.begin(), lines.end(), "The run was stopped."), lines.end())
             << Joined(lines);
-        EXPECT_NE(std::find(lines.begin(), lines.end(),
-                            "The output \"" + output +
-                                "\" was not written; the previous one is kept."),
-                  lines.end())
+        EXPECT_NE(
+            std::find(lines.begin(), lines.end(),
+                      "The output \"" + output + "\" was not written; the previous one is kept."),
+            lines.end())
             << Joined(lines);
         EXPECT_NE(std::find(lines.begin(), lines.end(), "Total Convert Records: 0"), lines.end())
             << Joined(lines);
@@ -600,4 +602,85 @@ TEST_F(UiSessionSave, TheSaveDialogRefusesAnEmptyNameAndMakesTheBatchFileOnReque
               std::vector<std::string>{"Please choose/enter Sessoin file."});
     EXPECT_EQ(batches, std::vector<std::string>{dir + "nightly.uld"});
     EXPECT_NE(TestSupport::ReadFile(dir + "nightly.uld").find(dir + "t.csv"), std::string::npos);
+}
+
+// A saved session's run keys hold in the window as on the command line: its tables go side by
+// side over Jobs connections, and its own manifest records the run.
+TEST_F(UiConvertPage, ASavedSessionsJobsAndManifestHoldOnThePage) {
+    std::string dir = TestSupport::ScratchDir();
+    // A session reads its first table as it is copied for each connection: that one is
+    // never locked.
+    PgTest::Exec({"DROP SCHEMA IF EXISTS jobs_ui CASCADE", "CREATE SCHEMA jobs_ui",
+                  "CREATE TABLE jobs_ui.a_lead AS SELECT g FROM generate_series(1, 2) g",
+                  "CREATE TABLE jobs_ui.first AS SELECT g FROM generate_series(1, 3) g",
+                  "CREATE TABLE jobs_ui.second AS SELECT g FROM generate_series(1, 3) g"},
+                 Database());
+    SetCurrentSchema("jobs_ui");
+    std::string file = dir + "tables.ula";
+    {
+        auto wizard = Make("TableSetToSelectFileSet", "CsvSet");
+        Walk(*wizard, [&] {
+            Click(wizard->SourcePage()->NextButton());
+            Type(Find(*wizard->DestPage(), "edtDataFolder"), QString::fromStdString(dir + "out"));
+            Click(wizard->DestPage()->NextButton());
+            Click(wizard->ItemMapPage()->NextButton());
+            ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+        });
+        wizard->Configuration().FormMapper().SaveAll();
+        wizard->Session().SaveToFile(file);
+    }
+    TIniFile keys(file);
+    keys.WriteString("Unload", "Jobs", "2");
+    keys.WriteString("Unload", "Manifest", dir + "run.json");
+
+    auto wizard = Make("TableSetToSelectFileSet", "CsvSet");
+    // The last two tables are locked until both are waited for at once: with two jobs they
+    // are read side by side.
+    TUniConnection holder;
+    PgTest::Configure(holder, Database());
+    holder.Connect();
+    bool together = false;
+    bool locked = true;
+    auto release = [&] {
+        if (locked) holder.ExecSQL("COMMIT");
+        locked = false;
+    };
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TestSupport::TRunResult waiting = TestSupport::RunProgram(
+            "psql", {"-X", "-A", "-t", "-d", Database(), "-c",
+                     "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                     "AND query LIKE '%jobs_ui%' AND query NOT LIKE '%count(1)%'"});
+        if (waiting.out != "2\n") return;
+        together = true;
+        poll.stop();
+        release();
+    });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] { release(); });
+    std::vector<std::string> lines;
+    WalkOpened(*wizard, file, [&] {
+        ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+        // Locked only now: the pages read the tables too.
+        holder.ExecSQL("BEGIN");
+        holder.ExecSQL("LOCK TABLE jobs_ui.first, jobs_ui.second IN ACCESS EXCLUSIVE MODE");
+        poll.start();
+        giveUp.start(60000);
+        Click(wizard->SummaryPage()->NextButton());
+        lines = Lines(*wizard);
+    });
+    release();
+    EXPECT_TRUE(together) << "the tables were not read side by side\n" << Joined(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Succeeded 3 tables"), lines.end())
+        << Joined(lines);
+    EXPECT_EQ(TestSupport::RunPython(
+                  "import json, os, sys\n"
+                  "for i in json.load(open(sys.argv[1]))['sessions'][0]['items']:\n"
+                  "    print(i['source'], os.path.basename(i['output']), i['rows'], i['status'])\n",
+                  {dir + "run.json"}),
+              "a_lead a_lead.csv 2 Success\nfirst first.csv 3 Success\n"
+              "second second.csv 3 Success\n");
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
 }
