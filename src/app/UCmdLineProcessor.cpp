@@ -64,6 +64,9 @@ bool TCmdLineProcessor::Process(const std::vector<std::string>& params) {
         Logger().Error(EInterrupted(signal).what());
         result = false;
     }
+    if (!logFileAppender_->Failure().empty())
+        Logger().Error("The log file \"" + logFile_ +
+                       "\" lost lines: " + logFileAppender_->Failure());
     processed_ = result;
     return result;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Runs one saved session from the command line: loads it through the session object
-// factory and executes it with a log outputer on the command line's log file.
+// factory and runs it with a log outputer on the command line's log file.
 #include <cstdint>
-#include <optional>
 #include <string>
 
 class TRunManifest;
@@ -13,16 +12,11 @@ public:
     explicit TConvertSessionCmdHandler(TSessionObjectFactory& factory) : factory_(factory) {}
 
     // True when the run ended and every item was converted completely. Errors of loading
-    // the session escape. The items' results go into the run's manifest when there is one;
-    // otherwise a session naming a manifest of its own (key "Manifest") gets it written.
-    // `jobs` (see SetJobs of the executor) overrides the session's key "Jobs" when above 0.
+    // the session and of its run keys escape. The items' results go into the run's manifest
+    // when there is one; otherwise a session naming a manifest of its own (key "Manifest")
+    // gets it written. `jobs` overrides the session's key "Jobs" when above 0.
     bool Execute(const std::string& sessionFile, const std::string& logFile,
                  TRunManifest* runManifest = nullptr, int32_t jobs = 0);
-
-    static constexpr int32_t kMaxJobs = 64;
-    // The number of jobs a text gives: a whole number from 1 to kMaxJobs.
-    static std::optional<int32_t> ParseJobs(const std::string& text);
-    static std::string JobsRule();
 
 private:
     TSessionObjectFactory& factory_;

@@ -5,7 +5,7 @@
 
 #include "app/UApp.h"
 #include "app/UConvertSessionCmdHandler.h"
-#include "app/URunManifest.h"
+#include "session/URunManifest.h"
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
 #include "db/ULogonOption.h"
@@ -16,6 +16,7 @@
 #include "platform/UIniFile.h"
 #include "platform/UStrUtil.h"
 #include "session/USessionObjectFactory.h"
+#include "session/USessionRun.h"
 
 namespace {
 // The parameters that name what the run does; each needs a value.
@@ -49,9 +50,9 @@ std::string TDBConvertCmdLineProcessor::ParamError() const {
             return "Parameter \"" + std::string(name) + "\" has no value.";
     }
     if (std::string jobs = ParamValue("jobs");
-        !jobs.empty() && !TConvertSessionCmdHandler::ParseJobs(jobs))
+        !jobs.empty() && !RunSettings::ParseJobs(jobs))
         return "Parameter \"jobs\" is \"" + jobs + "\"; it must be " +
-               TConvertSessionCmdHandler::JobsRule() + ".";
+               RunSettings::JobsRule() + ".";
     return {};
 }
 
@@ -70,8 +71,16 @@ bool TDBConvertCmdLineProcessor::DoProcess() {
     }
     session_ = ParamValue("session");
     workspace_ = ParamValue("workspace");
-    if (std::string manifest = ParamValue("manifest"); !manifest.empty())
+    if (std::string manifest = ParamValue("manifest"); !manifest.empty()) {
+        try {
+            RunSettings::CheckManifestPath(manifest);
+        } catch (const EManifestError& e) {
+            Logger().Error(e.what());
+            Fail(kExitStartFailed);
+            return false;
+        }
         manifest_ = std::make_unique<TRunManifest>(manifest);
+    }
     // A file that is not there fails before the logon, which may need its section.
     if (!workspace_.empty() ? MissingFile("workspace", workspace_)
                             : !session_.empty() && MissingFile("session", session_))
@@ -128,8 +137,13 @@ void TDBConvertCmdLineProcessor::RunSession() {
     bool succeeded = false;
     try {
         succeeded = handler.Execute(session_, LogFile(), manifest_.get(),
-                                    TConvertSessionCmdHandler::ParseJobs(ParamValue("jobs"))
+                                    RunSettings::ParseJobs(ParamValue("jobs"))
                                         .value_or(0));
+    } catch (const EManifestError& e) {
+        // The session did not run; the next one of a workspace may.
+        Logger().Error("Session file \"" + session_ + "\": " + e.what());
+        Fail(kExitStartFailed);
+        return;
     } catch (...) {
         // A session that cannot be loaded ends the run (the guard of Process logs it).
         Fail(kExitSessionFileError);

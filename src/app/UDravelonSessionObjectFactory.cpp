@@ -79,13 +79,6 @@ TDravelonSessionObjectFactory::TDravelonSessionObjectFactory() {
     Initialize();
 }
 
-std::unique_ptr<TSessionExecutor> TDravelonSessionObjectFactory::CreateExecutor() {
-    auto executor = std::make_unique<TConvertSessionExecutor>();
-    // A window run keeps a copy of the session it runs for the error report.
-    if (TApp::IsWindowRun()) executor->SetSessionDumpSubfolder(TApp::Instance().ApplicationName());
-    return executor;
-}
-
 std::unique_ptr<TOutputer> TDravelonSessionObjectFactory::CreateOutputer(
     const std::string& logFile) {
     // A run that writes no log file and whose standard error is a terminal shows its progress

@@ -11,7 +11,6 @@ public:
     TDravelonSessionObjectFactory();
 
     // TConvertSessionExecutor.
-    std::unique_ptr<TSessionExecutor> CreateExecutor() override;
     // TLogConvertOutputer.
     std::unique_ptr<TOutputer> CreateOutputer(const std::string& logFile) override;
 

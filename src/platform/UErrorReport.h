@@ -1,6 +1,7 @@
 #pragma once
 // The seam through which errors reach a person. The window run installs a reporter that
 // opens the error report dialog; without one, each report is one line on standard error.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,14 +17,20 @@ TErrorReporter& ErrorReporter();
 void SetErrorReporter(std::unique_ptr<TErrorReporter> reporter);
 
 // The error statistics of a window run: error-level lines logged on "Global" between
-// Start and Stop, so the end of an export can tell whether anything went wrong.
+// Start and Stop, so the end of an export can tell whether anything went wrong and say what
+// went wrong first. Any thread may log and ask.
 class TExceptionStat {
 public:
+    // The first error is kept up to this many characters.
     static constexpr int32_t kMaximumLength = 1024;
     static void Start();
     static void Stop();
     static bool HasErrors();
     static void Clear();
-    // Reports `text` when errors were logged since the last Clear, then clears.
-    static void ShowIfErrors(const std::string& text);
+    // The text of the first error logged since the last Clear, without its level; empty
+    // when there was none.
+    static std::string FirstError();
+    // When errors were logged since the last Clear, reports `text` with the first error on a
+    // line of its own ("source: error" when the caller names where it arose), then clears.
+    static void ShowIfErrors(const std::string& text, const std::string& source = {});
 };

@@ -57,6 +57,20 @@ void AppendLogLine(const std::string& path, const std::string& text) {
     file.Close(path);
 }
 
+bool TLogFileLines::Append(const std::string& path, const std::string& text) {
+    if (path != Path) *this = {path, false, {}};
+    if (!Failure.empty()) return false;
+    try {
+        AppendLogLine(path, text);
+        Written = true;
+        return false;
+    } catch (const std::exception& e) {
+        if (!Written) throw;
+        Failure = e.what();
+        return true;
+    }
+}
+
 void TMemoryLogAppender::Append(const std::string& line) {
     TLogGuard guard(LogLock());
     lines_.push_back(LogTimeStamp() + "\t" + line);

@@ -22,6 +22,18 @@ const char* LogLevelTag(TLogLevel level);
 // path writes nothing; a file that cannot be opened or written raises EInOutError.
 void AppendLogLine(const std::string& path, const std::string& text);
 
+// The lines that went to one log file. Until one was written, a failure raises (the file
+// cannot be made); a later one (a full disk) is kept, and the lines after it are left out,
+// so a run is not ended by its log.
+struct TLogFileLines {
+    std::string Path;
+    bool Written = false;
+    std::string Failure;  // why lines were left out; empty while none was
+
+    // AppendLogLine to `path` (a new path starts afresh); true when this line failed first.
+    bool Append(const std::string& path, const std::string& text);
+};
+
 // The current local time as "yyyy-mm-dd hh:mm:ss:zzz".
 std::string LogTimeStamp();
 
@@ -39,14 +51,17 @@ private:
     TLogLevel level_ = TLogLevel::Debug;
 };
 
+// Lines to a file as TLogFileLines writes them; whoever owns the appender reports Failure.
 class TFileLogAppender : public TLogAppender {
 public:
     explicit TFileLogAppender(std::string path) : path_(std::move(path)) {}
-    void Append(const std::string& line) override { AppendLogLine(path_, line); }
+    void Append(const std::string& line) override { lines_.Append(path_, line); }
     const std::string& Path() const { return path_; }
+    const std::string& Failure() const { return lines_.Failure; }
 
 private:
     std::string path_;
+    TLogFileLines lines_;
 };
 
 // Keeps its lines in memory; with a maximum length it trims itself to the last characters

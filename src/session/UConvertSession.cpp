@@ -27,9 +27,14 @@ TConvertSession::TConvertSession(const TConvertTypeOptions& convertType,
 
 TConvertSession::~TConvertSession() = default;
 
-std::unique_ptr<TConvertSession> TConvertSession::LoadAgainOn(const TSourceDB& db) const {
-    if (FileNameValue.empty()) throw EVellmarError("The session has no file to load again.");
-    return Factory.LoadSessionOn(FileNameValue, db);
+std::unique_ptr<TConvertSession> TConvertSession::CopyOn(const TSourceDB& db) const {
+    TIniFile held("", false);
+    for (const auto& model : ModelList) model->SaveToFile(held, Section());
+    TConvertSessionObjectFactory::TSourceDBScope scope(db);
+    std::unique_ptr<TConvertSession> copy = Factory.NewSession(*ConvertTypeModel);
+    copy->FileNameValue = FileNameValue;
+    copy->LoadModels(held);
+    return copy;
 }
 
 std::string ExpandFileName(const std::string& fileName) {
@@ -40,25 +45,28 @@ std::string ExpandFileName(const std::string& fileName) {
 
 void TConvertSession::LoadFromFile(const std::string& fileName) {
     TTaskSession::LoadFromFile(fileName);
-    TConvertTypeOptions built = *ConvertTypeModel;
     try {
-        TIniFile file(ExpandFileName(fileName));
-        for (const auto& model : ModelList) {
-            model->LoadFromFile(file, Section());
-            model->Refresh();
-        }
+        LoadModels(TIniFile(ExpandFileName(fileName)));
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
         throw EVellmarError("Session file \"" + fileName + "\": " + e.what());
     }
+    if (ConvertTypeModel->ConvertType.empty())
+        ConvertTypeModel->ConvertType =
+            Factory.ConvertTypeOfExtension(FileUtil::ExtractFileExt(fileName));
+}
+
+void TConvertSession::LoadModels(const TIniFile& file) {
+    TConvertTypeOptions built = *ConvertTypeModel;
+    for (const auto& model : ModelList) {
+        model->LoadFromFile(file, Section());
+        model->Refresh();
+    }
     // The models were made for the words the session was built with (the file's first
     // convert section, else its extension, old destination words replaced); other words in
     // the session's own section must not turn it into a session of another type when saved.
     *ConvertTypeModel = built;
-    if (ConvertTypeModel->ConvertType.empty())
-        ConvertTypeModel->ConvertType =
-            Factory.ConvertTypeOfExtension(FileUtil::ExtractFileExt(fileName));
 }
 
 bool TConvertSession::IsSame(TTaskSession& other) {

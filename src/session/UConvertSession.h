@@ -18,6 +18,7 @@
 #include "session/UTaskSession.h"
 
 class TConvertSessionObjectFactory;
+class TIniFile;
 
 class TConvertSession : public TTaskSession {
 public:
@@ -47,9 +48,10 @@ public:
 
     // The database the models read from, as the factory gave it when they were made.
     const TSourceDB& SourceDB() const { return SourceDBValue; }
-    // The session's file loaded again into a session of its own whose models read from
-    // `db`: a copy that can run beside this one. Raises for a session without a file.
-    std::unique_ptr<TConvertSession> LoadAgainOn(const TSourceDB& db) const;
+    // A session of its own whose models read from `db` and hold what this session's models
+    // hold now (saved or not): a copy that can run beside this one. Neither the factory's
+    // database nor the recent list changes.
+    std::unique_ptr<TConvertSession> CopyOn(const TSourceDB& db) const;
 
     const std::vector<std::unique_ptr<TDataConvertModel>>& Models() const { return ModelList; }
     TConvertTypeOptions& ConvertType() const { return *ConvertTypeModel; }
@@ -61,6 +63,10 @@ public:
     TConvertItem& ConvertItem() const { return *Item; }
 
 private:
+    // Loads every model from `file`, refreshing each one, and keeps the convert type the
+    // models were made for.
+    void LoadModels(const TIniFile& file);
+
     template <class T>
     T* Add(std::unique_ptr<T> model) {
         T* typed = model.get();

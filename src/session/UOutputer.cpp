@@ -20,7 +20,9 @@ std::string FormatHms(double ms) {
 }
 
 void TOutputer::Output(const std::string& text) {
-    if (!LogFile.empty()) AppendLogLine(LogFile, text);
+    if (!LogFile.empty() && LogLines.Append(LogFile, text))
+        TLog::Global().Error("The log file \"" + LogFile + "\" cannot be written: " +
+                             LogLines.Failure + "; the run goes on without it.");
 }
 
 void TConvertOutputer::Bind() {

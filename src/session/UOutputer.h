@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/UConvertStatus.h"
+#include "platform/ULog.h"
 #include "platform/UObject.h"
 
 // "hh:mm:ss" of a duration in milliseconds; the seconds are rounded half to even.
@@ -18,9 +19,15 @@ public:
 
     virtual void Bind() = 0;
     virtual void Clear() {}
-    // Appends the text as one time-stamped line to LogFile when it is set; raises when the
-    // file cannot be written.
+    // Appends the text as one time-stamped line to LogFile when it is set, as TLogFileLines
+    // does: a log that fills its disk does not end the run; the failure is logged on
+    // "Global" at error level, and the lines after it are left out.
     virtual void Output(const std::string& text);
+    // Why the log file lost lines; empty while it has all of them.
+    const std::string& LogFailure() const { return LogLines.Failure; }
+
+private:
+    TLogFileLines LogLines;
 };
 
 class TConvertOutputer : public TOutputer {

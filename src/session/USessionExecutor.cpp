@@ -11,14 +11,17 @@
 #include "db/UDBConvertObjectFactory.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UReadTransaction.h"
+#include "db/UUniConnection.h"
 #include "platform/UErrorReport.h"
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
 #include "platform/UInterrupt.h"
 #include "platform/ULog.h"
+#include "platform/UOutputFile.h"
 #include "platform/UStrUtil.h"
 #include "platform/UUserFolders.h"
 #include "session/UConvertSession.h"
+#include "session/UHeldLines.h"
 #include "session/USessionObjectFactory.h"
 #include "writers/UFileWriter.h"
 
@@ -71,7 +74,8 @@ bool TConvertSessionExecutor::Execute() {
         }
         TLog::Global().Error("In TConvertSessionExecutor.Execute, " + ErrorLogText(e));
     }
-    TExceptionStat::ShowIfErrors("Convert Has Exception.");
+    TExceptionStat::ShowIfErrors("Convert Has Exception.",
+                                 Failed.empty() ? std::string() : Failed.front());
     return result;
 }
 
@@ -114,33 +118,32 @@ private:
 // all reading the run's snapshot. A worker takes the next item in item order, configures it
 // and claims its output in turn, so the outputs are claimed in item order as in a run of
 // one connection. What a worker's item says (output and log lines) is held and written by the
-// run's own thread in item order, and the items are counted in that order.
+// run's own thread in item order, and the items are counted in that order. A worker whose
+// connection is gone takes no more items; an item it could not begin goes back to the run's
+// thread, which converts it on the run's own connection, as it does every item left when no
+// worker is running any more.
 class TConvertSessionExecutor::TWorker {
 public:
     TWorker(const TConvertSession& main, const std::string& snapshot, int32_t itemCount)
         : Database(main.SourceDB().DBFactory->OpenSibling()),
           Readers(std::make_unique<TDBConvertObjectFactory>(&Database->GetConnection())),
-          Session(main.LoadAgainOn({Database.get(), Readers.get()})) {
+          Session(main.CopyOn({Database.get(), Readers.get()})) {
         if (Session->ItemCount() != itemCount)
-            throw EVellmarError("The session file now names other items than the run.");
+            throw EVellmarError("The copy of the session names other items than the run.");
         Run = std::make_unique<TReadTransaction>(Database->GetConnection(), snapshot);
         Executor.SetSession(Session.get());
         Executor.Outputer = &Outputer;
         Executor.BindOutputer();
     }
 
-    // One line of an item: an output line (no logger) or a line of a log.
-    struct THeldLine {
-        TLogger* Logger;
-        TLogLevel Level;
-        std::string Text;
-    };
+    bool Connected() const { return Database->GetConnection().Connected(); }
+
     // The lines of the unattended run's outputer, held.
     class THoldingOutputer : public TLogConvertOutputer {
     public:
-        std::vector<THeldLine>* Lines = nullptr;
+        THeldLines* Lines = nullptr;
         void Output(const std::string& text) override {
-            Lines->push_back({nullptr, TLogLevel::Info, text});
+            Lines->Add(nullptr, TLogLevel::Info, text);
         }
     };
 
@@ -155,8 +158,8 @@ public:
 
 class TConvertSessionExecutor::TParallelItems {
 public:
-    TParallelItems(TConvertSessionExecutor& owner, int32_t itemCount)
-        : Owner(owner), Slots(static_cast<size_t>(itemCount)) {}
+    TParallelItems(TConvertSessionExecutor& owner, TReadTransaction& run, int32_t itemCount)
+        : Owner(owner), OwnRun(run), Slots(static_cast<size_t>(itemCount)) {}
     // Stops the workers and waits for them, also when the run's thread fails.
     ~TParallelItems() {
         Stop();
@@ -175,22 +178,23 @@ public:
     }
 
     // On the run's thread: writes the items' lines and counts them in item order as they
-    // end; returns how many items were begun.
+    // end, converting itself the items no worker can; returns how many items were begun.
     int32_t Collect() {
         int32_t begun = 0;
         for (size_t index = 0; index < Slots.size(); ++index) {
             std::unique_lock<std::mutex> lock(Lock);
-            Changed.wait(lock, [&] { return Slots[index].Done.has_value() || Running == 0; });
-            // Not taken: the run was stopped before it.
-            if (!Slots[index].Done) break;
+            Changed.wait(
+                lock, [&] { return Slots[index].Done || Slots[index].GivenBack || Running == 0; });
             TSlot slot = std::move(Slots[index]);
-            lock.unlock();
-            for (const TWorker::THeldLine& line : slot.Lines) {
-                if (line.Logger)
-                    line.Logger->Log(line.Level, line.Text);
-                else
-                    Owner.Outputer->Output(line.Text);
+            bool untaken = !slot.Done && !slot.GivenBack;
+            if (untaken) {
+                // No worker is left to take it.
+                if (Stopping || Owner.StoppedValue || Interrupt::Requested()) break;
+                Next = std::max(Next, index + 1);
             }
+            lock.unlock();
+            Write(slot.Lines);
+            if (!slot.Done) slot.Done = ConvertHere(index);
             Owner.Accept(std::move(*slot.Done));
             begun = static_cast<int32_t>(index) + 1;
         }
@@ -210,12 +214,13 @@ public:
 private:
     struct TSlot {
         std::optional<TItemDone> Done;
-        std::vector<TWorker::THeldLine> Lines;
+        bool GivenBack = false;  // its worker could not begin it
+        THeldLines Lines;
     };
 
     // An item's turn to claim its output, after every item before it: the outputs are
     // claimed in item order. The turn passes on once taken, and at the latest when the item
-    // ends without taking it, so no later item waits for ever.
+    // ends without taking it, so no later item waits for ever; an item given back keeps it.
     class TClaimTurn {
     public:
         TClaimTurn(TParallelItems& items, size_t index) : Items(items), Index(index) {}
@@ -239,6 +244,7 @@ private:
             } pass{Items};
             return claim();
         }
+        void Keep() { Taken = true; }
 
     private:
         TParallelItems& Items;
@@ -246,43 +252,81 @@ private:
         bool Taken = false;
     };
 
+    void Write(THeldLines& lines) {
+        lines.Replay([this](const THeldLines::TLine& line) {
+            if (line.Logger)
+                line.Logger->Log(line.Level, line.Text);
+            else
+                Owner.Outputer->Output(line.Text);
+        });
+    }
+
+    // Converts one item on the run's own connection and session, as a run of one
+    // connection does.
+    TItemDone ConvertHere(size_t index) {
+        auto item = static_cast<int32_t>(index);
+        TItemDone done;
+        TClaimTurn turn(*this, index);
+        std::optional<TItemReadScope> itemReads;
+        if (!Owner.BeginItemReads(item, &OwnRun, itemReads, done)) return done;
+        bool configured = Owner.ConfigureItem(item, done);
+        configured =
+            turn.Take([&] { return configured && Owner.ClaimOutput(item, Outputs, done); });
+        if (configured) Owner.ConvertItem(item, *itemReads, done);
+        return done;
+    }
+
+    // One item on a worker; false when the worker could not begin it (its connection is
+    // gone): the item is given back with the lines that say why.
+    bool ConvertOn(TWorker& worker, size_t index, TItemDone& done) {
+        auto item = static_cast<int32_t>(index);
+        TConvertSessionExecutor& executor = worker.Executor;
+        TClaimTurn turn(*this, index);
+        std::optional<TItemReadScope> itemReads;
+        bool configured = executor.BeginItemReads(item, worker.Run.get(), itemReads, done) &&
+                          executor.ConfigureItem(item, done);
+        if (!configured && !worker.Connected()) {
+            turn.Keep();
+            return false;
+        }
+        configured =
+            turn.Take([&] { return configured && executor.ClaimOutput(item, Outputs, done); });
+        if (configured) executor.ConvertItem(item, *itemReads, done);
+        return true;
+    }
+
     void Work(TWorker& worker) {
-        std::vector<TWorker::THeldLine> lines;
+        THeldLines lines;
         TThreadLogDiversion diversion(
             [&lines](TLogger& logger, TLogLevel level, const std::string& text) {
-                lines.push_back({&logger, level, text});
+                lines.Add(&logger, level, text);
             });
         worker.Outputer.Lines = &lines;
-        TConvertSessionExecutor& executor = worker.Executor;
-        for (bool usable = true; usable;) {
+        while (worker.Connected()) {
             size_t index = 0;
             {
                 std::lock_guard<std::mutex> guard(Lock);
                 if (Next >= Slots.size() || Stopping || Interrupt::Requested()) break;
                 index = Next++;
             }
-            auto item = static_cast<int32_t>(index);
             TItemDone done;
-            try {
-                TClaimTurn turn(*this, index);
-                TItemReadScope itemReads(worker.Run.get());
-                bool configured = executor.ConfigureItem(item, done);
-                configured = turn.Take(
-                    [&] { return configured && executor.ClaimOutput(item, Outputs, done); });
-                if (configured) executor.ConvertItem(item, itemReads, done);
-            } catch (const std::exception& e) {
-                // Where a run of one connection ends, the worker fails the item and takes
-                // no more: its transaction may be lost.
-                executor.ReportFailure(e, "ConvertSession.ConvertItem");
-                executor.Refuse(item, done);
-                usable = false;
+            bool begun = ConvertOn(worker, index, done);
+            if (!begun) {
+                // What the attempt said is not what happens to the item.
+                lines = THeldLines();
+                lines.Add(nullptr, TLogLevel::Info,
+                          "Jobs: a connection of the run was lost before " + ItemName(done, index) +
+                              " began; the run's own connection converts it.");
             }
             {
                 std::lock_guard<std::mutex> guard(Lock);
-                Slots[index].Done = std::move(done);
+                if (begun)
+                    Slots[index].Done = std::move(done);
+                else
+                    Slots[index].GivenBack = true;
                 Slots[index].Lines = std::move(lines);
             }
-            lines.clear();
+            lines = THeldLines();
             Changed.notify_all();
         }
         {
@@ -293,6 +337,7 @@ private:
     }
 
     TConvertSessionExecutor& Owner;
+    TReadTransaction& OwnRun;
     std::mutex Lock;  // guards what follows
     std::condition_variable Changed;
     size_t Next = 0;       // the next item to take
@@ -304,7 +349,6 @@ private:
 };
 
 std::string TConvertSessionExecutor::WhyNotParallel(const TReadTransaction* run) {
-    if (Session->FileName().empty()) return "the session has no file";
     if (!Session->SourceDB().DBFactory) return "the session reads no database";
     if (!run || run->SnapshotId().empty()) return "the snapshot cannot be shared";
     if (Session->ItemMap().ItemsShareOutput()) return "the items share one output";
@@ -317,16 +361,39 @@ int32_t TConvertSessionExecutor::ConvertInTurn(TReadTransaction* run) {
     for (int32_t i = 0; i < ItemCountValue && !StoppedValue && !Interrupt::Requested(); ++i) {
         begun = i + 1;
         TItemDone done;
-        TItemReadScope itemReads(run);
-        if (ConfigureItem(i, done) && ClaimOutput(i, outputs, done))
-            ConvertItem(i, itemReads, done);
+        std::optional<TItemReadScope> itemReads;
+        if (BeginItemReads(i, run, itemReads, done) && ConfigureItem(i, done) &&
+            ClaimOutput(i, outputs, done))
+            ConvertItem(i, *itemReads, done);
         Accept(std::move(done));
     }
     return begun;
 }
 
+bool TConvertSessionExecutor::BeginItemReads(int32_t index, TReadTransaction* run,
+                                             std::optional<TItemReadScope>& reads,
+                                             TItemDone& done) {
+    try {
+        reads.emplace(run);
+        return true;
+    } catch (const std::exception& e) {
+        // The run's transaction is gone with its connection: the item cannot read.
+        try {
+            done.Selected = true;
+            Session->ConfigOne(index);
+            done.Name = Session->SourceSet().SourceOptions().SourceDescription();
+        } catch (const std::exception&) {
+            // Configuring may need the connection too; the item is then named by its index.
+        }
+        ReportFailure(e, "ConvertSession.BeginItem(" + std::to_string(index) + ")");
+        Refuse(index, done);
+        return false;
+    }
+}
+
 bool TConvertSessionExecutor::ConfigureItem(int32_t index, TItemDone& done) {
     bool configured = true;
+    done.Selected = true;
     try {
         Session->ConfigOne(index);
     } catch (const std::exception& e) {
@@ -360,9 +427,13 @@ std::string TConvertSessionExecutor::ConfigureStep(int32_t index) {
     return "ConvertSession.ConfigOne(" + std::to_string(index) + ")";
 }
 
+std::string TConvertSessionExecutor::ItemName(const TItemDone& done, size_t index) {
+    return done.Name.empty() ? "Item on index: " + std::to_string(index) : done.Name;
+}
+
 void TConvertSessionExecutor::Refuse(int32_t index, TItemDone& done) {
-    if (done.Name.empty()) done.Name = "Item on index: " + std::to_string(index);
-    done.Result = ItemResult("Failed");
+    done.Name = ItemName(done, static_cast<size_t>(index));
+    done.Result = ItemResult(done, "Failed");
 }
 
 void TConvertSessionExecutor::ConvertItem(int32_t index, TItemReadScope& itemReads,
@@ -380,7 +451,8 @@ void TConvertSessionExecutor::ConvertItem(int32_t index, TItemReadScope& itemRea
             TLog::Global().Debug(fmt::format("MaybeExceptReason: {} , DataIndex: {}. ", reason,
                                              ConverterObject->GetLoopCount()));
             ReportFailure(e, "GridDataConverter.Execute");
-            done.Result = ItemResult("Failed");
+            ReportOutputNotWritten();
+            done.Result = ItemResult(done, "Failed");
             return;
         }
     }
@@ -393,12 +465,11 @@ void TConvertSessionExecutor::ConvertItem(int32_t index, TItemReadScope& itemRea
     itemReads.Keep();
     const TConvertStatus& status = ConverterObject->Status();
     bool complete = !ConverterObject->IsStopped() && status.ErrorCount == 0;
-    const char* outcome = complete ? "Success" : "Partly";
-    ReportItemStatus(outcome);
-    done.Result = ItemResult(outcome);
+    done.Result = ItemResult(done, complete ? "Success" : "Partly");
 }
 
 void TConvertSessionExecutor::Accept(TItemDone done) {
+    ReportItemStatus(done.Result);
     TotalRecordsValue += done.Result.Rows;
     (done.Result.Status == "Success" ? Succeeded : Failed).push_back(done.Name);
     Results.push_back(std::move(done.Result));
@@ -406,7 +477,7 @@ void TConvertSessionExecutor::Accept(TItemDone done) {
 
 int32_t TConvertSessionExecutor::ConvertSpread(TReadTransaction& run, std::string& whyNot) {
     int32_t wanted = std::min(Jobs, ItemCountValue);
-    TParallelItems parallel(*this, ItemCountValue);
+    TParallelItems parallel(*this, run, ItemCountValue);
     std::string failure;
     for (int32_t n = 0; n < wanted; ++n) {
         try {
@@ -461,6 +532,19 @@ void TConvertSessionExecutor::DoConvert() {
         if (!whyNot.empty()) Report("Jobs: the items run one after another: " + whyNot + ".");
     }
     if (begun < 0) begun = ConvertInTurn(run.get());
+    // The record of the run names every item, also those that never began.
+    for (int32_t i = begun; i < ItemCountValue; ++i) {
+        TItemResult result;
+        result.Source = "Item on index: " + std::to_string(i);
+        try {
+            Session->ConfigOne(i);
+            result.Source = Session->SourceItemName();
+        } catch (const std::exception&) {
+            // Selecting may need the connection the run lost; the index names it then.
+        }
+        result.Status = "Failed";
+        Results.push_back(std::move(result));
+    }
     // Items after the last one that ran did not finish the output they share with it.
     try {
         ConverterObject->FinishSharedOutput();
@@ -504,24 +588,39 @@ void TConvertSessionExecutor::ReportFailure(const std::exception& error, const s
     Outputer->Output(ErrorLogText(error));
     if (const auto* io = dynamic_cast<const EInOutError*>(&error); io && io->IsFileInUseOrDenied())
         Outputer->Output("Please close data file if it is opened in other application.");
-    ReportItemStatus("Failed");
     TLog::Global().Error("In " + where + ", " + ErrorLogText(error));
 }
 
-void TConvertSessionExecutor::ReportItemStatus(const std::string& status) {
-    if (!BatchOutputer) return;
-    BatchOutputer->BeginItem(Session->SourceItemName());
-    BatchOutputer->SetItemStatus(status);
-    if (status != "Failed") BatchOutputer->SetItemRows(ConverterObject->Status().Converted);
-    BatchOutputer->SetItemDest(Session->DestItemName());
+void TConvertSessionExecutor::ReportOutputNotWritten() {
+    TDestOptions& dest = Session->DestSet().DestOptions();
+    const auto* file = dynamic_cast<const TFileWriter*>(dest.DataWriter());
+    // A shared output is judged at its end.
+    if (!file || dest.ShareDest()) return;
+    std::string name = file->GetExpandedFileName();
+    if (name.empty() || OutputFile::IsWrittenThrough(name)) return;
+    Outputer->Output("The output \"" + name + "\" was not written" +
+                     (FileUtil::FileExists(name) ? "; the previous one is kept." : "."));
 }
 
-TItemResult TConvertSessionExecutor::ItemResult(const std::string& status) {
+void TConvertSessionExecutor::ReportItemStatus(const TItemResult& result) {
+    if (!BatchOutputer) return;
+    BatchOutputer->BeginItem(result.Source);
+    BatchOutputer->SetItemStatus(result.Status);
+    if (result.Status != "Failed") BatchOutputer->SetItemRows(result.Rows);
+    BatchOutputer->SetItemDest(result.DestName);
+}
+
+TItemResult TConvertSessionExecutor::ItemResult(const TItemDone& done, const std::string& status) {
     TItemResult result;
+    // An item that was never selected would name the one before it.
+    result.Source = done.Name;
     try {
-        result.Source = Session->SourceItemName();
+        if (done.Selected) {
+            result.Source = Session->SourceItemName();
+            result.DestName = Session->DestItemName();
+        }
     } catch (const std::exception&) {
-        // An item that could not be configured may not name itself either.
+        // Nor may one whose selection failed early.
     }
     TDataWriter* writer = Session->DestSet().DestOptions().DataWriter();
     // A failed item's own output was dropped; a shared one is judged at its end.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ struct TItemResult {
     std::string Output;  // the output's path; empty when none was made
     int64_t Rows = 0;    // rows written
     int64_t FailedRows = 0;
-    std::string Status;  // "Success", "Partly" or "Failed"
+    std::string Status;    // "Success", "Partly" or "Failed"
+    std::string DestName;  // the destination's name as the item shows it, also when it failed
 };
 
 class TSessionExecutor : public TObject {
@@ -42,7 +44,7 @@ public:
     const std::vector<TItemResult>& ItemResults() const { return Results; }
     const std::string& SnapshotRead() const { return Snapshot; }
     // How many items of their own output may run at once, each on a connection of its own
-    // that reads the run's snapshot (the session is loaded again from its file for each).
+    // that reads the run's snapshot (each works on a copy of the session).
     // 1, the default, runs them one after another on the session's connection; so does a
     // session whose items share one output.
     void SetJobs(int32_t jobs) { Jobs = jobs < 1 ? 1 : jobs; }
@@ -94,7 +96,8 @@ private:
     class TParallelItems;
     // What one item did, as the run counts it.
     struct TItemDone {
-        std::string Name;  // the item's description, for the summary lines
+        std::string Name;       // the item's description, for the summary lines
+        bool Selected = false;  // the session was asked to select this item
         TItemResult Result;
     };
 
@@ -102,7 +105,10 @@ private:
     void BindOutputer();
     void Report(const std::string& text);
     void ReportFailure(const std::exception& error, const std::string& where);
-    void ReportItemStatus(const std::string& status);
+    // Says that the failed item's own file output was not replaced.
+    void ReportOutputNotWritten();
+    // The item's line in the batch outputer, when there is one.
+    void ReportItemStatus(const TItemResult& result);
     // Selects item `index`. False when it cannot run: the failure is reported and `done`
     // says so.
     bool ConfigureItem(int32_t index, TItemDone& done);
@@ -110,13 +116,19 @@ private:
     // it); false, reported and in `done`, when one has.
     bool ClaimOutput(int32_t index, std::set<std::string>& outputs, TItemDone& done);
     static std::string ConfigureStep(int32_t index);
+    // Begins the item's part of the run's transaction in `reads`; false, reported and in
+    // `done`, when it cannot (its connection is gone).
+    bool BeginItemReads(int32_t index, TReadTransaction* run, std::optional<TItemReadScope>& reads,
+                        TItemDone& done);
+    // The item's description, or its index when it has none.
+    static std::string ItemName(const TItemDone& done, size_t index);
     // Records in `done` that the item failed before it ran.
     void Refuse(int32_t index, TItemDone& done);
     // Converts the item configured last, in the part of the run's transaction that began
     // before it was configured (configuring may read).
     void ConvertItem(int32_t index, TItemReadScope& itemReads, TItemDone& done);
     // The current item's result with the status.
-    TItemResult ItemResult(const std::string& status);
+    TItemResult ItemResult(const TItemDone& done, const std::string& status);
     // Counts a finished item into the run's totals and lists, in item order.
     void Accept(TItemDone done);
     // The session's items one after another; returns how many were begun.
@@ -137,6 +149,6 @@ private:
     TConvertOutputer* ConvertOutputer = nullptr;
     std::vector<std::string> Failed;
     std::vector<std::string> Succeeded;
-    std::mutex ParallelLock;                     // guards Parallel against Stop
-    TParallelItems* Parallel = nullptr;          // while items run on several connections
+    std::mutex ParallelLock;             // guards Parallel against Stop
+    TParallelItems* Parallel = nullptr;  // while items run on several connections
 };

@@ -64,18 +64,22 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadSession(
     return session;
 }
 
-std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadSessionOn(
-    const std::string& fileName, const TSourceDB& db) {
-    const TSourceDB own = SourceDB();
-    SetSourceDB(db);
-    try {
-        std::unique_ptr<TConvertSession> session = LoadSession(fileName);
-        SetSourceDB(own);
-        return session;
-    } catch (...) {
-        SetSourceDB(own);
-        throw;
-    }
+namespace {
+// The database of the session copy being built on this thread, if any.
+thread_local const TSourceDB* tScopedSourceDB = nullptr;
+}  // namespace
+
+const TSourceDB& TSessionObjectFactory::SourceDB() const {
+    return tScopedSourceDB ? *tScopedSourceDB : SourceDBValue;
+}
+
+TSessionObjectFactory::TSourceDBScope::TSourceDBScope(const TSourceDB& db)
+    : Outer(tScopedSourceDB) {
+    tScopedSourceDB = &db;
+}
+
+TSessionObjectFactory::TSourceDBScope::~TSourceDBScope() {
+    tScopedSourceDB = Outer;
 }
 
 std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSession(

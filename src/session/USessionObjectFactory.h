@@ -31,8 +31,6 @@ class TSessionExecutor;
 // Creates sessions from their files, and the executor and outputer that run them.
 class TSessionObjectFactory : public TObject {
 public:
-    // The executor of the product's sessions.
-    virtual std::unique_ptr<TSessionExecutor> CreateExecutor() = 0;
     // The outputer of unattended runs, appending its lines to the log file (none: empty).
     virtual std::unique_ptr<TOutputer> CreateOutputer(const std::string& logFile) = 0;
     // The file's extension (with the dot) is a registered one, letter case counting.
@@ -42,7 +40,22 @@ public:
 
     // The source database of the sessions built from now on.
     void SetSourceDB(const TSourceDB& db) { SourceDBValue = db; }
-    const TSourceDB& SourceDB() const { return SourceDBValue; }
+    // The database models built now read from: the factory's, or that of a TSourceDBScope
+    // open on the calling thread.
+    const TSourceDB& SourceDB() const;
+
+    // While it lives, the models built on this thread read from `db` (a copy of a session
+    // that runs beside it); other threads still see the factory's database.
+    class TSourceDBScope {
+    public:
+        explicit TSourceDBScope(const TSourceDB& db);
+        ~TSourceDBScope();
+        TSourceDBScope(const TSourceDBScope&) = delete;
+        TSourceDBScope& operator=(const TSourceDBScope&) = delete;
+
+    private:
+        const TSourceDB* Outer;
+    };
 
 private:
     TSourceDB SourceDBValue;
@@ -55,9 +68,6 @@ public:
 
     bool IsSessionFile(const std::string& fileName) override;
     std::unique_ptr<TConvertSession> LoadSession(const std::string& fileName) override;
-    // LoadSession with models that read from `db` instead of the factory's source database.
-    std::unique_ptr<TConvertSession> LoadSessionOn(const std::string& fileName,
-                                                   const TSourceDB& db);
 
     // A session for the convert type with the setting of its ConvertType (an unregistered
     // one gives an empty setting).

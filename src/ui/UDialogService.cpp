@@ -1,13 +1,19 @@
 #include "ui/UDialogService.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
+#include <exception>
+
+#include "platform/UExceptions.h"
 
 namespace {
 
@@ -93,7 +99,69 @@ std::unique_ptr<TDialogService>& InstalledService() {
     return service;
 }
 
+// What Dialogs() hands out: every call reaches the service in use on the windows' thread,
+// whichever thread asked.
+class TWindowThreadDialogs : public TDialogService {
+public:
+    void ShowMessage(QWidget* parent, TMessageKind kind, const QString& title,
+                     const QString& text) override {
+        OnWindowThread([&] { Target().ShowMessage(parent, kind, title, text); });
+    }
+    TDialogButton Ask(QWidget* parent, const TQuestion& question) override {
+        return OnWindowThread([&] { return Target().Ask(parent, question); });
+    }
+    std::optional<QString> InputText(QWidget* parent, const QString& title, const QString& label,
+                                     const QString& initial) override {
+        return OnWindowThread([&] { return Target().InputText(parent, title, label, initial); });
+    }
+    std::optional<QString> OpenFileName(QWidget* parent, const QString& title,
+                                        const QString& filter, const QString& start) override {
+        return OnWindowThread([&] { return Target().OpenFileName(parent, title, filter, start); });
+    }
+    std::optional<QString> SaveFileName(QWidget* parent, const QString& title,
+                                        const QString& filter, const QString& start) override {
+        return OnWindowThread([&] { return Target().SaveFileName(parent, title, filter, start); });
+    }
+    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                        const QString& start) override {
+        return OnWindowThread([&] { return Target().ChooseFolder(parent, title, start); });
+    }
+    bool OpenDocument(const QString& pathOrAddress) override {
+        return OnWindowThread([&] { return Target().OpenDocument(pathOrAddress); });
+    }
+
+private:
+    // Read on the windows' thread, which is the one that installs services.
+    static TDialogService& Target() {
+        static TQtDialogService builtIn;
+        TDialogService* installed = InstalledService().get();
+        return installed ? *installed : builtIn;
+    }
+};
+
 }  // namespace
+
+void RunOnWindowThread(const std::function<void()>& work) {
+    QCoreApplication* application = QCoreApplication::instance();
+    // Never a blocking call to the own thread: it would wait for itself.
+    if (!application || QThread::currentThread() == application->thread()) return work();
+    bool ran = false;
+    std::exception_ptr failure;
+    bool posted = QMetaObject::invokeMethod(
+        application,
+        [&] {
+            ran = true;
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    // Qt drops the call undelivered when the application object goes first.
+    if (!posted || !ran) throw EVellmarError("The window closed before it could answer.");
+    if (failure) std::rethrow_exception(failure);
+}
 
 bool TDialogService::AskYesNo(QWidget* parent, const QString& title, const QString& text,
                               TDialogButton defaultButton) {
@@ -118,9 +186,8 @@ void TDialogService::ShowError(QWidget* parent, const QString& text) {
 }
 
 TDialogService& Dialogs() {
-    static TQtDialogService builtIn;
-    TDialogService* installed = InstalledService().get();
-    return installed ? *installed : builtIn;
+    static TWindowThreadDialogs service;
+    return service;
 }
 
 std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service) {

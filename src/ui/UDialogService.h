@@ -2,10 +2,13 @@
 // Every question, message and file or folder choice of the windows goes through one dialog
 // service. The window run uses Qt's own (non-native) dialogs; tests install a scripted
 // service that answers in order and records what was asked, so no modal box blocks them.
+// Any thread may ask: the service in use always answers on the windows' thread.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class QWidget;
@@ -53,7 +56,8 @@ public:
     void ShowError(QWidget* parent, const QString& text);
 };
 
-// The service in use (never null).
+// The service in use (never null). A call from another thread than the windows' is made on
+// the windows' thread, and returns with its answer.
 TDialogService& Dialogs();
 // Installs a service; null restores Qt's dialogs. Returns the one it replaces (null when
 // that was the built-in one).
@@ -62,3 +66,20 @@ std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService>
 // A "Name (*.x)|*.x|..." filter as Qt's file dialog takes it ("Name (*.x);;..."); "*.*"
 // matches every file, with or without a dot.
 QString QtFileFilter(const QString& filter);
+
+// Runs `work` on the thread of the windows and returns once it has run, raising what it
+// raised; on that thread, and before there is an application object, at once. Widgets and
+// the objects they own live on that thread only. The windows' thread must be handling its
+// events meanwhile, as it does while it waits for a run's thread.
+void RunOnWindowThread(const std::function<void()>& work);
+template <class Work>
+auto OnWindowThread(Work&& work) -> std::invoke_result_t<Work&> {
+    using TResult = std::invoke_result_t<Work&>;
+    if constexpr (std::is_void_v<TResult>) {
+        RunOnWindowThread(work);
+    } else {
+        std::optional<TResult> result;
+        RunOnWindowThread([&] { result.emplace(work()); });
+        return std::move(*result);
+    }
+}

@@ -17,12 +17,14 @@
 
 namespace {
 
-// Until the error report dialog exists, errors of the window run show in an error box.
+// Until the error report dialog exists, errors of the window run show in an error box. A
+// report from a run's thread is shown by the windows' thread, and the run waits for it.
 class TMessageBoxErrorReporter : public TErrorReporter {
 public:
     void ShowExceptionReport(const std::string& message) override {
         if (!QApplication::instance()) return TErrorReporter::ShowExceptionReport(message);
-        Dialogs().ShowError(QApplication::activeWindow(), ToQString(message));
+        OnWindowThread(
+            [&message] { Dialogs().ShowError(QApplication::activeWindow(), ToQString(message)); });
     }
 };
 

@@ -21,8 +21,8 @@ std::string Steady(const std::string& log) {
     static const std::regex elapsed(R"(Elapsed: \d\d:\d\d:\d\d)");
     std::string out;
     for (const std::string& line : StrUtil::SplitLines(log))
-        out += std::regex_replace(std::regex_replace(line, stamp, ""), elapsed, "Elapsed: -") +
-               "\n";
+        out +=
+            std::regex_replace(std::regex_replace(line, stamp, ""), elapsed, "Elapsed: -") + "\n";
     return out;
 }
 
@@ -61,16 +61,30 @@ TEST_F(SessionJobsPg, SideBySideTheFilesLogAndExitCodeAreThoseOfOneConnection) {
     const std::string s = schema_ + ".";
     // Tables of many sizes and values, a view that fails on its third row, two names that
     // make one file name (the second is refused), and a table that is not there.
-    Psql("create table " + s + "empty (id int);"
-         "create table " + s + "one as select 1 as id, 'x,\"y\"' as t, null::numeric as n;"
-         "create table " + s + "mid as select g as id, md5(g::text) as t, g / 7.0 as n "
+    Psql("create table " + s +
+         "empty (id int);"
+         "create table " +
+         s +
+         "one as select 1 as id, 'x,\"y\"' as t, null::numeric as n;"
+         "create table " +
+         s +
+         "mid as select g as id, md5(g::text) as t, g / 7.0 as n "
          "  from generate_series(1, 3000) g;"
-         "create table " + s + "big as select g as id, repeat('v', g % 50) as t "
+         "create table " +
+         s +
+         "big as select g as id, repeat('v', g % 50) as t "
          "  from generate_series(1, 40000) g;"
-         "create view " + s + "bad as select 10 / (3 - g) as v from generate_series(1, 5) g;"
-         "create table " + s + "\"a/b\" (v text); insert into " + s + "\"a/b\" values ('slash');"
-         "create table " + s + "a_b (v text); insert into " + s + "a_b values ('underscore');"
-         "create table " + s + "last as select g from generate_series(1, 10) g;");
+         "create view " +
+         s +
+         "bad as select 10 / (3 - g) as v from generate_series(1, 5) g;"
+         "create table " +
+         s + "\"a/b\" (v text); insert into " + s +
+         "\"a/b\" values ('slash');"
+         "create table " +
+         s + "a_b (v text); insert into " + s +
+         "a_b values ('underscore');"
+         "create table " +
+         s + "last as select g from generate_series(1, 10) g;");
     const std::string items = "big,empty,one,bad,mid,\"a/b\",a_b,missing,last";
     struct TCase {
         std::string name;
@@ -130,12 +144,16 @@ TEST_F(SessionJobsPg, SideBySideEveryConnectionReadsTheRunsSnapshot) {
     // views wait at the test's gate on their first row; the table after them is read once
     // the gate opens.
     std::string gate = "length(pg_advisory_lock_shared(" + std::to_string(GateLock()) + ")::text)";
-    Psql("create table " + s + "rows as select g from generate_series(1, 3) g;"
-         "create view " + s + "first as select g, case when g = 1 then " + gate +
-         " end as gate from " + s + "rows;"
-         "create view " + s + "second as select g, case when g = 1 then " + gate +
-         " end as gate from " + s + "rows;"
-         "create table " + s + "after (g int); insert into " + s + "after values (1);");
+    Psql("create table " + s +
+         "rows as select g from generate_series(1, 3) g;"
+         "create view " +
+         s + "first as select g, case when g = 1 then " + gate + " end as gate from " + s +
+         "rows;"
+         "create view " +
+         s + "second as select g, case when g = 1 then " + gate + " end as gate from " + s +
+         "rows;"
+         "create table " +
+         s + "after (g int); insert into " + s + "after values (1);");
     WriteSession(dir_ + "gated.ula", TablesSession("rows,first,second,after", "out"));
     auto held = HoldGate();
     auto program = StartRun({"session=" + dir_ + "gated.ula", "jobs=2"});
@@ -190,9 +208,9 @@ TEST_F(SessionJobsPg, WrongJobsAreRefusedAndSharedOutputsRunInTurn) {
     }
     // Items that write into one file cannot run side by side: the run says so and writes
     // the file of a run of one connection.
-    std::vector<std::string> shared = {"ConvertType=TableSetToSelectFile", "SourceType=TableSet",
-                                       "DestType=Csv", "SourceSchema=" + schema_,
-                                       "SelectedItems=a,b", "DataFile=" + dir_ + "ab.csv"};
+    std::vector<std::string> shared = {
+        "ConvertType=TableSetToSelectFile", "SourceType=TableSet", "DestType=Csv",
+        "SourceSchema=" + schema_,          "SelectedItems=a,b",   "DataFile=" + dir_ + "ab.csv"};
     for (const std::string& key : CsvKeys()) shared.push_back(key);
     WriteSession(dir_ + "ab.uls", shared);
     auto result = Run({"session=" + dir_ + "ab.uls", "jobs=2"});
@@ -202,4 +220,81 @@ TEST_F(SessionJobsPg, WrongJobsAreRefusedAndSharedOutputsRunInTurn) {
               std::string::npos)
         << log;
     EXPECT_EQ(TestSupport::RunPython(kCsvRecords, {dir_ + "ab.csv"}), "id\n1\n2\n");
+}
+
+TEST_F(SessionJobsPg, AWorkersLostConnectionFailsAtMostTheItemItWasConverting) {
+    const std::string s = schema_ + ".";
+    std::string tables;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        tables += "create table " + s + name + " as select g, '" + name +
+                  "' as t from generate_series(1, 500) g;";
+    Psql(tables);
+    // The view waits at the test's gate on one row, so the backend of the worker that reads
+    // it can be ended there: on the first row its worker is still selecting the item (its
+    // sample rows), on row 2000 it is converting.
+    struct TCase {
+        int gateRow;
+        std::string statuses;
+        std::string logLine;
+    };
+    const std::vector<TCase> cases = {
+        {1, "a Success\nslow Success\nb Success\nc Success\nd Success\ne Success\n",
+         "Jobs: a connection of the run was lost before "},
+        {2000, "a Success\nslow Failed\nb Success\nc Success\nd Success\ne Success\n",
+         "terminating connection due to administrator command"},
+    };
+    const std::string items = "a,slow,b,c,d,e";
+    std::string gate = "length(pg_advisory_lock_shared(" + std::to_string(GateLock()) + ")::text)";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.gateRow);
+        Psql("create or replace view " + s +
+             "slow as select g, case when g = " + std::to_string(c.gateRow) + " then " + gate +
+             " end as gate from generate_series(1, 3000) g;");
+        std::string serialFolder = "serial" + std::to_string(c.gateRow);
+        std::string lostFolder = "lost" + std::to_string(c.gateRow);
+        WriteSession(dir_ + "serial.ula", TablesSession(items, serialFolder));
+        auto serial = Run({"session=" + dir_ + "serial.ula"});
+        ASSERT_EQ(serial.exitCode, 0) << serial.err;
+        std::map<std::string, std::string> serialFiles = Files(serialFolder);
+
+        WriteSession(dir_ + "lost.ula", TablesSession(items, lostFolder));
+        fs::remove(dir_ + "run.log");
+        auto held = HoldGate();
+        auto program =
+            StartRun({"session=" + dir_ + "lost.ula", "jobs=3", "manifest=" + dir_ + "run.json"});
+        // The worker's statement, not the count that reads the view beside it.
+        TUniQuery ended(*held);
+        ended.SQL =
+            "select count(pg_terminate_backend(pid)) from pg_stat_activity where "
+            "wait_event_type = 'Lock' and query like '%\"" +
+            schema_ +
+            "\".\"slow\"%' "
+            "and query not like '%count(1)%'";
+        ASSERT_TRUE(TestSupport::WaitUntil([&] {
+            ended.Open();
+            bool done = ended.Fields(0).AsString() == "1";
+            ended.Close();
+            return done;
+        })) << "the view's worker never waited at the gate";
+        held->ExecSQL("select pg_advisory_unlock(" + std::to_string(GateLock()) + ")");
+        auto result = TestSupport::WaitProgram(program);
+        std::string log = ReadFile(dir_ + "run.log");
+        bool viewFails = c.statuses.find("slow Failed") != std::string::npos;
+        EXPECT_EQ(result.exitCode, viewFails ? 5 : 0) << result.err << log;
+        // One entry per item, in item order.
+        EXPECT_EQ(TestSupport::RunPython(
+                      "import json, sys\n"
+                      "for i in json.load(open(sys.argv[1]))['sessions'][0]['items']:\n"
+                      "    print(i['source'], i['status'])\n",
+                      {dir_ + "run.json"}),
+                  c.statuses);
+        std::map<std::string, std::string> files = Files(lostFolder);
+        if (viewFails) {
+            EXPECT_EQ(files.count("slow.csv"), 0u);
+            serialFiles.erase("slow.csv");
+        }
+        EXPECT_EQ(files, serialFiles);
+        EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+        EXPECT_EQ(log.find("Item on index"), std::string::npos) << log;
+    }
 }

@@ -3,6 +3,9 @@
 // Read back by Python's json and hashlib.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "e2e/USessionExportFixture.h"
 #include "support/UTestSupport.h"
 #include "support/UWorkbookDump.h"
@@ -59,4 +62,42 @@ TEST_F(ManifestSession, NamesEveryItemsFileRowsAndStatus) {
     ASSERT_EQ(Run({"session=" + dir_ + "one.uld"}).exitCode, 0) << ReadFile(dir_ + "run.log");
     EXPECT_EQ(TestSupport::RunPython(kManifest, {dir_ + "own.json"}),
               "vellmar 0 True True\nsnapshot True\nb b.csv.gz 7 0 Success size ok sha ok\n");
+}
+
+TEST_F(ManifestSession, AManifestThatCannotBeWrittenStopsItsRunBeforeItBegins) {
+    Psql("CREATE TABLE " + schema_ + ".b AS SELECT g AS id FROM generate_series(1, 7) g");
+    const std::string unwritable = dir_ + "no-such-folder/run.json";
+    auto session = [&](const std::string& file, const std::string& data,
+                       const std::string& manifest) {
+        std::vector<std::string> keys = {"ConvertType=TableToSelectFile",
+                                         "SourceType=Table",
+                                         "DestType=Csv",
+                                         "SourceSchema=" + schema_,
+                                         "SourceTable=b",
+                                         "DataFile=" + dir_ + data,
+                                         "Encoding=UTF-8"};
+        if (!manifest.empty()) keys.push_back("Manifest=" + manifest);
+        WriteSession(dir_ + file, keys);
+    };
+    // As a parameter: nothing runs.
+    session("plain.uld", "plain.csv", "");
+    auto param = Run({"session=" + dir_ + "plain.uld", "manifest=" + unwritable});
+    EXPECT_EQ(param.exitCode, 2) << param.err;
+    EXPECT_NE(param.err.find("The manifest \"" + unwritable + "\" cannot be written"),
+              std::string::npos)
+        << param.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "plain.csv"));
+    // As a session's key: that session does not run, the next one of the workspace does.
+    session("bad.uld", "bad.csv", unwritable);
+    session("good.uld", "good.csv", dir_ + "good.json");
+    std::ofstream(dir_ + "work.txt") << dir_ + "bad.uld\n" << dir_ + "good.uld\n";
+    auto key = Run({"workspace=" + dir_ + "work.txt"});
+    EXPECT_EQ(key.exitCode, 2) << key.err;
+    EXPECT_NE(key.err.find("bad.uld\": The manifest \"" + unwritable + "\" cannot be written"),
+              std::string::npos)
+        << key.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "bad.csv"));
+    EXPECT_EQ(TestSupport::RunPython(kCsvRecords, {dir_ + "good.csv"}), "1\n2\n3\n4\n5\n6\n7\n");
+    EXPECT_EQ(TestSupport::RunPython(kManifest, {dir_ + "good.json"}),
+              "vellmar 0 True True\nsnapshot True\nb good.csv 7 0 Success size ok sha ok\n");
 }

@@ -1,13 +1,20 @@
 // Qt's own dialogs behind the dialog service: which button Enter and Escape choose, and the
-// file filters as Qt takes them.
+// file filters as Qt takes them; questions and reports from other threads answered on the
+// windows' thread.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <thread>
+#include <tuple>
 
+#include "platform/UErrorReport.h"
+#include "platform/UExceptions.h"
 #include "ui/UDialogService.h"
 #include "ui/USSHHostKeyQuestion.h"
 #include "ui/support/UUiTest.h"
@@ -79,6 +86,56 @@ TEST_F(UiDialogService, TheHostKeyQuestionTrustsOnlyAnExplicitOk) {
         box->button(QMessageBox::Ok)->click();
     });
     EXPECT_TRUE(question.ConfirmHostKey("The authenticity of server can not be verified.", "ab"));
+}
+
+using UiDialogThreads = TUiTest;
+
+// A thread of its own asks, reports and fails while the windows' thread handles its events:
+// the service and the error report run on the windows' thread, the answers and the error come
+// back to the asker. On the windows' thread the same calls are answered at once.
+TEST_F(UiDialogThreads, AnotherThreadIsAnsweredOnTheWindowsThreadAndGetsItsAnswers) {
+    std::vector<std::string> wrongThread;
+    Dialogs().OnAsked = [&](const TScriptedDialogs::TAsked& asked) {
+        if (QThread::currentThread() != qApp->thread()) wrongThread.push_back(asked.text);
+    };
+    auto script = [this] {
+        Dialogs().Answer(TDialogButton::Yes);
+        Dialogs().AnswerText("typed");
+    };
+    auto askAll = [] {
+        bool yes = ::Dialogs().AskYesNo(nullptr, "Confirm", "Go on?", TDialogButton::No);
+        std::optional<QString> typed = ::Dialogs().InputText(nullptr, "Name", "Name:", "");
+        ErrorReporter().ShowExceptionReport("reported");
+        std::string raised;
+        try {
+            OnWindowThread([] {
+                if (QThread::currentThread() == qApp->thread()) throw EVellmarError("failed here");
+            });
+        } catch (const EVellmarError& e) {
+            raised = e.what();
+        }
+        return std::make_tuple(yes, typed.value_or("").toStdString(), raised);
+    };
+    const auto expected = std::make_tuple(true, std::string("typed"), std::string("failed here"));
+
+    script();
+    EXPECT_EQ(askAll(), expected) << "on the windows' thread";
+
+    Dialogs().ClearAsked();
+    script();
+    QEventLoop loop;
+    std::tuple<bool, std::string, std::string> answers;
+    std::thread asker([&] {
+        answers = askAll();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    asker.join();
+    EXPECT_EQ(answers, expected);
+    EXPECT_TRUE(wrongThread.empty()) << wrongThread.front();
+    ASSERT_EQ(Dialogs().Asked().size(), 3u);
+    EXPECT_EQ(Dialogs().Texts("Error"), std::vector<std::string>{"reported"});
+    EXPECT_EQ(Dialogs().UnusedAnswers(), 0u);
 }
 
 TEST(UiFileFilter, PipeFiltersBecomeQtFilters) {

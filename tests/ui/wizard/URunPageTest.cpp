@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -69,7 +70,8 @@ protected:
 // The names and bytes of the files of a folder, in name order.
 std::string FolderFiles(const std::string& path) {
     std::string text;
-    for (const QString& name : QDir(QString::fromStdString(path)).entryList(QDir::Files, QDir::Name))
+    for (const QString& name :
+         QDir(QString::fromStdString(path)).entryList(QDir::Files, QDir::Name))
         text += name.toStdString() + ":\n" + TestSupport::ReadFile(path + "/" + name.toStdString());
     return text;
 }
@@ -123,7 +125,8 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
              TypeDataFile(w, dir + "sales.xlsx");
              Click(w.DestPage()->NextButton());
          },
-         "sales.xlsx", "sales.xlsx", [](const std::string& path) { return TestSupport::Dump(path); }},
+         "sales.xlsx", "sales.xlsx",
+         [](const std::string& path) { return TestSupport::Dump(path); }},
         {"TableSetToSelectFileSet", "SqlSet", "sales",
          [](TConvertWizard& w, const std::string& dir) {
              Click(w.SourcePage()->NextButton());
@@ -293,6 +296,76 @@ TEST_F(UiConvertPage, StopCancelsAStatementTheRunStillWaitsFor) {
                  "'%pg_sleep(600)%' AND pid <> pg_backend_pid()"});
     ASSERT_EQ(sleeping.exitCode, 0) << sleeping.err;
     EXPECT_EQ(sleeping.out, "0\n");
+}
+
+// A row the workbook refuses ends the run with one report, shown by the windows' thread while
+// the run's thread waits, naming the item and its first error; the page is idle and usable
+// afterwards, and the next run is clean.
+TEST_F(UiConvertPage, AFailingRowIsReportedOnceOnTheWindowsThreadAndThePageRunsAgain) {
+    std::string dir = TestSupport::ScratchDir();
+    std::string book = dir + "notes.xlsx";
+    PgTest::Exec({"DROP TABLE IF EXISTS public.long_notes",
+                  "CREATE TABLE public.long_notes (id int, body text)",
+                  "INSERT INTO public.long_notes VALUES (1, 'short'), (2, repeat('x', 40000)), "
+                  "(3, 'last')"},
+                 Database());
+    const std::string sql = "select id, body from public.long_notes order by id";
+    auto readBook = [&] {
+        TestSupport::TRunResult read = TestSupport::RunProgram(
+            "/usr/bin/python3",
+            {"-c",
+             "import openpyxl, sys\n"
+             "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+             "print(';'.join(','.join(str(c.value) for c in row) for row in ws.iter_rows()))",
+             book});
+        EXPECT_EQ(read.exitCode, 0) << read.err;
+        return StrUtil::Trim(read.out);
+    };
+    int reportsOffThread = 0;
+    Dialogs().OnAsked = [&](const TScriptedDialogs::TAsked&) {
+        if (QThread::currentThread() != qApp->thread()) ++reportsOffThread;
+    };
+    auto wizard = Make("QueryToSelectFile", "Excel");
+    TConvertSessionExecuteController& execute = wizard->Configuration().Execute();
+    std::vector<std::string> failedItems, reports, secondLines;
+    bool idle = false;
+    std::string firstBook;
+    Walk(*wizard, [&] {
+        Find<QsciScintilla>(*wizard->SourcePage(), "edtSql").setText(QString::fromStdString(sql));
+        Click(wizard->SourcePage()->NextButton());
+        TypeDataFile(*wizard, book);
+        Click(wizard->DestPage()->NextButton());
+        Click(wizard->SummaryPage()->NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->ConvertPage());
+        failedItems = execute.Executor().FailedItems();
+        reports = Dialogs().Texts("Error");
+        idle = !execute.Running() && Button(*wizard, "btnClose").isEnabled() &&
+               Button(*wizard, "btnBack").isEnabled() && !Button(*wizard, "btnStop").isEnabled();
+        // The window paints after the box, which is where a box of another thread crashed it.
+        EXPECT_FALSE(wizard->ConvertPage()->grab().isNull());
+        firstBook = readBook();
+
+        PgTest::Exec({"UPDATE public.long_notes SET body = 'middle' WHERE id = 2"}, Database());
+        Dialogs().ClearAsked();
+        Click(Button(*wizard, "btnBack"));
+        ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
+        Click(wizard->SummaryPage()->NextButton());
+        secondLines = Lines(*wizard);
+    });
+    EXPECT_EQ(reportsOffThread, 0);
+    EXPECT_EQ(failedItems, std::vector<std::string>{sql});
+    EXPECT_EQ(reports, std::vector<std::string>{
+                           "Convert Has Exception.\n" + sql + ": \"" + book +
+                           "\": the text for row 3, column 2 of sheet \"Data\" is longer than "
+                           "32767 characters"});
+    EXPECT_TRUE(idle);
+    // The refused row left no cell behind.
+    EXPECT_EQ(firstBook, "id,body;1,short;3,last");
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+    EXPECT_NE(std::find(secondLines.begin(), secondLines.end(), "End Convert"), secondLines.end())
+        << Joined(secondLines);
+    EXPECT_TRUE(execute.Executor().FailedItems().empty());
+    EXPECT_EQ(readBook(), "id,body;1,short;2,middle;3,last");
 }
 
 TEST_F(UiConvertPage, ALostConnectionIsReopenedAndOneThatCannotBeShowsItsMessageAndNoLine) {

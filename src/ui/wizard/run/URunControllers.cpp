@@ -12,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -30,6 +29,7 @@
 #include "session/USessionObjectFactory.h"
 #include "ui/UDialogService.h"
 #include "ui/UQtText.h"
+#include "ui/wizard/run/USessionRunWorker.h"
 
 namespace {
 
@@ -169,8 +169,8 @@ void TQueuedMessageList::Flush() {
 }
 
 TConvertSessionExecuteController::TConvertSessionExecuteController() {
-    ExecutorObject.Outputer = &Outputer;
-    ExecutorObject.SetSessionDumpSubfolder("Vellmar");
+    SessionRun.SetOutputer(&Outputer);
+    Executor().SetSessionDumpSubfolder("Vellmar");
     CancelTimer.setSingleShot(true);
     CancelTimer.setInterval(kCancelAfterMilliseconds);
     ConnectGuarded(&CancelTimer, &QTimer::timeout, &CancelTimer, [this](auto...) {
@@ -182,7 +182,7 @@ TConvertSessionExecuteController::~TConvertSessionExecuteController() = default;
 
 void TConvertSessionExecuteController::SetSession(TConvertSession* session) {
     Session = session;
-    ExecutorObject.SetSession(session);
+    SessionRun.SetSession(session);
 }
 
 void TConvertSessionExecuteController::CreateView() {
@@ -204,10 +204,11 @@ void TConvertSessionExecuteController::FlushDisplays() {
 
 bool TConvertSessionExecuteController::Run() {
     if (!AppRefs::SourceDBObjectFactory->GetDBLogon().CheckConnection()) return false;
+    TRunSettings settings = RunSettings::Read(*Session);
     Outputer.LogFile = Session->Misc().LogFileValue;
     Outputer.Clear();
     Outputer.Output("Converting...");
-    ExecutorObject.ClearStop();
+    SessionRun.ClearStop();
     RunningNow = true;
     bool result = false;
     std::exception_ptr failure;
@@ -218,18 +219,14 @@ bool TConvertSessionExecuteController::Run() {
         QTimer display;
         display.setInterval(kDisplayMilliseconds);
         ConnectGuarded(&display, &QTimer::timeout, &display, [this](auto...) { FlushDisplays(); });
-        std::unique_ptr<QThread> worker(QThread::create([&] {
-            try {
-                result = ExecutorObject.Execute();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }));
-        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        TSessionRunWorker worker(SessionRun, std::move(settings));
+        QObject::connect(&worker, &TSessionRunWorker::Ended, &loop, &QEventLoop::quit,
+                         Qt::QueuedConnection);
         display.start();
-        worker->start();
+        worker.Start();
         loop.exec();
-        worker->wait();
+        result = worker.Result();
+        failure = worker.Failure();
     }
     CancelTimer.stop();
     RunningNow = false;
@@ -239,7 +236,7 @@ bool TConvertSessionExecuteController::Run() {
 }
 
 void TConvertSessionExecuteController::Stop() {
-    ExecutorObject.Stop();
+    SessionRun.Stop();
     // The executor's "Stopped" shows before the page's own.
     FlushDisplays();
     SetApplicationTitle("VellmarConvert Stop");

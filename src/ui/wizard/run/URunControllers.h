@@ -10,6 +10,7 @@
 
 #include "session/UOutputer.h"
 #include "session/USessionExecutor.h"
+#include "session/USessionRun.h"
 #include "ui/wizard/UWizardControllers.h"
 
 class QLabel;
@@ -95,9 +96,9 @@ private:
     std::vector<std::string> Pending;
 };
 
-// Runs the session on the convert page. The rows run on a thread of their own, so the window
-// stays painted and "Stop" acts even while the server is slow to answer; the page shows the
-// progress and the output lines about 20 times a second.
+// Runs the session on the convert page through the run service, as an unattended run does
+// (the session file's Jobs and Manifest included). The run goes on a thread of its own, and
+// the page shows its progress and output lines about 20 times a second.
 class TConvertSessionExecuteController : public TDataConvertController {
 public:
     TConvertSessionExecuteController();
@@ -109,12 +110,12 @@ public:
     // window's events until it ends; false when the check or the run failed. An error
     // that ended the run is raised here, on the window's thread.
     virtual bool Run();
-    // The executor stops before its next row, and a statement the run still waits for
-    // shortly after is cancelled on the server; the title tells the user a run was stopped.
+    // No item begins any more and the current ones end without replacing their outputs; a
+    // statement the run waits for is cancelled; the title tells the user a run was stopped.
     void Stop();
     // Between the start and the end of Run.
     bool Running() const { return RunningNow; }
-    TConvertSessionExecutor& Executor() { return ExecutorObject; }
+    TConvertSessionExecutor& Executor() { return SessionRun.Executor(); }
 
 protected:
     // The batch display of table-set pages is set up before the item's own.
@@ -126,7 +127,7 @@ protected:
 
 private:
     TProgressConvertOutputer Outputer;
-    TConvertSessionExecutor ExecutorObject;
+    TSessionRun SessionRun;
     std::unique_ptr<TWidgetProgressView> Progress;
     std::unique_ptr<TQueuedProgressView> QueuedProgress;
     std::unique_ptr<TWidgetMessageList> Lines;

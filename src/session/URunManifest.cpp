@@ -1,4 +1,4 @@
-#include "app/URunManifest.h"
+#include "session/URunManifest.h"
 
 #include <openssl/evp.h>
 #include <sys/stat.h>

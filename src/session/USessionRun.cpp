@@ -1,0 +1,114 @@
+#include "session/USessionRun.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "db/UDBObjectFactory.h"
+#include "db/UUniConnection.h"
+#include "platform/UExceptions.h"
+#include "platform/UExitCode.h"
+#include "platform/UFileUtil.h"
+#include "platform/UIniFile.h"
+#include "platform/ULog.h"
+#include "session/UConvertSession.h"
+#include "session/URunManifest.h"
+
+namespace RunSettings {
+
+std::optional<int32_t> ParseJobs(const std::string& text) {
+    long long value = 0;
+    if (!TIniFile::TryParseInteger(text, value) || value < 1 || value > kMaxJobs)
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+std::string JobsRule() {
+    return "a whole number from 1 to " + std::to_string(kMaxJobs);
+}
+
+TRunSettings Read(const TConvertSession& session, int32_t jobs) {
+    TRunSettings settings;
+    if (jobs > 0) settings.Jobs = jobs;
+    if (session.FileName().empty()) return settings;
+    const std::string& fileName = session.FileName();
+    const TIniFile keys(ExpandFileName(fileName));
+    if (std::string key = keys.ReadString(session.Section(), "Jobs", "");
+        jobs <= 0 && !key.empty()) {
+        std::optional<int32_t> parsed = ParseJobs(key);
+        if (!parsed)
+            throw EVellmarError("Session file \"" + fileName + "\": the key Jobs is \"" + key +
+                                "\"; it must be " + JobsRule() + ".");
+        settings.Jobs = *parsed;
+    }
+    settings.Manifest = keys.ReadString(session.Section(), "Manifest", "");
+    return settings;
+}
+
+void CheckManifestPath(const std::string& path) {
+    // The record is written beside its name and renamed into place: its folder must take a
+    // new file, and the name must not be a folder.
+    std::string probe =
+        FileUtil::ExtractFilePath(path) + ".vellmar-manifest-check." + std::to_string(::getpid());
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+    }
+    if (error == 0 && FileUtil::DirectoryExists(path)) error = EISDIR;
+    if (error != 0)
+        throw EManifestError("The manifest \"" + path + "\" cannot be written: " +
+                             EInOutError(error, FileUtil::ExtractFilePath(path)).what());
+}
+
+}  // namespace RunSettings
+
+TSessionRun::TSessionRun() = default;
+TSessionRun::~TSessionRun() = default;
+
+bool TSessionRun::Execute(const TRunSettings& settings, TRunManifest* shared) {
+    std::unique_ptr<TRunManifest> own;
+    if (!shared && !settings.Manifest.empty()) {
+        RunSettings::CheckManifestPath(settings.Manifest);
+        own = std::make_unique<TRunManifest>(settings.Manifest);
+    }
+    TConvertSession& session = *ExecutorObject.Session;
+    ExecutorObject.SetJobs(settings.Jobs);
+    // A log that lost lines does not tell the whole run.
+    bool done = ExecutorObject.Execute() && ExecutorObject.AllSucceeded() &&
+                ExecutorObject.Outputer->LogFailure().empty();
+    TRunManifest* manifest = shared ? shared : own.get();
+    if (!manifest) return done;
+    manifest->AddSession(session.FileName(), ExecutorObject.SnapshotRead(),
+                         ExecutorObject.ItemResults());
+    if (!own) return done;
+    if (const TDBObjectFactory* db = session.SourceDB().DBFactory) {
+        const TUniConnection& connection = db->GetConnection();
+        own->SetDatabase(connection.Server, connection.Database);
+    }
+    try {
+        own->Write(done ? kExitSuccess : kExitItemFailed);
+    } catch (const std::exception& e) {
+        std::string text = "The manifest could not be written: " + ErrorLogText(e);
+        try {
+            ExecutorObject.Outputer->Output(text);
+        } catch (const std::exception&) {
+            // The error line below still tells.
+        }
+        TLog::Global().Error(text);
+        return false;
+    }
+    return done;
+}
+
+void TSessionRun::Stop() {
+    StopRequest.Request();
+    ExecutorObject.Stop();
+}
+
+void TSessionRun::ClearStop() {
+    StopRequest.Reset();
+    ExecutorObject.ClearStop();
+}
