@@ -77,6 +77,8 @@ int TVellmar::Main(int argc, char** argv) {
     if (TCmdLineProcessor::HandleInformationRequest(params, std::cout)) return kExitSuccess;
     // An unattended run ends cleanly when asked to: unfinished outputs dropped, the log told.
     if (!params.empty()) Interrupt::InstallHandlers();
+    // Either run reports a closed pipe as the failed write it is.
+    Interrupt::IgnoreClosedPipes();
     try {
         if (params.empty() && UiUnitsInitializer()) UiUnitsInitializer()();
         InitializeCoreUnits();

@@ -1,6 +1,9 @@
 #pragma once
 // Where the converter copies the rows that failed to be written, so the user can see and
 // load them again. The writers layer provides the file; the engine sees only this contract.
+// The file is an output like the item's own: a failure to write it (EOutputError) ends the
+// item, and an item that fails puts no bad-record file in place.
+#include <functional>
 #include <string>
 
 class TDataReader;
@@ -14,8 +17,12 @@ public:
     virtual void StartCreate() = 0;
     // Copies the reader's current row into the file.
     virtual void WriteRecord() = 0;
-    // Closes the file, and removes it when no bad row went into it.
-    virtual void Finish() = 0;
+    // At the end of an item that converted its rows: puts the file in place, or removes an
+    // earlier item's file of that name when no bad row went into it. `beforeReplace` is
+    // called just before the file replaces the previous one and may raise to keep it.
+    virtual void Complete(const std::function<void()>& beforeReplace) = 0;
+    // Drops a file that Complete did not put in place (the item failed).
+    virtual void Abort() = 0;
     virtual bool Written() const = 0;
     virtual const std::string& FileName() const = 0;
 };

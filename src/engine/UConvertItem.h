@@ -98,6 +98,11 @@ public:
     // that failed to begin is never reused.
     bool SharedOutputOpen() const { return SharedOpen; }
     void SetSharedOutputOpen(bool open) { SharedOpen = open; }
+    // The shared output was dropped part-way because an item writing into it failed: the
+    // description of the output, until the run takes note (TGridDataConverter::
+    // FinishSharedOutput). The items after it write into no other output meanwhile.
+    const std::string& DroppedSharedOutput() const { return SharedDropped; }
+    void SetDroppedSharedOutput(std::string desc) { SharedDropped = std::move(desc); }
     TBadRecordFile& BadRecordFile() { return *BadFile; }
 
 private:
@@ -106,4 +111,5 @@ private:
     std::unique_ptr<TPartRowDataReader> RowRange;
     std::unique_ptr<TBadRecordFile> BadFile;
     bool SharedOpen = false;
+    std::string SharedDropped;
 };

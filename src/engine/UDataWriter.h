@@ -2,6 +2,7 @@
 // The row sink contract: the output is created in BeforeWork, fed one record at a time
 // (NewRecord, SetValue per column, Write) and finished in AfterWork.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,14 @@ public:
     virtual bool NeedReadSourceSample() { return false; }
     virtual void ReadSourceSample(const TSampleRows& /*rows*/) {}
 
+    // Called by AfterWork just before the complete output replaces the previous one; it
+    // raises to keep the output from doing so (the run was stopped meanwhile). Set by the row
+    // loop.
+    void SetCommitCheck(std::function<void()> check) { Check = std::move(check); }
+    const std::function<void()>& CommitCheck() const { return Check; }
+
     std::string GetInfo();
+
+private:
+    std::function<void()> Check;
 };

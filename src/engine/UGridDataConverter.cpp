@@ -17,7 +17,13 @@ void TGridDataConverter::Init() {
     DataReader = nullptr;
     DataWriter = nullptr;
     BadFile = nullptr;
-    EndErrorText.clear();
+    WroteIntoOutput = false;
+    // A new output would lack the rows of the items before: the item is not converted.
+    if (Item->DestOptions->ShareDest() && !Item->DroppedSharedOutput().empty())
+        throw EVellmarError(
+            "The output this item shares with the items before it was dropped when one of them "
+            "failed. " +
+            Item->DroppedSharedOutput());
     log.Debug("TGridDataConverter.Init ConvertItem.Prepare");
     Item->Prepare();
     log.Debug("TGridDataConverter.Init DataReader");
@@ -49,71 +55,82 @@ bool TGridDataConverter::LeavesSharedOutputOpen() {
 }
 
 void TGridDataConverter::FinishSharedOutput() {
-    if (!Item || !Item->SharedOutputOpen()) return;
+    if (!Item) return;
+    if (std::string dropped = Item->DroppedSharedOutput(); !dropped.empty()) {
+        Item->SetDroppedSharedOutput({});
+        ThrowIfEnded();  // the item was stopped, which is what the run is told
+        throw EVellmarError("The output was dropped when an item writing into it failed. " +
+                            dropped);
+    }
+    if (!Item->SharedOutputOpen()) return;
     Item->SetSharedOutputOpen(false);
     TDataWriter* writer = Item->DataWriter();
     if (!writer) return;
     TLog::Global().Debug("TGridDataConverter.FinishSharedOutput DataWriter.AfterWork");
     try {
+        // A Stop between the items, or during the epilogue, keeps the previous output.
+        ThrowIfEnded();
+        writer->SetCommitCheck([this] { ThrowIfEnded(); });
         writer->AfterWork();
     } catch (const std::exception&) {
         if (writer->AbortWork())
             TLog::GetLogger("cmdline").Info("Removed the unfinished output. " + writer->GetDesc());
+        writer->SetCommitCheck(nullptr);
         throw;
     }
+    writer->SetCommitCheck(nullptr);
 }
 
+// A failure here or in EndConvert leaves Execute and is reported by its caller, once.
 void TGridDataConverter::StartConvert() {
     TIterativeConverter::StartConvert();
     TLogger& log = TLog::Global();
-    try {
-        if (!JoinsSharedOutput()) {
-            log.Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
-            DataWriter->BeforeWork();
-            Item->SetSharedOutputOpen(Item->DestOptions->ShareDest());
-        }
-        log.Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
-        // The count taken by CalcTotalRows; asking the reader again would count again.
-        if (!IsTotalUnknown() && Status().TotalRows > 0) DataReader->GotoIndex(1);
-        log.Debug("TGridDataConverter.StartConvert Done");
-    } catch (const std::exception& e) {
-        RecordException(e.what());
-        throw;
+    DataWriter->SetCommitCheck([this] { ThrowIfEnded(); });
+    if (!JoinsSharedOutput()) {
+        log.Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
+        DataWriter->BeforeWork();
+        Item->SetSharedOutputOpen(Item->DestOptions->ShareDest());
     }
+    WroteIntoOutput = true;
+    log.Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
+    // The count taken by CalcTotalRows; asking the reader again would count again.
+    if (!IsTotalUnknown() && Status().TotalRows > 0) DataReader->GotoIndex(1);
+    log.Debug("TGridDataConverter.StartConvert Done");
 }
 
 void TGridDataConverter::EndConvert() {
     TLogger& log = TLog::Global();
-    try {
-        if (!LeavesSharedOutputOpen()) {
-            log.Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
-            Item->SetSharedOutputOpen(false);
-            DataWriter->AfterWork();
-        }
-        log.Debug("TGridDataConverter.EndConvert Done");
-        if (BadFile->Written())
-            RecordException("Please see the Bad File: " + BadFile->FileName() + ".");
-    } catch (const std::exception& e) {
-        RecordException(e.what());
-        EndErrorText = e.what();
-        return;
+    // The bad rows' file first: an item whose bad rows cannot be kept failed, and its output
+    // must not replace the previous one.
+    BadFile->Complete([this] { ThrowIfEnded(); });
+    if (!LeavesSharedOutputOpen()) {
+        log.Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+        Item->SetSharedOutputOpen(false);
+        DataWriter->AfterWork();
     }
+    log.Debug("TGridDataConverter.EndConvert Done");
+    if (BadFile->Written())
+        RecordException("Please see the Bad File: " + BadFile->FileName() + ".");
     TIterativeConverter::EndConvert();
 }
 
-void TGridDataConverter::Finish() {
+void TGridDataConverter::Finish(bool failed) {
     // The item that finishes the output and did not (a failure in or around the loop, or in
     // the writer's epilogue) leaves no file that could pass for a complete one; the previous
-    // file stays as its ".bak". A shared output is finished by its last item only, and one
-    // that failed to begin is dropped at once. The item's writer is asked, as a failure in
-    // Init leaves the converter without one.
+    // file stays as its ".bak". A shared output is finished by its last item only; one that
+    // failed to begin is dropped at once, and so is one an item failed to write its rows
+    // into, which the items after it then do not begin again. The item's writer is asked, as
+    // a failure in Init leaves the converter without one.
     TDataWriter* writer = Item->DataWriter();
-    if (writer && !LeavesSharedOutputOpen()) {
+    bool dropShared = failed && WroteIntoOutput && Item->DestOptions->ShareDest();
+    if (writer && (dropShared || !LeavesSharedOutputOpen())) {
         Item->SetSharedOutputOpen(false);
+        if (dropShared) Item->SetDroppedSharedOutput(writer->GetDesc());
         if (writer->AbortWork())
             TLog::GetLogger("cmdline").Info("Removed the unfinished output. " + writer->GetDesc());
+        writer->SetCommitCheck(nullptr);
     }
-    if (BadFile) BadFile->Finish();
+    if (BadFile) BadFile->Abort();
     if (DataReader) DataReader->Close();
 }
 
@@ -131,6 +148,8 @@ void TGridDataConverter::UpdateTotalRows() {
 }
 
 void TGridDataConverter::ConvertOneRecord() {
+    // A failing read or write of a file (the output, the bad-record file, a large object's
+    // file) is no fault of the row: it ends the item, and the output with its rows.
     DataWriter->NewRecord();
     for (int32_t i = 0; i < ColumnCount; ++i) {
         std::string_view value;
@@ -138,6 +157,8 @@ void TGridDataConverter::ConvertOneRecord() {
         try {
             value = DataReader->FilteredValue(i);
             isNull = DataReader->IsNull(i);
+        } catch (const EInOutError&) {
+            throw;
         } catch (const std::exception& e) {
             TLog::Global().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" +
                                  std::to_string(i) + ")");
@@ -149,6 +170,8 @@ void TGridDataConverter::ConvertOneRecord() {
                 DataWriter->SetNullValue(i);
             else
                 DataWriter->SetValue(i, value);
+        } catch (const EInOutError&) {
+            throw;
         } catch (const std::exception& e) {
             TLog::Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" +
                                  std::to_string(i) + ")");
@@ -158,6 +181,8 @@ void TGridDataConverter::ConvertOneRecord() {
     }
     try {
         DataWriter->Write();
+    } catch (const EInOutError&) {
+        throw;
     } catch (const std::exception& e) {
         int64_t errors = Status().ErrorCount;
         if (errors < kLoggedWriteErrors)

@@ -1,6 +1,7 @@
 #pragma once
 // The row loop over a conversion item: each row's values go from the item's reader to its
-// writer; failing rows are counted, described and copied into the bad file.
+// writer; rows whose values are refused are counted, described and copied into the bad file.
+// A failing write of a file (EInOutError, EOutputError) is no row's error: it fails the item.
 #include "engine/UConvertItem.h"
 #include "engine/UIterativeConverter.h"
 
@@ -9,19 +10,17 @@ public:
     // Set once by the session executor; not owned.
     void SetItem(TConvertItem* item) { Item = item; }
     TConvertItem* GetItem() const { return Item; }
-    // The error that kept the writer from finishing the item's output, empty when it finished;
-    // Execute records it without raising, so the caller must not count the item a success.
-    const std::string& EndError() const { return EndErrorText; }
-    // Finishes a shared output that is still open because the items meant to finish it did
-    // not run (they failed before converting, or the run was stopped). The output is removed
-    // again when its writer cannot finish it, and the error raised.
+    // After the last item of a run: finishes a shared output that is still open because the
+    // items meant to finish it did not run (they failed before converting). The output is
+    // removed again, and the error raised, when its writer cannot finish it or the run was
+    // stopped; raises too when an item dropped the shared output part-way.
     void FinishSharedOutput();
 
 protected:
     void Init() override;
     void StartConvert() override;
     void EndConvert() override;
-    void Finish() override;
+    void Finish(bool failed) override;
     bool HasNext() override { return DataReader->HasNext(); }
     void Next() override { DataReader->Next(); }
     void ConvertOneRecord() override;
@@ -45,5 +44,6 @@ private:
     TDataReader* DataReader = nullptr;
     TDataWriter* DataWriter = nullptr;
     TBadRecordFile* BadFile = nullptr;
-    std::string EndErrorText;
+    // The item began its output or joined a shared one: its rows may be in it.
+    bool WroteIntoOutput = false;
 };

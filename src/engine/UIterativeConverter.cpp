@@ -17,13 +17,13 @@ bool TIterativeConverter::Execute() {
     } catch (...) {
         // The first failure is the one reported; a failure while cleaning up only gets logged.
         try {
-            Finish();
+            Finish(true);
         } catch (const std::exception& e) {
             TLog::Global().Error(ErrorLogText(e));
         }
         throw;
     }
-    Finish();
+    Finish(false);
     return true;
 }
 
@@ -34,7 +34,7 @@ void TIterativeConverter::StartConvert() {
 }
 
 void TIterativeConverter::EndConvert() {
-    if (!Stopped) StatusObject->FixTotal();
+    StatusObject->FixTotal();
     StatusObject->Done();
 }
 
@@ -45,18 +45,25 @@ bool TIterativeConverter::IsTotalUnknown() {
 void TIterativeConverter::DoConvert() {
     LoopCount = 0;
     Step = "HasNext";
-    while (HasNext() && !ShouldStop()) {
-        Interrupt::ThrowIfRequested();
+    while (HasNext()) {
+        ThrowIfEnded();
+        if (ErrorLimitReached()) break;
         Step = "ConvertOneRecord";
         ConvertOneRecord();
         Step = "DoAfterConvertOneRecord";
-        if (StatusObject->TotalRows == -1 && LoopCount % kTotalRowsRecheck == 0)
-            UpdateTotalRows();
+        if (StatusObject->TotalRows == -1 && LoopCount % kTotalRowsRecheck == 0) UpdateTotalRows();
         DoAfterConvertOneRecord();
         Step = "Next";
         Next();
         ++LoopCount;
     }
+    // A Stop after the last row still keeps the output from replacing the previous one.
+    ThrowIfEnded();
+}
+
+void TIterativeConverter::ThrowIfEnded() const {
+    if (Stopped) throw EStopped();
+    Interrupt::ThrowIfRequested();
 }
 
 void TIterativeConverter::DoAfterConvertOneRecord() {
@@ -66,8 +73,7 @@ void TIterativeConverter::DoAfterConvertOneRecord() {
     if (ProcessMessages) ProcessMessages();
 }
 
-bool TIterativeConverter::ShouldStop() {
-    if (Stopped) return true;
+bool TIterativeConverter::ErrorLimitReached() {
     TConvertStatus& status = *StatusObject;
     if (ErrorsToAllow > 0 && status.ErrorCount > ErrorsToAllow) {
         status.Message = "Maxinum error count (" + std::to_string(ErrorsToAllow) + ") exceeded. ";

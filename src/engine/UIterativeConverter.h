@@ -1,6 +1,7 @@
 #pragma once
-// The row loop of one item: Init, StartConvert, rows until the source ends or the loop is
-// stopped, EndConvert, and Finish in every case.
+// The row loop of one item: Init, StartConvert, rows until the source ends or too many rows
+// failed, EndConvert, and Finish in every case. A Stop or a termination signal ends the item
+// at its next row as a failure (EStopped, EInterrupted), so its output is dropped.
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -18,8 +19,8 @@ public:
 
     // Runs one item; failures of Init, StartConvert and the loop's own calls propagate.
     bool Execute();
-    // Safe from another thread: the loop ends before its next row, and so does the loop of
-    // every later item until ClearStop.
+    // Safe from another thread: the item fails with EStopped at its next row or before its
+    // output replaces the previous one, and so does every later item until ClearStop.
     void Stop() { Stopped = true; }
     void ClearStop() { Stopped = false; }
     bool IsStopped() const { return Stopped; }
@@ -36,7 +37,9 @@ protected:
     virtual void Init() = 0;
     virtual void StartConvert();
     virtual void EndConvert();
-    virtual void Finish() = 0;
+    // After the item, whether it failed (an error left Init, StartConvert, the loop or
+    // EndConvert) or not.
+    virtual void Finish(bool failed) = 0;
     virtual bool HasNext() = 0;
     virtual void Next() = 0;
     virtual void ConvertOneRecord() = 0;
@@ -50,8 +53,12 @@ protected:
 
     void DoConvert();
     void DoAfterConvertOneRecord();
-    bool ShouldStop();
-    // Describes a failure that is not a row's own: LastError, OnError, error log.
+    // More rows failed than the item allows: the loop ends and the message says so.
+    bool ErrorLimitReached();
+    // Raises EStopped after a Stop, EInterrupted after a termination signal.
+    void ThrowIfEnded() const;
+    // Tells of a problem that is not a row's own and did not fail the item: LastError,
+    // OnError, error log.
     void RecordException(const std::string& text);
 
     std::atomic<bool> Stopped = false;

@@ -6,9 +6,15 @@
 #include <cstring>
 
 EInOutError::EInOutError(int errorCode, const std::string& path)
-    : EVellmarError(
-          fmt::format("I/O error {}: {}: \"{}\"", errorCode, std::strerror(errorCode), path)),
+    : EInOutError(errorCode, path, std::string()) {}
+
+EInOutError::EInOutError(int errorCode, const std::string& path, const std::string& detail)
+    : EVellmarError(fmt::format("I/O error {}: {}: \"{}\"{}", errorCode, std::strerror(errorCode),
+                                path, detail.empty() ? detail : " (" + detail + ")")),
       errorCode_(errorCode) {}
+
+EOutputError::EOutputError(int errorCode, const std::string& path, const std::string& detail)
+    : EInOutError(errorCode, path, detail), path_(path), detail_(detail) {}
 
 bool EInOutError::IsFileInUseOrDenied() const {
     return errorCode_ == EACCES || errorCode_ == EPERM || errorCode_ == EBUSY ||

@@ -30,8 +30,28 @@ public:
     // closing the file elsewhere or fixing its rights can mend.
     bool IsFileInUseOrDenied() const;
 
+protected:
+    EInOutError(int errorCode, const std::string& path, const std::string& detail);
+
 private:
     int errorCode_;
+};
+
+// A failure to write an output's bytes: the data file, its compressed stream, the bad-record
+// file or a part of a workbook (a full disk, a closed pipe, a file too large, a failing close
+// or sync). It ends the item at once and never counts as a row's own error: the item's output
+// is dropped and the previous one stays.
+class EOutputError : public EInOutError {
+public:
+    // `detail`, when given, says what of the output failed or why (a sheet's temporary part).
+    EOutputError(int errorCode, const std::string& path, const std::string& detail = {});
+    // The output's name; empty when the code that failed does not know it.
+    const std::string& Path() const { return path_; }
+    const std::string& Detail() const { return detail_; }
+
+private:
+    std::string path_;
+    std::string detail_;
 };
 
 // A text that cannot be read as the number or date it should be.

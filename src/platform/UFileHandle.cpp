@@ -44,9 +44,13 @@ void TFileHandle::WriteAll(std::string_view bytes, const std::string& path) {
 }
 
 void TFileHandle::Close(const std::string& path) {
-    if (fd_ < 0) return;
+    if (int error = Close()) throw EInOutError(error, path);
+}
+
+int TFileHandle::Close() {
+    if (fd_ < 0) return 0;
     // The descriptor is released whatever close says; retrying it could close another file.
-    if (::close(std::exchange(fd_, -1)) != 0) throw EInOutError(errno, path);
+    return ::close(std::exchange(fd_, -1)) != 0 ? errno : 0;
 }
 
 void TFileHandle::Discard() {

@@ -31,6 +31,8 @@ public:
     void WriteAll(std::string_view bytes, const std::string& path);
     // Closes the descriptor; raises EInOutError naming `path` when close fails.
     void Close(const std::string& path);
+    // The same, answering 0 or the errno of the failing close.
+    int Close();
     // Closes the descriptor, if any, without looking at the outcome (the file is given up).
     void Discard();
 

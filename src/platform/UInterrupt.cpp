@@ -1,9 +1,12 @@
 #include "platform/UInterrupt.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace {
-volatile std::sig_atomic_t gRequested = 0;
+// Read by every thread of the run; lock-free, so the handler may set it.
+std::atomic<int> gRequested = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void NoteRequest(int signal) {
     gRequested = signal;
@@ -24,12 +27,19 @@ void InstallHandlers() {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
+void IgnoreClosedPipes() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 int Requested() {
     return gRequested;
 }
 
 void ThrowIfRequested() {
-    if (gRequested) throw EInterrupted(gRequested);
+    if (int signal = gRequested) throw EInterrupted(signal);
 }
 
 std::string SignalName(int signal) {

@@ -45,6 +45,14 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// open(2) of a file that makes an output; raises EOutputError naming the output.
+TFileHandle OpenOutput(const std::string& path, int flags, const std::string& outputPath,
+                       unsigned mode = 0644) {
+    int fd = ::open(path.c_str(), flags, mode);
+    if (fd < 0) throw EOutputError(errno, outputPath);
+    return TFileHandle(fd);
+}
+
 }  // namespace
 
 TOutputLock::TOutputLock(const std::string& outputPath)
@@ -52,12 +60,12 @@ TOutputLock::TOutputLock(const std::string& outputPath)
     // The lock file is removed on release; a run that opened it just before must then find
     // it gone and take a new one, so the file locked is checked to be the one at the path.
     for (;;) {
-        TFileHandle file(path_, O_RDWR | O_CREAT | O_CLOEXEC, 0600, outputPath);
+        TFileHandle file = OpenOutput(path_, O_RDWR | O_CREAT | O_CLOEXEC, outputPath, 0600);
         if (::flock(file.Fd(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK)
                 throw EVellmarError("The output \"" + outputPath +
                                     "\" is being written by another run.");
-            throw EInOutError(errno, outputPath);
+            throw EOutputError(errno, outputPath);
         }
         struct stat held {
         }, named{};
@@ -113,15 +121,21 @@ void ReplaceKeepingBackup(const std::string& temporary, const std::string& outpu
             std::error_code error;
             std::filesystem::copy_file(outputPath, pending,
                                        std::filesystem::copy_options::overwrite_existing, error);
-            if (error) throw EInOutError(error.value(), backup);
+            if (error) throw EOutputError(error.value(), backup);
         }
         if (::rename(pending.c_str(), backup.c_str()) != 0) {
             int error = errno;
             ::unlink(pending.c_str());
-            throw EInOutError(error, backup);
+            throw EOutputError(error, backup);
         }
     }
-    if (::rename(temporary.c_str(), outputPath.c_str()) != 0) throw EInOutError(errno, outputPath);
+    if (::rename(temporary.c_str(), outputPath.c_str()) != 0) throw EOutputError(errno, outputPath);
+}
+
+void SyncClosedFile(const std::string& path, const std::string& reportedPath) {
+    TFileHandle file = OpenOutput(path, O_RDONLY | O_CLOEXEC, reportedPath);
+    if (::fsync(file.Fd()) != 0) throw EOutputError(errno, reportedPath);
+    if (int error = file.Close()) throw EOutputError(error, reportedPath);
 }
 
 }  // namespace OutputFile
@@ -130,11 +144,12 @@ void TOutputFile::Open(const std::string& path, const TCompression& compression)
     Abort();
     compressor_ = NewCompressor(compression);
     compressed_.clear();
+    failed_ = false;
     // Standard output is whatever the caller made it (a pipe, a terminal, a file the shell
     // opened): written through as it is, never replaced by name.
     if (path == kStandardOutputPath) {
         int fd = ::dup(STDOUT_FILENO);
-        if (fd < 0) throw EInOutError(errno, path);
+        if (fd < 0) throw EOutputError(errno, path);
         file_ = TFileHandle(fd);
         outputPath_ = path;
         return;
@@ -150,46 +165,60 @@ void TOutputFile::Open(const std::string& path, const TCompression& compression)
         }
     }
     if (OutputFile::IsWrittenThrough(outputPath)) {
-        file_ = TFileHandle(outputPath, O_WRONLY | O_CLOEXEC);
+        file_ = OpenOutput(outputPath, O_WRONLY | O_CLOEXEC, outputPath);
         outputPath_ = outputPath;
         return;
     }
     TOutputLock lock(outputPath);
     RemoveLeftovers(outputPath);
     std::string temporary = OutputFile::TemporaryNameFor(outputPath);
-    file_ = TFileHandle(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644, outputPath);
+    file_ = OpenOutput(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, outputPath);
     lock_ = std::move(lock);
     outputPath_ = outputPath;
     temporaryPath_ = std::move(temporary);
 }
 
-int TOutputFile::WriteAll(std::string_view bytes, size_t& written) {
-    if (!compressor_) return file_.WriteAll(bytes, written);
-    // Compressed bytes refused earlier go first: the stream stays in order.
-    written = 0;
-    if (int error = WriteCompressed()) return error;
-    compressor_->Compress(bytes, compressed_);
-    written = bytes.size();
-    return WriteCompressed();
+void TOutputFile::Write(std::string_view bytes) {
+    if (failed_) Fail(EIO);
+    if (!compressor_) return WriteToFile(bytes);
+    compressed_.clear();
+    try {
+        compressor_->Compress(bytes, compressed_);
+    } catch (const EVellmarError& e) {
+        // A stream the compressor gave up on cannot be completed: the output failed.
+        failed_ = true;
+        throw EOutputError(EIO, outputPath_, e.what());
+    }
+    WriteToFile(compressed_);
 }
 
-int TOutputFile::WriteCompressed() {
+void TOutputFile::WriteToFile(std::string_view bytes) {
     size_t written = 0;
-    int error = file_.WriteAll(compressed_, written);
-    compressed_.erase(0, written);
-    return error;
+    if (int error = file_.WriteAll(bytes, written)) Fail(error);
 }
 
-void TOutputFile::Commit() {
+void TOutputFile::Fail(int error) {
+    bool first = !failed_;
+    failed_ = true;
+    if (!first) throw EOutputError(EIO, outputPath_, "an earlier write to it failed");
+    // The reader of a pipeline (head, a closed consumer) ends early; say so in its words.
+    bool closedPipe = error == EPIPE && outputPath_ == kStandardOutputPath;
+    throw EOutputError(error, outputPath_,
+                       closedPipe ? "the reader of standard output closed it" : std::string());
+}
+
+void TOutputFile::Commit(const std::function<void()>& beforeReplace) {
     if (!file_.IsOpen()) return;
     try {
+        if (failed_) Fail(EIO);
         if (compressor_) {
+            compressed_.clear();
             compressor_->Finish(compressed_);
-            if (int error = WriteCompressed()) throw EInOutError(error, outputPath_);
+            WriteToFile(compressed_);
         }
-        if (!temporaryPath_.empty() && ::fsync(file_.Fd()) != 0)
-            throw EInOutError(errno, outputPath_);
-        file_.Close(outputPath_);
+        if (!temporaryPath_.empty() && ::fsync(file_.Fd()) != 0) Fail(errno);
+        if (int error = file_.Close()) Fail(error);
+        if (beforeReplace) beforeReplace();
         if (!temporaryPath_.empty()) OutputFile::ReplaceKeepingBackup(temporaryPath_, outputPath_);
     } catch (...) {
         Abort();

@@ -6,6 +6,7 @@
 // output) is written straight through. While open, a lock beside the output keeps other runs
 // from writing it at the same time; what killed runs left beside it is removed then.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,7 +18,8 @@
 class TOutputLock {
 public:
     TOutputLock() = default;
-    // Raises EVellmarError naming the output when another run holds its lock.
+    // Raises EVellmarError naming the output when another run holds its lock, EOutputError
+    // when the lock cannot be made.
     explicit TOutputLock(const std::string& outputPath);
     TOutputLock(TOutputLock&& other) noexcept;
     TOutputLock& operator=(TOutputLock&& other) noexcept;
@@ -40,8 +42,12 @@ std::string TemporaryNameFor(const std::string& outputPath);
 // True for a path that names something other than a regular file or nothing.
 bool IsWrittenThrough(const std::string& outputPath);
 // Puts the complete file `temporary` in the place of `outputPath`. A previous output becomes
-// outputPath + ".bak" (replacing an older one); the output's name never goes missing.
+// outputPath + ".bak" (replacing an older one); the output's name never goes missing. Raises
+// EOutputError.
 void ReplaceKeepingBackup(const std::string& temporary, const std::string& outputPath);
+// Brings the bytes of the closed file `path` to the disk, so that a rename cannot put a file
+// in place whose content a crash would lose. Raises EOutputError naming `reportedPath`.
+void SyncClosedFile(const std::string& path, const std::string& reportedPath);
 
 }  // namespace OutputFile
 
@@ -55,28 +61,32 @@ public:
     ~TOutputFile() { Abort(); }
 
     // Locks the output and opens where its bytes go, compressed as asked (the compressed
-    // file is what replaces the output). Raises EInOutError or EVellmarError.
+    // file is what replaces the output). Raises EOutputError, or EVellmarError when another
+    // run holds the output.
     void Open(const std::string& outputPath, const TCompression& compression = {});
     bool IsOpen() const { return file_.IsOpen(); }
-    // As TFileHandle::WriteAll. A compressed output takes all the bytes into its stream
-    // (`written` is their count) and keeps compressed bytes the file refused for the next
-    // write, so nothing is written twice or lost from the middle of the stream.
-    int WriteAll(std::string_view bytes, size_t& written);
-    // Completes the output (the end of a compressed stream included); raises EInOutError
-    // naming the output, and then has dropped it.
-    void Commit();
+    // Writes every byte (through the compressor when there is one); raises EOutputError
+    // naming the output. The output cannot be completed after a failed write.
+    void Write(std::string_view bytes);
+    // Completes the output (the end of a compressed stream included), syncs it, calls
+    // `beforeReplace` (which may raise to keep the output from replacing the previous one)
+    // and puts it in place. Raises EOutputError naming the output, or what `beforeReplace`
+    // raised, and then has dropped it.
+    void Commit(const std::function<void()>& beforeReplace = {});
     // Drops an unfinished output: its temporary file is removed; an output written straight
     // through keeps what reached it. True when a temporary file was removed.
     bool Abort();
 
 private:
+    // Writes the bytes into the file itself.
+    void WriteToFile(std::string_view bytes);
+    [[noreturn]] void Fail(int error);
+
     std::string outputPath_;
     std::string temporaryPath_;  // empty when written straight through
-    // Writes the compressed bytes that wait; an error number when the file refused some.
-    int WriteCompressed();
-
     TFileHandle file_;
     TOutputLock lock_;
     std::unique_ptr<TCompressor> compressor_;
-    std::string compressed_;  // compressed bytes not yet in the file
+    std::string compressed_;  // the compressor's latest piece
+    bool failed_ = false;     // a write failed: the file lacks bytes
 };

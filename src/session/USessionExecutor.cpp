@@ -440,11 +440,7 @@ void TConvertSessionExecutor::ConvertItem(int32_t index, TItemReadScope& itemRea
                                           TItemDone& done) {
     if (Session->PrepareItem()) {
         try {
-            LastConverted = done.Name;
             ConverterObject->Execute();
-            // An output its writer could not finish was dropped: the item failed.
-            if (!ConverterObject->EndError().empty())
-                throw EVellmarError(ConverterObject->EndError());
         } catch (const std::exception& e) {
             std::string reason(ConverterObject->GetStep());
             if (reason.empty()) reason = e.what();
@@ -464,12 +460,14 @@ void TConvertSessionExecutor::ConvertItem(int32_t index, TItemReadScope& itemRea
     }
     itemReads.Keep();
     const TConvertStatus& status = ConverterObject->Status();
-    bool complete = !ConverterObject->IsStopped() && status.ErrorCount == 0;
+    // A stopped item failed before its output was put in place: what ends here is complete.
+    bool complete = status.ErrorCount == 0;
     done.Result = ItemResult(done, complete ? "Success" : "Partly");
 }
 
 void TConvertSessionExecutor::Accept(TItemDone done) {
     ReportItemStatus(done.Result);
+    Counted.push_back(done.Name);
     TotalRecordsValue += done.Result.Rows;
     (done.Result.Status == "Success" ? Succeeded : Failed).push_back(done.Name);
     Results.push_back(std::move(done.Result));
@@ -517,9 +515,9 @@ void TConvertSessionExecutor::DoConvert() {
     TotalRecordsValue = 0;
     Failed.clear();
     Succeeded.clear();
+    Counted.clear();
     Results.clear();
     Snapshot.clear();
-    LastConverted.clear();
     Report("Start Convert");
     // Every item reads in one transaction: one snapshot for a run that only reads.
     std::unique_ptr<TReadTransaction> run =
@@ -550,17 +548,15 @@ void TConvertSessionExecutor::DoConvert() {
         ConverterObject->FinishSharedOutput();
     } catch (const std::exception& e) {
         ReportFailure(e, "GridDataConverter.FinishSharedOutput");
-        Succeeded.erase(std::remove(Succeeded.begin(), Succeeded.end(), LastConverted),
-                        Succeeded.end());
-        if (std::find(Failed.begin(), Failed.end(), LastConverted) == Failed.end())
-            Failed.push_back(LastConverted);
-        // The shared output was dropped: no item of it has one.
-        std::string shared = Results.empty() ? std::string() : Results.back().Output;
-        for (TItemResult& result : Results)
-            if (!shared.empty() && result.Output == shared) {
-                result.Status = "Failed";
-                result.Output.clear();
-            }
+        // The output every item wrote into was dropped: none has an output or rows.
+        Failed = Counted;
+        Succeeded.clear();
+        TotalRecordsValue = 0;
+        for (TItemResult& result : Results) {
+            result.Status = "Failed";
+            result.Output.clear();
+            result.Rows = result.FailedRows = 0;
+        }
     }
     // What the kept items did stays; a failed item's part was undone with it.
     if (run) run->Finish(true);
@@ -588,7 +584,9 @@ void TConvertSessionExecutor::ReportFailure(const std::exception& error, const s
     Outputer->Output(ErrorLogText(error));
     if (const auto* io = dynamic_cast<const EInOutError*>(&error); io && io->IsFileInUseOrDenied())
         Outputer->Output("Please close data file if it is opened in other application.");
-    TLog::Global().Error("In " + where + ", " + ErrorLogText(error));
+    // A Stop the user asked for is no error of the run.
+    TLogLevel level = dynamic_cast<const EStopped*>(&error) ? TLogLevel::Info : TLogLevel::Error;
+    TLog::Global().Log(level, "In " + where + ", " + ErrorLogText(error));
 }
 
 void TConvertSessionExecutor::ReportOutputNotWritten() {

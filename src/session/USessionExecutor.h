@@ -141,7 +141,6 @@ private:
     std::string WhyNotParallel(const TReadTransaction* run);
 
     std::string DumpSubfolder;
-    std::string LastConverted;  // the item that last wrote into the output
     std::atomic<bool> StoppedValue = false;
     int32_t ItemCountValue = 0;
     int64_t TotalRecordsValue = 0;
@@ -149,6 +148,7 @@ private:
     TConvertOutputer* ConvertOutputer = nullptr;
     std::vector<std::string> Failed;
     std::vector<std::string> Succeeded;
+    std::vector<std::string> Counted;    // both, in item order
     std::mutex ParallelLock;             // guards Parallel against Stop
     TParallelItems* Parallel = nullptr;  // while items run on several connections
 };

@@ -266,7 +266,7 @@ void TWorkbook::Read(TReadRows rows) {
     }
 }
 
-void TWorkbook::Write() {
+void TWorkbook::Write(const std::function<void()>& beforeReplace) {
     if (sheets_.empty()) Fail("a workbook needs at least one sheet");
     std::string temp = fileName_ + ".tmp~";
     try {
@@ -276,10 +276,12 @@ void TWorkbook::Write() {
             else
                 TXlsxWriter::Save(*this, temp);
         });
+        OutputFile::SyncClosedFile(temp, fileName_);
+        if (beforeReplace) beforeReplace();
         if (keepBackup_)
             OutputFile::ReplaceKeepingBackup(temp, fileName_);
         else if (::rename(temp.c_str(), fileName_.c_str()) != 0)
-            Fail(fmt::format("cannot be replaced: {}", std::strerror(errno)));
+            throw EOutputError(errno, fileName_);
     } catch (...) {
         ::unlink(temp.c_str());
         throw;
@@ -292,6 +294,9 @@ void TWorkbook::NameFileInErrors(const std::function<void()>& action) const {
     } catch (const EWorkbookError& e) {
         if (e.Reason() != e.what() || fileName_.empty()) throw;
         Fail(e.Reason());
+    } catch (const EOutputError& e) {
+        if (!e.Path().empty() || fileName_.empty()) throw;
+        throw EOutputError(e.ErrorCode(), fileName_, e.Detail());
     }
 }
 
@@ -361,10 +366,14 @@ void TWorkbookLoader::Fail(const std::string& detail) const {
     workbook_.Fail(fmt::format("not a valid {} workbook: {}", formatName_, detail));
 }
 
+namespace {
+// The temporary parts have no name of their own: their errors name the workbook once they
+// reach it (TWorkbook::NameFileInErrors).
+constexpr const char* kTemporaryPart = "a temporary part of a sheet";
+}  // namespace
+
 TTempFile::TTempFile() : file_(std::tmpfile()) {
-    if (!file_)
-        throw EWorkbookError(
-            fmt::format("Cannot create a temporary file for a sheet: {}", std::strerror(errno)));
+    if (!file_) throw EOutputError(errno, {}, kTemporaryPart);
 }
 
 TTempFile::~TTempFile() {
@@ -373,21 +382,18 @@ TTempFile::~TTempFile() {
 
 void TTempFile::Write(const void* data, size_t size) {
     if (size && std::fwrite(data, 1, size, file_) != size)
-        throw EWorkbookError(
-            fmt::format("Cannot write a temporary file for a sheet: {}", std::strerror(errno)));
+        throw EOutputError(errno, {}, kTemporaryPart);
     size_ += size;
 }
 
 void TTempFile::CopyTo(const TByteSink& sink) {
     if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
-        throw EWorkbookError(
-            fmt::format("Cannot read a temporary file for a sheet: {}", std::strerror(errno)));
+        throw EOutputError(errno, {}, kTemporaryPart);
     std::vector<char> buffer(1 << 16);
     uint64_t left = size_;
     while (left > 0) {
         size_t n = std::fread(buffer.data(), 1, std::min<uint64_t>(left, buffer.size()), file_);
-        if (n == 0)
-            throw EWorkbookError("Cannot read a temporary file for a sheet: unexpected end");
+        if (n == 0) throw EOutputError(std::ferror(file_) ? errno : EIO, {}, kTemporaryPart);
         sink(buffer.data(), n);
         left -= n;
     }

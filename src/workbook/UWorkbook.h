@@ -20,8 +20,9 @@
 
 enum class TWorkbookFormat { Xls, Xlsx };
 
-// Any failure to read, change or save a workbook. what() is the whole message; Reason() is
-// the part after the file name, for callers that name the file themselves.
+// Any failure to read, change or save a workbook but for failing writes (EOutputError). what()
+// is the whole message; Reason() is the part after the file name, for callers that name the
+// file themselves.
 class EWorkbookError : public EVellmarError {
 public:
     explicit EWorkbookError(const std::string& message)
@@ -134,10 +135,12 @@ public:
     };
     // Replaces the sheets with those of FileName, an XLS or XLSX file (told apart by content).
     void Read(TReadRows rows = TReadRows::KeepInMemory);
-    // Saves to FileName through a temporary file and a rename: a failed save keeps the
-    // previous file. A workbook needs at least one sheet. A name ending in ".xlsm" (any
-    // case) gets the macro-enabled content type that such names require.
-    void Write();
+    // Saves to FileName through a temporary file, synced, and a rename: a failed save keeps
+    // the previous file. `beforeReplace` is called just before the rename and may raise to
+    // keep the previous file. A workbook needs at least one sheet. A name ending in ".xlsm"
+    // (any case) gets the macro-enabled content type that such names require. A failure to
+    // write the file or a temporary part of it raises EOutputError.
+    void Write(const std::function<void()>& beforeReplace = {});
     // With Write, the previous file becomes FileName + ".bak" once the new one is saved.
     void SetKeepBackup(bool keep) { keepBackup_ = keep; }
 

@@ -7,8 +7,8 @@
 
 #include "platform/UCodePage.h"
 #include "workbook/UCompoundFile.h"
-#include "workbook/UWorkbookParts.h"
 #include "workbook/ULittleEndian.h"
+#include "workbook/UWorkbookParts.h"
 
 using namespace LittleEndian;
 
@@ -61,7 +61,6 @@ void Record(std::string& out, uint16_t type, std::string_view data) {
     Put16(out, static_cast<uint16_t>(data.size()));
     out += data;
 }
-
 
 // True when every UTF-16 unit fits the compressed (8-bit) string form.
 bool Compressible(std::u16string_view text) {
@@ -287,9 +286,7 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail() {
-        throw EWorkbookError(fileName_, fmt::format("cannot be written: {}", std::strerror(errno)));
-    }
+    [[noreturn]] void Fail() { throw EOutputError(errno, fileName_); }
     FILE* file_;
     std::string fileName_;
 };

@@ -307,7 +307,7 @@ class TZipWriter {
 public:
     TZipWriter(const std::string& path, const std::string& fileName) : fileName_(fileName) {
         zip_ = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-        if (!zip_) Fail("cannot be written");
+        if (!zip_) Fail();
         std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
@@ -347,17 +347,17 @@ public:
     void Close() {
         zipFile z = zip_;
         zip_ = nullptr;
-        if (zipClose(z, nullptr) != ZIP_OK) Fail("cannot be written");
+        if (zipClose(z, nullptr) != ZIP_OK) Fail();
     }
 
 private:
     void Check(int result) {
-        if (result != ZIP_OK) Fail("cannot be written");
+        if (result != ZIP_OK) Fail();
     }
-    [[noreturn]] void Fail(const char* what) {
+    // The zip library keeps no error of its own: errno tells what the file system refused.
+    [[noreturn]] void Fail() {
         int err = errno;
-        throw EWorkbookError(fileName_,
-                             err ? fmt::format("{}: {}", what, std::strerror(err)) : what);
+        throw EOutputError(err ? err : EIO, fileName_);
     }
     zipFile zip_;
     zip_fileinfo info_{};  // entries carry the time of saving

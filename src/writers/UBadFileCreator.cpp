@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
-#include "platform/ULog.h"
 #include "platform/UUserFolders.h"
 
 TBadFileCreator::TBadFileCreator() : Writer(std::make_unique<TTxtWriter>()) {
@@ -29,47 +29,42 @@ void TBadFileCreator::Init(TDataReader* reader) {
 
 void TBadFileCreator::OpenBadFile() {
     if (OpenFlag) return;
+    WrittenFlag = false;
     try {
-        WrittenFlag = false;
-        try {
-            FileUtil::WriteAllBytesAtomic(Name, "\r\n");
-        } catch (const std::exception&) {
-            std::string folder = FileUtil::IncludeTrailingPathDelimiter(
-                FileUtil::IncludeTrailingPathDelimiter(UserFolders::DocumentsFolder()) + "Vellmar");
-            FileUtil::ForceDirectories(folder);
-            Name = folder + FileUtil::ExtractFileName(Name);
-        }
         Writer->SetFileName(Name);
         Writer->BeforeWork();
-        OpenFlag = true;
-    } catch (const std::exception& e) {
-        TLog::Global().Debug(std::string("Create bad file error: ") + e.what());
+    } catch (const EOutputError&) {
+        std::string fallback =
+            FileUtil::IncludeTrailingPathDelimiter(UserFolders::DocumentsFolder()) + "Vellmar/" +
+            FileUtil::ExtractFileName(Name);
+        if (fallback == Name) throw;
+        Name = fallback;
+        Writer->SetFileName(Name);
+        Writer->BeforeWork();
     }
+    OpenFlag = true;
 }
 
 void TBadFileCreator::WriteRecord() {
-    try {
-        OpenBadFile();
-        Writer->NewRecord();
-        for (int32_t i = 0; i < ColumnCount; ++i) Writer->SetValue(i, Reader->GetValue(i));
-        Writer->Write();
-        WrittenFlag = true;
-    } catch (const std::exception& e) {
-        TLog::Global().Debug(std::string("Write bad file error: ") + e.what());
-    }
+    OpenBadFile();
+    Writer->NewRecord();
+    for (int32_t i = 0; i < ColumnCount; ++i) Writer->SetValue(i, Reader->GetValue(i));
+    Writer->Write();
+    WrittenFlag = true;
 }
 
-void TBadFileCreator::CloseBadFile() {
-    if (!OpenFlag) return;
-    OpenFlag = false;  // the writer lets go of the file even when closing fails
-    try {
+void TBadFileCreator::Complete(const std::function<void()>& beforeReplace) {
+    if (OpenFlag) {
+        OpenFlag = false;  // the writer lets go of the file even when completing it fails
+        Writer->SetCommitCheck(beforeReplace);
         Writer->AfterWork();
-    } catch (const std::exception& e) {
-        TLog::Global().Debug(std::string("Close bad file error: ") + e.what());
+    } else if (!WrittenFlag && !Name.empty()) {
+        ::unlink(Name.c_str());
     }
 }
 
-void TBadFileCreator::Finish() {
-    CloseBadFile();
-    if (!WrittenFlag && !Name.empty()) ::unlink(Name.c_str());
+void TBadFileCreator::Abort() {
+    if (!OpenFlag) return;
+    OpenFlag = false;
+    Writer->AbortWork();
 }

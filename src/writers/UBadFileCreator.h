@@ -1,7 +1,8 @@
 #pragma once
 // The bad-record file: the raw values of every row that failed to be written, as CSV.
-// The file is created at the first bad row and deleted again when an item had none.
-// Its own failures are logged and never reach the conversion.
+// The file is begun at the first bad row (in the documents folder when it cannot be made
+// where the reader names it) and an older one is deleted when an item had none. Its
+// failures raise EOutputError.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,8 +19,8 @@ public:
     void StartCreate() override { WrittenFlag = false; }
     void OpenBadFile();
     void WriteRecord() override;
-    void CloseBadFile();
-    void Finish() override;
+    void Complete(const std::function<void()>& beforeReplace) override;
+    void Abort() override;
 
     bool Written() const override { return WrittenFlag; }
     bool IsOpen() const { return OpenFlag; }

@@ -118,7 +118,7 @@ void TDirectExcelWriter::SaveWorkbook() {
     std::unique_ptr<TWorkbook> workbook = std::move(Workbook);
     Sheet = nullptr;
     workbook->SetKeepBackup(true);
-    workbook->Write();
+    workbook->Write(CommitCheck());
 }
 
 void TDirectExcelWriter::DropWorkbook() {

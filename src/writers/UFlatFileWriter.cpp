@@ -112,29 +112,20 @@ void TFlatFileWriter::OpenFile() {
 }
 
 void TFlatFileWriter::WriteText(std::string_view text) {
-    if (!IsFileOpen()) throw EInOutError(EBADF, ExpandedFileName);
-    // Flushing before the text is added keeps a failed write from taking this text along
-    // with it: the caller's record is either pending in full or reported as failed.
+    if (!IsFileOpen()) throw EOutputError(EBADF, ExpandedFileName);
     if (Pending.size() >= kBlockSize) Flush();
     if (OpenEncoding == TTextEncoding::Utf8 && text.size() >= kBlockSize) {
         // A record this long goes to the file as it is, not through a second copy of it.
         Flush();
-        size_t written = 0;
-        int error = Output.WriteAll(text, written);
-        if (error && written == 0) throw EInOutError(error, ExpandedFileName);
-        // Part of it reached the file: the rest waits with the records that follow, as a
-        // record kept pending in full would.
-        if (error) Pending.append(text.substr(written));
+        Output.Write(text);
         return;
     }
     AppendEncoded(Pending, text, OpenEncoding);
 }
 
 void TFlatFileWriter::Flush() {
-    size_t written = 0;
-    int error = Output.WriteAll(Pending, written);
-    Pending.erase(0, written);
-    if (error) throw EInOutError(error, ExpandedFileName);
+    Output.Write(Pending);
+    Pending.clear();
 }
 
 void TFlatFileWriter::CloseFile() {
@@ -145,7 +136,7 @@ void TFlatFileWriter::CloseFile() {
         Output.Abort();
         throw;
     }
-    Output.Commit();
+    Output.Commit(CommitCheck());
 }
 
 void TFlatFileWriter::AfterWork() {

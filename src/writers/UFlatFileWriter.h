@@ -42,7 +42,8 @@ public:
     // Begins the file (see TOutputFile: it replaces the previous one, which becomes its
     // ".bak", once complete) and writes the byte-order mark.
     void OpenFile();
-    // Appends the text in the bytes of the encoding, adding nothing.
+    // Appends the text in the bytes of the encoding, adding nothing. A failed write raises
+    // EOutputError: the output cannot be completed any more.
     void WriteText(std::string_view text);
     // Writes what is pending and puts the complete file in place.
     void AfterWork() override;
@@ -54,7 +55,7 @@ protected:
     std::string Line;  // the pending record
 
 private:
-    // Writes the pending bytes; what could not be written stays pending.
+    // Writes the pending bytes.
     void Flush();
     void CloseFile();
 

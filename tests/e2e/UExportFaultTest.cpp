@@ -193,7 +193,7 @@ TEST_F(ExportFaultPg, DiskFullWhileASheetIsCompressed) {
     options.maxFileBytes = 256 * 1024;
     auto result = TestSupport::WaitProgram(StartRun({"session=" + dir_ + "book.ulq"}, options));
     EXPECT_EQ(result.exitCode, 5) << result.err << Log();
-    EXPECT_NE(Log().find("Cannot write a temporary file for a sheet: File too large"),
+    EXPECT_NE(Log().find("File too large: \"" + book + "\" (a temporary part of a sheet)"),
               std::string::npos)
         << result.err << Log();
     EXPECT_EQ(ReadFile(book), "previous");

@@ -9,6 +9,7 @@
 #include "support/UConvertFixtures.h"
 #include "support/UTestSupport.h"
 #include "writers/UBadFileCreator.h"
+#include "writers/UDirectExcelWriter.h"
 #include "writers/UTxtWriter.h"
 
 namespace {
@@ -237,7 +238,7 @@ TEST_F(GridDataConverter, FailingRowsAreCountedDescribedAndCopiedToTheBadFile) {
     // Rows failing in SetValue or Write, raw and quoted; the read failure leaves no line.
     EXPECT_EQ(TestSupport::ReadFile(badFile),
               "\xEF\xBB\xBF\"r2\",\"b \"\"q\"\"\",\"y\"\r\n\"r4\",\" d \",\"w\"\r\n");
-    EXPECT_EQ(TestSupport::ReadFile(badFile + ".bak"), "\r\n");  // the creation test
+    EXPECT_FALSE(FileUtil::FileExists(badFile + ".bak"));
 }
 
 TEST_F(GridDataConverter, AnItemWithoutFailuresRemovesAnOldBadFile) {
@@ -291,16 +292,155 @@ TEST_F(GridDataConverter, ATotalCountedBesideTheRowsIsTakenUpDuringTheLoop) {
     EXPECT_EQ(seen.back(), 5000);
 }
 
-TEST_F(GridDataConverter, StopAfterTheCurrentRowKeepsTheTotal) {
-    int rows = 0;
-    Converter.SetProcessMessages([&] {
-        if (++rows == 2) Converter.Stop();
-    });
-    Converter.Execute();
-    EXPECT_EQ(Writer.Written.size(), 2u);
-    EXPECT_EQ(Converter.Status().Converted, 2);
-    EXPECT_EQ(Converter.Status().TotalRows, 10);
-    EXPECT_GT(Converter.Status().EndTick, 0);
+// A failing read or write of a file ends the item at once, wherever the loop meets it: the
+// rows after it are not tried, nothing counts it as a failing row and the output is dropped.
+// A value the writer refuses stays a row error.
+TEST_F(GridDataConverter, AFailingFileEndsTheItemAndARefusedValueIsARowError) {
+    enum TWhere { Read, SetValue, Write };
+    for (TWhere where : {Read, SetValue, Write}) {
+        SCOPED_TRACE(where);
+        Use(NumberedRows(10));
+        Writer.Written.clear();
+        Writer.DroppedCount = 0;
+        Writer.FailingSetValues = {"r2"};
+        Reader->FailingFileReads.clear();
+        Writer.FullDiskSetValues.clear();
+        Writer.FullDiskWrites.clear();
+        if (where == Read) Reader->FailingFileReads = {5};
+        if (where == SetValue) Writer.FullDiskSetValues = {"r5"};
+        if (where == Write) Writer.FullDiskWrites = {"r5"};
+        try {
+            Converter.Execute();
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode(), where == Read ? EIO : ENOSPC);
+        }
+        EXPECT_EQ(FirstValues(Writer.Written), (std::vector<std::string>{"r1", "r3", "r4"}));
+        EXPECT_EQ(Converter.Status().ErrorCount, 1);  // r2's refused value alone
+        EXPECT_EQ(Writer.DroppedCount, 1);
+        EXPECT_EQ(Reader->CloseCount, 1);
+    }
+}
+
+TEST_F(GridDataConverter, StopFailsTheItemAndItsOutputNeverReplacesThePreviousOne) {
+    // A text writer and a workbook writer that are stopped while they write their epilogue.
+    struct TStoppingTxt : TTxtWriter {
+        std::function<void()> OnAfterWork;
+        void AfterWork() override {
+            if (OnAfterWork) OnAfterWork();
+            TTxtWriter::AfterWork();
+        }
+    };
+    struct TStoppingBook : TDirectExcelWriter {
+        std::function<void()> OnAfterWork;
+        void AfterWork() override {
+            if (OnAfterWork) OnAfterWork();
+            TDirectExcelWriter::AfterWork();
+        }
+    };
+    const struct {
+        const char* name;
+        const char* file;
+        int stopAtRow;  // 0: in the epilogue
+    } cases[] = {
+        {"during the rows", "out.csv", 2},
+        {"after the last row", "out.csv", 10},
+        {"in the epilogue", "out.csv", 0},
+        {"workbook, during the rows", "out.xlsx", 2},
+        {"workbook, in the epilogue", "out.xlsx", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Dir + "stop");
+        std::filesystem::create_directories(Dir + "stop");
+        std::string out = Dir + "stop/" + c.file;
+        TestSupport::WriteFile(out, "previous");
+        TestSupport::WriteFile(out + ".bak", "older");
+        TStoppingTxt txt;
+        TStoppingBook book;
+        TFileWriter& writer =
+            std::string(c.file).ends_with(".csv") ? static_cast<TFileWriter&>(txt) : book;
+        writer.SetFileName(out);
+        book.SetSheetName("rows");
+        book.SetReplaceFile(true);
+        txt.OnAfterWork = book.OnAfterWork = [&] {
+            if (c.stopAtRow == 0) Converter.Stop();
+        };
+        Dest.Writer = &writer;
+        Use(NumberedRows(10));
+        int rows = 0;
+        Converter.SetProcessMessages([&] {
+            if (++rows == c.stopAtRow) Converter.Stop();
+        });
+        EXPECT_EQ(TestSupport::MessageOf([&] { Converter.Execute(); }), "The run was stopped.");
+        EXPECT_EQ(rows, c.stopAtRow == 0 ? 10 : c.stopAtRow);
+        Converter.ClearStop();
+        EXPECT_EQ(TestSupport::ReadFile(out), "previous");
+        EXPECT_EQ(TestSupport::ReadFile(out + ".bak"), "older");
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Dir + "stop")) {
+            (void)entry;
+            ++files;
+        }
+        EXPECT_EQ(files, 2u);
+    }
+    Converter.SetProcessMessages(nullptr);
+}
+
+// Items into one output: a Stop between them, or a failure of an item that wrote into it,
+// drops the output; the items after a failed one do not begin another, and the run is told
+// when it finishes the shared output.
+TEST_F(GridDataConverter, ASharedOutputIsDroppedWhenAnItemWritingIntoItIsStoppedOrFails) {
+    TTxtWriter txt;
+    txt.SetDelimiterName(",");
+    std::string out = Dir + "all.csv";
+    txt.SetFileName(out);
+    Dest.Writer = &txt;
+    Dest.Share = true;
+    Item.MultiItem = true;
+    auto item = [&](int number) {
+        Use({{"t" + std::to_string(number), "a", "b"}, {"u", "c", "d"}});
+        Dest.First = number == 1;
+        Dest.Last = number == 3;
+    };
+    for (bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped between the items" : "the second item failed");
+        TestSupport::WriteFile(out, "previous");
+        item(1);
+        EXPECT_TRUE(Converter.Execute());
+        item(2);
+        if (stop) {
+            EXPECT_TRUE(Converter.Execute());
+            Converter.Stop();
+            EXPECT_EQ(TestSupport::MessageOf([&] { Converter.FinishSharedOutput(); }),
+                      "The run was stopped.");
+            Converter.ClearStop();
+        } else {
+            Reader->FailNextAt = 1;
+            EXPECT_EQ(TestSupport::MessageOf([&] { Converter.Execute(); }), "connection lost");
+            item(3);
+            EXPECT_EQ(TestSupport::MessageOf([&] { Converter.Execute(); }),
+                      "The output this item shares with the items before it was dropped when "
+                      "one of them failed. To File: " +
+                          out);
+            EXPECT_EQ(Reader->OpenCount, 0);
+            EXPECT_EQ(
+                TestSupport::MessageOf([&] { Converter.FinishSharedOutput(); }),
+                "The output was dropped when an item writing into it failed. To File: " + out);
+        }
+        EXPECT_FALSE(txt.IsFileOpen());
+        EXPECT_EQ(TestSupport::ReadFile(out), "previous");
+        EXPECT_FALSE(FileUtil::FileExists(out + ".bak"));
+        // Noted once: the next run of the items writes the output again.
+        EXPECT_EQ(TestSupport::MessageOf([&] { Converter.FinishSharedOutput(); }), "no error");
+    }
+    for (int number = 1; number <= 3; ++number) {
+        item(number);
+        EXPECT_TRUE(Converter.Execute());
+    }
+    EXPECT_EQ(TestSupport::ReadFile(out),
+              "t1,a,b\r\nu,c,d\r\nt2,a,b\r\nu,c,d\r\nt3,a,b\r\nu,c,d\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(out + ".bak"), "previous");
 }
 
 TEST_F(GridDataConverter, SharedDestinationOpensOnceAndClosesOnce) {
@@ -325,7 +465,7 @@ TEST_F(GridDataConverter, SharedDestinationOpensOnceAndClosesOnce) {
 }
 
 TEST_F(GridDataConverter, FailuresAroundTheLoop) {
-    // The writer cannot create its output: recorded, raised again, reader still closed.
+    // The writer cannot create its output: raised, reader still closed.
     TTxtWriter txt;
     TestSupport::WriteFile(Dir + "blocker", "a file, not a folder");
     txt.SetFileName(Dir + "blocker/out.csv");
@@ -335,20 +475,18 @@ TEST_F(GridDataConverter, FailuresAroundTheLoop) {
         FAIL() << "no error";
     } catch (const EVellmarError& e) {
         EXPECT_NE(std::string(e.what()).find("blocker/out.csv"), std::string::npos);
-        EXPECT_EQ(Converter.Status().LastError, "On record index 1, " + std::string(e.what()));
     }
     EXPECT_EQ(Reader->CloseCount, 1);
 
-    // A failing epilogue is recorded and swallowed: no end time, no end event.
+    // A failing epilogue is raised: no end time, no end event.
     Dest.Writer = &Writer;
     Writer.FailAfterWork = true;
     bool ended = false;
     Converter.Status().OnEnd = [&](TConvertStatus&) { ended = true; };
     Converter.Status().EndTick = 0;
-    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(TestSupport::MessageOf([&] { Converter.Execute(); }), "disk full at close");
     EXPECT_FALSE(ended);
     EXPECT_EQ(Converter.Status().EndTick, 0);
-    EXPECT_EQ(Converter.Status().LastError, "On record index 11, disk full at close");
 
     // The reader cannot open: the error leaves Execute and the reader is closed.
     Reader->FailOpen = true;
@@ -357,15 +495,15 @@ TEST_F(GridDataConverter, FailuresAroundTheLoop) {
 }
 
 // An item that fails after its writer began the output leaves no file that could pass for a
-// complete one: the unfinished file is dropped and the previous output stays in place. A
-// shared output stays open for the items after it; its last item finishes it.
+// complete one: the unfinished file is dropped and the previous output stays in place, a
+// shared one too (see ASharedOutputIsDroppedWhenAnItemWritingIntoItIsStoppedOrFails).
 TEST_F(GridDataConverter, AnOutputTheItemCannotFinishIsRemoved) {
     struct Case {
         const char* name;
-        bool share, last, removed;
-    } cases[] = {{"own output", false, true, true},
-                 {"shared, last item", true, true, true},
-                 {"shared, not last item", true, false, false}};
+        bool share, last;
+    } cases[] = {{"own output", false, true},
+                 {"shared, last item", true, true},
+                 {"shared, not last item", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TTxtWriter txt;
@@ -380,9 +518,12 @@ TEST_F(GridDataConverter, AnOutputTheItemCannotFinishIsRemoved) {
         EXPECT_EQ(TestSupport::MessageOf([&] { Converter.Execute(); }), "connection lost");
         EXPECT_EQ(TestSupport::ReadFile(Dir + "out.csv"), "previous\r\n");
         EXPECT_FALSE(FileUtil::FileExists(Dir + "out.csv.bak"));
-        EXPECT_EQ(txt.IsFileOpen(), !c.removed);
-        txt.AfterWork();
-        Item.SetSharedOutputOpen(false);
+        EXPECT_FALSE(txt.IsFileOpen());
+        EXPECT_FALSE(Item.SharedOutputOpen());
+        if (c.share) {
+            // The run learns that the shared output is gone.
+            EXPECT_NE(TestSupport::MessageOf([&] { Converter.FinishSharedOutput(); }), "no error");
+        }
     }
 
     // Rows failing under the error limit leave a finished file: it is kept.
@@ -399,16 +540,13 @@ TEST_F(GridDataConverter, AnOutputTheItemCannotFinishIsRemoved) {
     EXPECT_EQ(TestSupport::ReadFile(Dir + "partly.csv").substr(0, 12), "r1,v1,w1\r\nr3");
     Reader->FailingReads.clear();
 
-    // A writer that cannot write its epilogue: Execute records the error without raising, the
-    // output is dropped and EndError tells the caller the item failed; the next item clears it.
+    // A writer that cannot write its epilogue: the error is raised and the output dropped.
     Dest.Writer = &Writer;
     Writer.FailAfterWork = true;
-    EXPECT_TRUE(Converter.Execute());
-    EXPECT_EQ(Converter.EndError(), "disk full at close");
+    EXPECT_EQ(TestSupport::MessageOf([&] { Converter.Execute(); }), "disk full at close");
     EXPECT_EQ(Writer.DroppedCount, 1);
     Writer.FailAfterWork = false;
     EXPECT_TRUE(Converter.Execute());
-    EXPECT_EQ(Converter.EndError(), "");
     EXPECT_EQ(Writer.DroppedCount, 1);
 }
 

@@ -16,8 +16,7 @@ std::set<std::string> Names(const std::string& dir) {
     return names;
 }
 void Write(TOutputFile& file, const std::string& text) {
-    size_t written = 0;
-    ASSERT_EQ(file.WriteAll(text, written), 0);
+    file.Write(text);
 }
 }  // namespace
 
@@ -77,4 +76,44 @@ TEST(OutputFile, ReplacedOnlyWhenCommittedWithThePreviousOneAsBackup) {
     EXPECT_EQ(TestSupport::ReadFile(out), "third");
     EXPECT_EQ(TestSupport::ReadFile(out + ".bak"), "second");
     EXPECT_EQ(Names(dir), (std::set<std::string>{"link.csv", "out.csv", "out.csv.bak"}));
+}
+
+// A write the file refuses fails with the output's name and leaves nothing that could be
+// completed; a check that refuses the replacement (a Stop) keeps the previous output.
+TEST(OutputFile, AFailedWriteOrARefusedReplacementKeepsThePreviousOutput) {
+    std::string bytes(1 << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+    for (TCompressionKind kind : {TCompressionKind::None, TCompressionKind::Gzip}) {
+        SCOPED_TRACE(CompressionName(kind));
+        TOutputFile file;
+        file.Open("/dev/full", {kind, 0});
+        // A compressor may keep the bytes until the end of its stream.
+        try {
+            file.Write(bytes);
+        } catch (const EOutputError& e) {
+            EXPECT_EQ(e.ErrorCode(), ENOSPC);
+        }
+        try {
+            file.Commit();
+            ADD_FAILURE() << "completed";
+        } catch (const EOutputError& e) {
+            EXPECT_EQ(e.Path(), "/dev/full");
+        }
+        EXPECT_FALSE(file.IsOpen());
+    }
+
+    std::string dir = TestSupport::ScratchDir() + "refused/";
+    fs::create_directories(dir);
+    TestSupport::WriteFile(dir + "out.csv", "previous");
+    TestSupport::WriteFile(dir + "out.csv.bak", "older");
+    TOutputFile file;
+    file.Open(dir + "out.csv");
+    Write(file, "new");
+    EXPECT_EQ(TestSupport::MessageOf([&] {
+                  file.Commit([] { throw EVellmarError("The run was stopped."); });
+              }),
+              "The run was stopped.");
+    EXPECT_EQ(TestSupport::ReadFile(dir + "out.csv"), "previous");
+    EXPECT_EQ(TestSupport::ReadFile(dir + "out.csv.bak"), "older");
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"out.csv", "out.csv.bak"}));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/UFileUtil.h"
 #include "session/UConvertSession.h"
 #include "session/UFileDestOptions.h"
 #include "session/UFolderContainOptions.h"
@@ -145,20 +146,34 @@ TEST_F(SessionExecutorTest, FileInUseOrDeniedErrorsAloneGetTheCloseFileAdvice) {
     }
 }
 
-TEST_F(SessionExecutorTest, StopInsideTheRowHookEndsTheItemPartlyAndNoFurtherItemBegins) {
+// A Stop fails the item it reaches and no further item begins; the output the items share
+// is dropped, so no item of it has one.
+TEST_F(SessionExecutorTest, StopInsideTheRowHookFailsTheItemAndNoFurtherItemBegins) {
     auto session = TablesIntoOneFile({"t1", "t2", "t3"});
     int rows = 0;
     Executor.Converter().SetProcessMessages([&] {
         if (++rows == 5) Executor.Stop();  // the second row of t2
     });
     Run(*session);
-    EXPECT_EQ(LinesFrom("Total Convert Records: 5"),
-              (std::vector<std::string>{"Total Convert Records: 5", "End Convert", "Total 3 tables",
-                                        "Converted 2 tables", "Succeeded 1 tables",
-                                        "Failed (partly) 1 tables",
-                                        "Failed (partly) tables:", "memory t2"}));
     EXPECT_NE(std::find(Outputer.Lines.begin(), Outputer.Lines.end(), "Stopped"),
               Outputer.Lines.end());
+    std::vector<std::string> failure = LinesFrom("Convert Failed");
+    ASSERT_GE(failure.size(), 3u);
+    EXPECT_EQ(failure[1], "ConvertSessionExecutor.Convert GridDataConverter.Execute Exception");
+    EXPECT_EQ(failure[2], "The run was stopped.");
+    EXPECT_EQ(LinesFrom("Total Convert Records: 0"),
+              (std::vector<std::string>{"Total Convert Records: 0", "End Convert", "Total 3 tables",
+                                        "Converted 2 tables", "Succeeded 0 tables",
+                                        "Failed (partly) 2 tables", "Failed (partly) tables:",
+                                        "memory t1", "memory t2"}));
+    // The record names the item that never began too.
+    ASSERT_EQ(Executor.ItemResults().size(), 3u);
+    EXPECT_EQ(Executor.ItemResults()[2].Source, "t3");
+    for (const TItemResult& result : Executor.ItemResults()) {
+        EXPECT_EQ(result.Status, "Failed") << result.Source;
+        EXPECT_EQ(result.Output, "") << result.Source;
+    }
+    EXPECT_FALSE(FileUtil::FileExists(TestSupport::ScratchDir() + "out.csv"));
     // The stop holds until it is cleared, so one that came while the run began is not lost;
     // cleared, the session runs whole again.
     EXPECT_TRUE(Executor.Stopped());

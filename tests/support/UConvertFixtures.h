@@ -1,6 +1,7 @@
 #pragma once
 // In-memory stand-ins for the conversion tests: a reader over fixture rows, a recording
 // writer, and the source, destination and policy options a conversion item needs.
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <set>
@@ -24,10 +25,11 @@ public:
 
     std::vector<std::string> Names;
     TRows Rows;
-    int64_t ReportedTotal;                            // what GetTotalRows answers
-    int64_t TotalKnownFromRow = 0;  // before this row GetTotalRows answers -1 (a count running)
-    std::string BadFileName;                          // what GetBadFileName answers
-    std::set<int64_t> FailingReads;                   // rows whose FilteredValue(0) fails
+    int64_t ReportedTotal;           // what GetTotalRows answers
+    int64_t TotalKnownFromRow = 0;   // before this row GetTotalRows answers -1 (a count running)
+    std::string BadFileName;         // what GetBadFileName answers
+    std::set<int64_t> FailingReads;  // rows whose FilteredValue(0) fails
+    std::set<int64_t> FailingFileReads;  // rows whose FilteredValue(0) meets a failing file
     std::set<std::pair<int64_t, int32_t>> NullCells;  // (row from 1, column) holding NULL
     bool FailOpen = false;
     int FailOpenErrno = 0;   // with FailOpen: Open raises this I/O error
@@ -69,12 +71,12 @@ public:
     }
     std::string_view FilteredValue(int32_t index) override {
         if (index == 0 && FailingReads.count(RecordIndex)) throw EVellmarError("unreadable value");
+        // As a large object's file that cannot be written.
+        if (index == 0 && FailingFileReads.count(RecordIndex)) throw EInOutError(EIO, "0001.blob");
         return GetValue(index);
     }
     bool IsNull(int32_t index) override { return NullCells.count({RecordIndex, index}) != 0; }
-    int64_t GetTotalRows() override {
-        return RecordIndex < TotalKnownFromRow ? -1 : ReportedTotal;
-    }
+    int64_t GetTotalRows() override { return RecordIndex < TotalKnownFromRow ? -1 : ReportedTotal; }
     int32_t GetColumnCount() override { return int32_t(Names.size()); }
     std::string GetDesc() override { return "From Table: memory"; }
     std::string GetBadFileName() override { return BadFileName; }
@@ -87,6 +89,8 @@ public:
     TRows Written;
     std::set<std::string> FailingSetValues;  // first values whose SetValue(1) fails
     std::set<std::string> FailingWrites;     // first values whose Write fails
+    // First values whose SetValue(1) or Write meet a full disk.
+    std::set<std::string> FullDiskSetValues, FullDiskWrites;
     bool FailAfterWork = false;
     int FailBeforeWorkErrno = 0;  // BeforeWork raises this I/O error
     int BeforeWorkCount = 0;
@@ -114,6 +118,8 @@ public:
     void SetValue(int32_t index, std::string_view value) override {
         if (index == 1 && !Pending.empty() && FailingSetValues.count(Pending[0]))
             throw EVellmarError("value rejected");
+        if (index == 1 && !Pending.empty() && FullDiskSetValues.count(Pending[0]))
+            throw EOutputError(ENOSPC, "memory output");
         Pending.emplace_back(value);
     }
     static constexpr const char* kNullMark = "<NULL>";
@@ -123,6 +129,7 @@ public:
     }
     void Write() override {
         if (FailingWrites.count(Pending.at(0))) throw EVellmarError("write rejected " + Pending[0]);
+        if (FullDiskWrites.count(Pending.at(0))) throw EOutputError(ENOSPC, "memory output");
         Written.push_back(Pending);
     }
     std::string GetDesc() override { return "To Memory"; }

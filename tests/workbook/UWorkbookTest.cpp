@@ -240,10 +240,16 @@ TEST_P(WorkbookFormats, AppendingKeepsUntouchedSheetsAndSavingNeverDestroysTheOl
     book.InsertSheet(book.SheetCount() - 1, "New").SetNumber(0, 0, 42);
     book.RenameSheet(book.FindSheet("B"), "B2");
 
-    // A failed save (the temporary name is taken by a folder) leaves the old file alone.
+    // A failed save (the temporary name is taken by a folder) is a failing write naming the
+    // file, and leaves the old file alone.
     std::string before = ReadFile(path);
     std::filesystem::create_directory(path + ".tmp~");
-    EXPECT_NE(ExpectThrows([&] { book.Write(); }).find(path), std::string::npos);
+    try {
+        book.Write();
+        ADD_FAILURE() << "no error";
+    } catch (const EOutputError& e) {
+        EXPECT_EQ(e.Path(), path);
+    }
     EXPECT_EQ(ReadFile(path), before);
     std::filesystem::remove(path + ".tmp~");
 

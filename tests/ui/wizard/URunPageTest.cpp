@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 
 #include "platform/UStrUtil.h"
@@ -194,65 +195,78 @@ TEST_F(UiConvertPage, SessionsRunOnThePageAndTheirSavedFilesRunTheSameWithoutWin
     EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
 }
 
-TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyAndOnlyStopActsMeanwhile) {
+// Stopped twice, the run never replaces the complete output: it and its ".bak" stay as they
+// were, and the page says the output was not written.
+TEST_F(UiConvertPage, StopDuringALongRunEndsItCleanlyKeepsThePreviousOutputAndOnlyStopActs) {
     std::string dir = TestSupport::ScratchDir();
     std::string output = dir + "big.csv";
-    // The rows wait at row 30000 until the page has seen 20000 of them.
-    PgTest::TGate gate(Database());
-    auto wizard = Make("QueryToSelectFile", "Csv");
-    TConvertSessionExecuteController& execute = wizard->Configuration().Execute();
-    QTimer poll;
-    poll.setInterval(5);
-    bool stopped = false, closeEnabled = false, stillRunning = false;
-    auto& bar = Find<QProgressBar>(*wizard->ConvertPage(), "pbConvert");
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        // The page's own bar: the rows run on another thread and report through it.
-        if (stopped || !execute.Running() || bar.value() < 20000) return;
-        stopped = true;
-        // The close box and Escape are refused while the rows run.
-        wizard->ConvertPage()->close();
-        QTest::keyClick(wizard->ConvertPage(), Qt::Key_Escape);
-        EXPECT_TRUE(wizard->ConvertPage()->isVisible());
-        EXPECT_FALSE(Button(*wizard, "btnClose").isEnabled());
-        // The rows flow again as Stop is clicked: the run stops at its next row, with far
-        // more rows still to come.
-        gate.Open();
-        Click(Button(*wizard, "btnStop"));
-        stillRunning = execute.Running();
-        closeEnabled = Button(*wizard, "btnClose").isEnabled();
-    });
-    std::vector<std::string> lines;
-    Walk(*wizard, [&] {
-        Find<QsciScintilla>(*wizard->SourcePage(), "edtSql")
-            .setText(QString::fromStdString("select n, label from bulk.big where " +
-                                            gate.Condition("n", 30000)));
-        Click(wizard->SourcePage()->NextButton());
-        TypeDataFile(*wizard, output);
-        Click(wizard->DestPage()->NextButton());
-        poll.start();
-        Click(wizard->SummaryPage()->NextButton());
-        lines = Lines(*wizard);
-    });
-    ASSERT_TRUE(stopped);
-    EXPECT_TRUE(stillRunning);
-    EXPECT_TRUE(closeEnabled);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Stopped"), 2) << Joined(lines);
-    EXPECT_EQ(ApplicationTitle(), "VellmarConvert Stop");
-    EXPECT_EQ(execute.Executor().FailedItems().size(), 1u);
-    // The file is complete up to the last row converted, and holds exactly the rows reported.
-    std::string text = TestSupport::ReadFile(output);
-    ASSERT_GE(text.size(), 2u);
-    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-    std::vector<std::string> rows = StrUtil::SplitLines(text);
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    // The header line, then the rows.
-    ASSERT_GE(rows.size(), 20001u);
-    ASSERT_LT(rows.size(), 200001u);
-    std::string n = std::to_string(rows.size() - 1);
-    EXPECT_EQ(rows.back(), "'" + n + "','row " + n + "'");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Total Convert Records: " + n), lines.end())
-        << Joined(lines);
-    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+    const std::string previous = "'n','label'\r\n'1','complete'\r\n", older = "older\r\n";
+    TestSupport::WriteFile(output, previous);
+    TestSupport::WriteFile(output + ".bak", older);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // The rows wait at row 30000 until the page has seen 20000 of them.
+        PgTest::TGate gate(Database());
+        auto wizard = Make("QueryToSelectFile", "Csv");
+        TConvertSessionExecuteController& execute = wizard->Configuration().Execute();
+        QTimer poll;
+        poll.setInterval(5);
+        bool stopped = false, closeEnabled = false, stillRunning = false;
+        auto& bar = Find<QProgressBar>(*wizard->ConvertPage(), "pbConvert");
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            // The page's own bar: the rows run on another thread and report through it.
+            if (stopped || !execute.Running() || bar.value() < 20000) return;
+            stopped = true;
+            // The close box and Escape are refused while the rows run.
+            wizard->ConvertPage()->close();
+            QTest::keyClick(wizard->ConvertPage(), Qt::Key_Escape);
+            EXPECT_TRUE(wizard->ConvertPage()->isVisible());
+            EXPECT_FALSE(Button(*wizard, "btnClose").isEnabled());
+            // The rows flow again as Stop is clicked: the run stops at its next row, with far
+            // more rows still to come.
+            gate.Open();
+            Click(Button(*wizard, "btnStop"));
+            stillRunning = execute.Running();
+            closeEnabled = Button(*wizard, "btnClose").isEnabled();
+        });
+        std::vector<std::string> lines;
+        Walk(*wizard, [&] {
+            Find<QsciScintilla>(*wizard->SourcePage(), "edtSql")
+                .setText(QString::fromStdString("select n, label from bulk.big where " +
+                                                gate.Condition("n", 30000)));
+            Click(wizard->SourcePage()->NextButton());
+            TypeDataFile(*wizard, output);
+            Click(wizard->DestPage()->NextButton());
+            poll.start();
+            Click(wizard->SummaryPage()->NextButton());
+            lines = Lines(*wizard);
+        });
+        ASSERT_TRUE(stopped);
+        EXPECT_TRUE(stillRunning);
+        EXPECT_TRUE(closeEnabled);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Stopped"), 2) << Joined(lines);
+        EXPECT_EQ(ApplicationTitle(), "VellmarConvert Stop");
+        EXPECT_EQ(execute.Executor().FailedItems().size(), 1u);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "The run was stopped."), lines.end())
+            << Joined(lines);
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "The output \"" + output +
+                                "\" was not written; the previous one is kept."),
+                  lines.end())
+            << Joined(lines);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Total Convert Records: 0"), lines.end())
+            << Joined(lines);
+        EXPECT_EQ(TestSupport::ReadFile(output), previous);
+        EXPECT_EQ(TestSupport::ReadFile(output + ".bak"), older);
+        EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+    }
+    // Nothing of the runs is left beside the output.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().find("big.csv") != std::string::npos)
+            left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"big.csv", "big.csv.bak"}));
 }
 
 // A statement the server is slow to answer: the page stays live meanwhile, and Stop cancels
