@@ -309,7 +309,7 @@ TEST_F(UiConvertPage, StopCancelsAStatementTheRunStillWaitsFor) {
     TestSupport::TRunResult sleeping = TestSupport::RunProgram(
         "psql", {"-X", "-A", "-t", "-d", Database(), "-c",
                  "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND query LIKE "
-                 "'%pg_sleep(600)%' AND pid <> pg_backend_pid()"});
+                 "'%pg_sleep(600) as slept%' AND pid <> pg_backend_pid()"});
     ASSERT_EQ(sleeping.exitCode, 0) << sleeping.err;
     EXPECT_EQ(sleeping.out, "0\n");
 }

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -35,9 +36,6 @@ namespace {
 
 // The page shows the run's progress and lines this often.
 constexpr int kDisplayMilliseconds = 50;
-// A run that has not reached its next row this long after "Stop" waits for the server: the
-// statement is cancelled.
-constexpr int kCancelAfterMilliseconds = 250;
 
 const char* const kTitleProperty = "vellmarTitle";
 
@@ -171,11 +169,6 @@ void TQueuedMessageList::Flush() {
 TConvertSessionExecuteController::TConvertSessionExecuteController() {
     SessionRun.SetOutputer(&Outputer);
     Executor().SetSessionDumpSubfolder("Vellmar");
-    CancelTimer.setSingleShot(true);
-    CancelTimer.setInterval(kCancelAfterMilliseconds);
-    ConnectGuarded(&CancelTimer, &QTimer::timeout, &CancelTimer, [this](auto...) {
-        if (RunningNow) AppRefs::SourceDBObjectFactory->GetConnection().RequestCancel();
-    });
 }
 
 TConvertSessionExecuteController::~TConvertSessionExecuteController() = default;
@@ -228,7 +221,6 @@ bool TConvertSessionExecuteController::Run() {
         result = worker.Result();
         failure = worker.Failure();
     }
-    CancelTimer.stop();
     RunningNow = false;
     FlushDisplays();
     if (failure) std::rethrow_exception(failure);
@@ -240,7 +232,6 @@ void TConvertSessionExecuteController::Stop() {
     // The executor's "Stopped" shows before the page's own.
     FlushDisplays();
     SetApplicationTitle("VellmarConvert Stop");
-    if (RunningNow) CancelTimer.start();
 }
 
 TNItemConvertSessionExecuteController::TNItemConvertSessionExecuteController() {

@@ -2,7 +2,6 @@
 // The convert page's controllers: the execute controllers that run the session with the
 // page's progress display and output list, and the summary page's errors-to-allow and
 // log file settings.
-#include <QTimer>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -132,7 +131,6 @@ private:
     std::unique_ptr<TQueuedProgressView> QueuedProgress;
     std::unique_ptr<TWidgetMessageList> Lines;
     std::unique_ptr<TQueuedMessageList> QueuedLines;
-    QTimer CancelTimer;
     bool RunningNow = false;
 };
 
