@@ -560,8 +560,18 @@ void TConvertSessionExecutor::DoConvert() {
             result.Rows = result.FailedRows = 0;
         }
     }
-    // What the kept items did stays; a failed item's part was undone with it.
-    if (run) run->Finish(true);
+    // What the kept items did stays; a failed item's part was undone with it. A snapshot
+    // that only read has nothing to keep: its end failing (the connection lost once every
+    // item was done) takes nothing from the items.
+    if (run && run->Mode() == TReadTransaction::TMode::Snapshot) {
+        try {
+            run->Finish(true);
+        } catch (const std::exception& e) {
+            TLog::Global().Info("The run's snapshot could not be ended: " + ErrorLogText(e));
+        }
+    } else if (run) {
+        run->Finish(true);
+    }
     Report("Total Convert Records: " + std::to_string(TotalRecordsValue));
     Report("End Convert");
     if (ItemCountValue > 1) {

@@ -159,8 +159,10 @@ TEST_F(SessionJobsPg, SideBySideEveryConnectionReadsTheRunsSnapshot) {
     auto program = StartRun({"session=" + dir_ + "gated.ula", "jobs=2"});
     // Both views wait at once: two connections export side by side.
     TUniQuery waiting(*held);
-    waiting.SQL = "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
-                  "query like '%\"" + schema_ + "\".\"%'";
+    waiting.SQL =
+        "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
+        "query like '%\"" +
+        schema_ + "\".\"%'";
     ASSERT_TRUE(TestSupport::WaitUntil([&] {
         waiting.Open();
         bool both = waiting.Fields(0).AsString() == "2";
@@ -297,4 +299,51 @@ TEST_F(SessionJobsPg, AWorkersLostConnectionFailsAtMostTheItemItWasConverting) {
         EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
         EXPECT_EQ(log.find("Item on index"), std::string::npos) << log;
     }
+}
+
+// The run's own connection, lost while the workers convert, takes nothing from their items:
+// the snapshot it exported only read.
+TEST_F(SessionJobsPg, TheRunsOwnConnectionLostWhileWorkersConvertFailsNoItem) {
+    const std::string s = schema_ + ".";
+    std::string gate = "length(pg_advisory_lock_shared(" + std::to_string(GateLock()) + ")::text)";
+    Psql("create table " + s +
+         "a as select g from generate_series(1, 5) g;"
+         "create table " +
+         s +
+         "b as select g from generate_series(1, 7) g;"
+         "create view " +
+         s + "slow as select g, case when g = 2000 then " + gate +
+         " end as gate from generate_series(1, 3000) g;");
+    WriteSession(dir_ + "own.ula", TablesSession("a,slow,b", "out"));
+    auto held = HoldGate();
+    auto program =
+        StartRun({"session=" + dir_ + "own.ula", "jobs=3", "manifest=" + dir_ + "run.json"});
+    // Once the view's worker waits, the connection that exported the snapshot is ended.
+    TUniQuery waiting(*held);
+    waiting.SQL =
+        "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
+        "query like '%\"" +
+        schema_ + "\".\"slow\"%' and query not like '%count(1)%'";
+    ASSERT_TRUE(TestSupport::WaitUntil([&] {
+        waiting.Open();
+        bool waits = waiting.Fields(0).AsString() == "1";
+        waiting.Close();
+        return waits;
+    })) << "the view's worker never waited at the gate";
+    TUniQuery ended(*held);
+    ended.SQL =
+        "select count(pg_terminate_backend(pid)) from pg_stat_activity where "
+        "query = 'select pg_export_snapshot()' and datname = current_database()";
+    ended.Open();
+    EXPECT_EQ(ended.Fields(0).AsString(), "1");
+    ended.Close();
+    held->ExecSQL("select pg_advisory_unlock(" + std::to_string(GateLock()) + ")");
+    auto result = TestSupport::WaitProgram(program);
+    std::string log = ReadFile(dir_ + "run.log");
+    EXPECT_EQ(result.exitCode, 0) << result.err << log;
+    EXPECT_EQ(TestSupport::RunPython(kManifestItems, {dir_ + "run.json"}).find("Failed"),
+              std::string::npos);
+    EXPECT_EQ(StrUtil::SplitLines(ReadFile(dir_ + "out/slow.csv")).size(), 3001u);
+    EXPECT_EQ(TestSupport::RunPython(kCsvRecords, {dir_ + "out/b.csv"}),
+              "g\n1\n2\n3\n4\n5\n6\n7\n");
 }
