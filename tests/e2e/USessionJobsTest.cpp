@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -304,16 +305,29 @@ TEST_F(SessionJobsPg, AWorkersLostConnectionFailsAtMostTheItemItWasConverting) {
 // The run's own connection, lost while the workers convert, takes nothing from their items:
 // the snapshot it exported only read.
 TEST_F(SessionJobsPg, TheRunsOwnConnectionLostWhileWorkersConvertFailsNoItem) {
+    // A database of its own: the run's connection is found there among other tests' runs.
+    const std::string database = "own_" + std::to_string(getpid());
+    Psql("drop database if exists " + database + " with (force)");
+    Psql("create database " + database);
+    std::shared_ptr<void> drop(
+        nullptr, [&](void*) { Psql("drop database if exists " + database + " with (force)"); });
+    database_ = database;
     const std::string s = schema_ + ".";
     std::string gate = "length(pg_advisory_lock_shared(" + std::to_string(GateLock()) + ")::text)";
-    Psql("create table " + s +
-         "a as select g from generate_series(1, 5) g;"
-         "create table " +
-         s +
-         "b as select g from generate_series(1, 7) g;"
-         "create view " +
-         s + "slow as select g, case when g = 2000 then " + gate +
-         " end as gate from generate_series(1, 3000) g;");
+    auto result = TestSupport::RunProgram(
+        "/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", database, "-c",
+                          "create schema " + schema_ +
+                              ";"
+                              "create table " +
+                              s +
+                              "a as select g from generate_series(1, 5) g;"
+                              "create table " +
+                              s +
+                              "b as select g from generate_series(1, 7) g;"
+                              "create view " +
+                              s + "slow as select g, case when g = 2000 then " + gate +
+                              " end as gate from generate_series(1, 3000) g;"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
     WriteSession(dir_ + "own.ula", TablesSession("a,slow,b", "out"));
     auto held = HoldGate();
     auto program =
@@ -338,9 +352,9 @@ TEST_F(SessionJobsPg, TheRunsOwnConnectionLostWhileWorkersConvertFailsNoItem) {
     EXPECT_EQ(ended.Fields(0).AsString(), "1");
     ended.Close();
     held->ExecSQL("select pg_advisory_unlock(" + std::to_string(GateLock()) + ")");
-    auto result = TestSupport::WaitProgram(program);
+    auto run = TestSupport::WaitProgram(program);
     std::string log = ReadFile(dir_ + "run.log");
-    EXPECT_EQ(result.exitCode, 0) << result.err << log;
+    EXPECT_EQ(run.exitCode, 0) << run.err << log;
     EXPECT_EQ(TestSupport::RunPython(kManifestItems, {dir_ + "run.json"}).find("Failed"),
               std::string::npos);
     EXPECT_EQ(StrUtil::SplitLines(ReadFile(dir_ + "out/slow.csv")).size(), 3001u);
