@@ -340,7 +340,7 @@ void TUniConnection::Connect() {
         if (step == PGRES_POLLING_FAILED) throw EDatabaseError(LibraryMessage(conn.get()));
         short events = step == PGRES_POLLING_READING ? POLLIN : POLLOUT;
         // The socket may change from step to step (another address of the host).
-        switch (PollSocket(PQsocket(conn.get()), events, stopSignal_, true, deadline)) {
+        switch (PollSocket(PQsocket(conn.get()), events, stopSignal_.get(), true, deadline)) {
             case TPollEnd::Ready:
                 step = PQconnectPoll(conn.get());
                 break;
@@ -486,7 +486,7 @@ TUniConnection::TWaitEnd TUniConnection::Await(bool write) {
         // A connection the library has given up has no socket: it reports why itself.
         if (PQsocket(conn_) < 0) return TWaitEnd::Ready;
         short events = static_cast<short>(POLLIN | (write ? POLLOUT : 0));
-        switch (PollSocket(PQsocket(conn_), events, stopSignal_, request == TWaitEnd::Ready,
+        switch (PollSocket(PQsocket(conn_), events, stopSignal_.get(), request == TWaitEnd::Ready,
                            deadline)) {
             case TPollEnd::Ready:
                 return TWaitEnd::Ready;

@@ -142,8 +142,11 @@ public:
 
     // The stop signal of the run using the connection (not owned; null for none). A request
     // ends the wait for the server at once: the statement is cancelled and EStopped raised.
-    void SetStopSignal(const TStopSignal* signal) { stopSignal_ = signal; }
-    const TStopSignal* StopSignal() const { return stopSignal_; }
+    // Shared: the connections opened from this one keep it, and may outlive the run.
+    void SetStopSignal(std::shared_ptr<const TStopSignal> signal) {
+        stopSignal_ = std::move(signal);
+    }
+    const std::shared_ptr<const TStopSignal>& StopSignal() const { return stopSignal_; }
     // The longest the connection waits for the server to send anything; 0 waits for as long
     // as the server takes. Past it the statement is cancelled, the connection closed and an
     // error raised that names the time-out.
@@ -212,7 +215,7 @@ private:
     std::mutex cancelLock_;  // guards cancel_ against a request from another thread
     // Shared with the threads that send cancel requests, which may outlive a wait for them.
     std::shared_ptr<pg_cancel> cancel_;
-    const TStopSignal* stopSignal_ = nullptr;
+    std::shared_ptr<const TStopSignal> stopSignal_;
     std::chrono::milliseconds readTimeout_{0};
     std::string lost_;             // why the connection was closed, if a wait closed it
     bool actedOnRequest_ = false;  // the pending stop or signal cancelled a statement here
@@ -329,8 +332,8 @@ private:
     // them when there are any.
     std::vector<pg_result*> kept_;
     size_t keptPos_ = 0;
-    bool keeping_ = false;      // rows read now are kept
-    bool passedKept_ = false;   // a row past the kept ones was read: no going back
+    bool keeping_ = false;     // rows read now are kept
+    bool passedKept_ = false;  // a row past the kept ones was read: no going back
     std::vector<TUniField> fields_;
     bool active_ = false;
     bool running_ = false;  // results of the statement are still to be read

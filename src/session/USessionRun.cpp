@@ -81,14 +81,14 @@ namespace {
 // window afterwards: it gets its own settings back.
 class TRunConnection {
 public:
-    TRunConnection(TConvertSession& session, const TStopSignal& stop,
+    TRunConnection(TConvertSession& session, std::shared_ptr<const TStopSignal> stop,
                    std::chrono::seconds readTimeout)
         : Connection(session.SourceDB().DBFactory ? &session.SourceDB().DBFactory->GetConnection()
                                                   : nullptr) {
         if (!Connection) return;
         Stop = Connection->StopSignal();
         ReadTimeout = Connection->ReadTimeout();
-        Connection->SetStopSignal(&stop);
+        Connection->SetStopSignal(std::move(stop));
         Connection->SetReadTimeout(readTimeout);
     }
     ~TRunConnection() {
@@ -101,7 +101,7 @@ public:
 
 private:
     TUniConnection* Connection;
-    const TStopSignal* Stop = nullptr;
+    std::shared_ptr<const TStopSignal> Stop;
     std::chrono::milliseconds ReadTimeout{0};
 };
 }  // namespace
@@ -149,11 +149,11 @@ bool TSessionRun::Execute(const TRunSettings& settings, TRunManifest* shared) {
 }
 
 void TSessionRun::Stop() {
-    StopRequest.Request();
+    StopRequest->Request();
     ExecutorObject.Stop();
 }
 
 void TSessionRun::ClearStop() {
-    StopRequest.Reset();
+    StopRequest->Reset();
     ExecutorObject.ClearStop();
 }

@@ -5,6 +5,7 @@
 // record (the manifest) written when it ends.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -71,5 +72,6 @@ public:
 
 private:
     TConvertSessionExecutor ExecutorObject;
-    TStopSignal StopRequest;
+    // Shared with the connections of the run, which may outlive it.
+    std::shared_ptr<TStopSignal> StopRequest = std::make_shared<TStopSignal>();
 };

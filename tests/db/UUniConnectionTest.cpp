@@ -50,7 +50,8 @@ TEST(UniConnection, AFinalOrderByIsLeftOutOnlyWhenNothingAfterItNeedsTheOrder) {
          "select 'order by x' as \"order by\" from t /* order by */"},
         {"with w as (select * from t order by a) select * from w order by b limit 1",
          "with w as (select * from t order by a) select * from w order by b limit 1"},
-        {"select a from t union select a from u order by 1", "select a from t union select a from u "},
+        {"select a from t union select a from u order by 1",
+         "select a from t union select a from u "},
     };
     for (const TCase& c : cases) EXPECT_EQ(WithoutFinalOrderBy(c.sql), c.counted) << c.sql;
 }
@@ -192,15 +193,15 @@ TEST_F(UniConnectionPg, AStopOrASignalEndsAWaitForTheServerAndCancelsTheStatemen
     TUniConnection watcher;
     PgTest::Configure(watcher, database_);
     watcher.Connect();
-    TStopSignal stop;
-    connection_.SetStopSignal(&stop);
+    auto stop = std::make_shared<TStopSignal>();
+    connection_.SetStopSignal(stop);
     const std::string pid = BackendPid(connection_);
     struct TCase {
         const char* name;
         std::function<void()> request;
         std::string error;
     } cases[] = {
-        {"stop signal", [&] { stop.Request(); }, "The run was stopped."},
+        {"stop signal", [&] { stop->Request(); }, "The run was stopped."},
         {"SIGTERM", [] { kill(getpid(), SIGTERM); }, "The run was interrupted by SIGTERM."},
     };
     Interrupt::InstallHandlers();
@@ -216,7 +217,7 @@ TEST_F(UniConnectionPg, AStopOrASignalEndsAWaitForTheServerAndCancelsTheStatemen
         requester.join();
         EXPECT_EQ(error, c.error);
         // A signal reaches every connection of the process, the watcher's too.
-        stop.Reset();
+        stop->Reset();
         Interrupt::Reset();
         EXPECT_TRUE(AwaitActivity(watcher, pid, [](const std::string& a) {
             return a == "idle: select pg_sleep(600)";
