@@ -49,6 +49,24 @@ protected:
         for (const std::string& key : CsvKeys()) keys.push_back(key);
         return keys;
     }
+    // Waits until the query on `held` answers `value`; false when it never does.
+    static bool WaitForValue(TUniConnection& held, const std::string& sql,
+                             const std::string& value) {
+        TUniQuery query(held);
+        query.SQL = sql;
+        return TestSupport::WaitUntil([&] {
+            query.Open();
+            bool answered = query.Fields(0).AsString() == value;
+            query.Close();
+            return answered;
+        });
+    }
+    // The backends of the run that wait at the gate in `relation` (a pattern), without the
+    // count that reads it beside them.
+    std::string WaitingIn(const std::string& relation) const {
+        return "from pg_stat_activity where wait_event_type = 'Lock' and query like '%\"" +
+               schema_ + "\".\"" + relation + "%' and query not like '%count(1)%'";
+    }
     // Every file of the folder with its bytes.
     std::map<std::string, std::string> Files(const std::string& folder) {
         std::map<std::string, std::string> files;
@@ -159,17 +177,8 @@ TEST_F(SessionJobsPg, SideBySideEveryConnectionReadsTheRunsSnapshot) {
     auto held = HoldGate();
     auto program = StartRun({"session=" + dir_ + "gated.ula", "jobs=2"});
     // Both views wait at once: two connections export side by side.
-    TUniQuery waiting(*held);
-    waiting.SQL =
-        "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
-        "query like '%\"" +
-        schema_ + "\".\"%'";
-    ASSERT_TRUE(TestSupport::WaitUntil([&] {
-        waiting.Open();
-        bool both = waiting.Fields(0).AsString() == "2";
-        waiting.Close();
-        return both;
-    })) << "the two views never waited together";
+    ASSERT_TRUE(WaitForValue(*held, "select count(*) " + WaitingIn(""), "2"))
+        << "the two views never waited together";
     held->ExecSQL("insert into " + s + "after values (2)");
     held->ExecSQL("insert into " + s + "rows values (4)");
     held->ExecSQL("select pg_advisory_unlock(" + std::to_string(GateLock()) + ")");
@@ -266,19 +275,9 @@ TEST_F(SessionJobsPg, AWorkersLostConnectionFailsAtMostTheItemItWasConverting) {
         auto program =
             StartRun({"session=" + dir_ + "lost.ula", "jobs=3", "manifest=" + dir_ + "run.json"});
         // The worker's statement, not the count that reads the view beside it.
-        TUniQuery ended(*held);
-        ended.SQL =
-            "select count(pg_terminate_backend(pid)) from pg_stat_activity where "
-            "wait_event_type = 'Lock' and query like '%\"" +
-            schema_ +
-            "\".\"slow\"%' "
-            "and query not like '%count(1)%'";
-        ASSERT_TRUE(TestSupport::WaitUntil([&] {
-            ended.Open();
-            bool done = ended.Fields(0).AsString() == "1";
-            ended.Close();
-            return done;
-        })) << "the view's worker never waited at the gate";
+        ASSERT_TRUE(WaitForValue(
+            *held, "select count(pg_terminate_backend(pid)) " + WaitingIn("slow\""), "1"))
+            << "the view's worker never waited at the gate";
         held->ExecSQL("select pg_advisory_unlock(" + std::to_string(GateLock()) + ")");
         auto result = TestSupport::WaitProgram(program);
         std::string log = ReadFile(dir_ + "run.log");
@@ -333,17 +332,8 @@ TEST_F(SessionJobsPg, TheRunsOwnConnectionLostWhileWorkersConvertFailsNoItem) {
     auto program =
         StartRun({"session=" + dir_ + "own.ula", "jobs=3", "manifest=" + dir_ + "run.json"});
     // Once the view's worker waits, the connection that exported the snapshot is ended.
-    TUniQuery waiting(*held);
-    waiting.SQL =
-        "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
-        "query like '%\"" +
-        schema_ + "\".\"slow\"%' and query not like '%count(1)%'";
-    ASSERT_TRUE(TestSupport::WaitUntil([&] {
-        waiting.Open();
-        bool waits = waiting.Fields(0).AsString() == "1";
-        waiting.Close();
-        return waits;
-    })) << "the view's worker never waited at the gate";
+    ASSERT_TRUE(WaitForValue(*held, "select count(*) " + WaitingIn("slow\""), "1"))
+        << "the view's worker never waited at the gate";
     TUniQuery ended(*held);
     ended.SQL =
         "select count(pg_terminate_backend(pid)) from pg_stat_activity where "
