@@ -28,8 +28,8 @@ void TDBDictionary::FillIndexes(const std::string& schema, const std::string& ta
                                 TTableInfo& info) {
     TUniMetaData indexes(Connection());
     indexes.MetaDataKind = "Indexes";
-    indexes.Restrictions["TABLE_SCHEMA"] = QuoteIfNeeded(schema);
-    indexes.Restrictions["TABLE_NAME"] = QuoteIfNeeded(table);
+    indexes.Restrictions["TABLE_SCHEMA"] = schema;
+    indexes.Restrictions["TABLE_NAME"] = table;
     indexes.Open();
     for (; !indexes.Eof(); indexes.Next()) {
         bool unique = StrToBoolDef(indexes.FieldByName("UNIQUE").AsString(), false);
@@ -51,10 +51,6 @@ void TDBDictionary::FillIndexes(const std::string& schema, const std::string& ta
 
 void TDBDictionary::FillTableInfoExtra(const std::string& /*schema*/, const std::string& /*table*/,
                                        TTableInfo& /*info*/) {}
-
-std::string TDBDictionary::QuoteIfNeeded(const std::string& name) {
-    return name;
-}
 
 std::vector<std::string> TDBDictionary::GetUniqueColumns(const std::string& schema,
                                                          const std::string& table) {

@@ -32,8 +32,6 @@ public:
     virtual void FillIndexes(const std::string& schema, const std::string& table, TTableInfo& info);
     virtual void FillTableInfoExtra(const std::string& schema, const std::string& table,
                                     TTableInfo& info);
-    // The name as a metadata restriction: the base leaves it unchanged.
-    virtual std::string QuoteIfNeeded(const std::string& name);
     virtual std::string GetDisplayName() = 0;
     virtual std::vector<std::string> GetSchemas() = 0;
     virtual std::string GetDefaultSchema() = 0;

@@ -57,9 +57,8 @@ bool TDBHelper::CanCountRecords(TUniConnection& /*connection*/, const std::strin
 }
 
 std::string TDBHelper::QualifiedName(const std::string& schema, const std::string& table) const {
-    std::string result = QuoteName(StrUtil::Trim(table));
-    std::string trimmedSchema = StrUtil::Trim(schema);
-    if (!trimmedSchema.empty()) result = QuoteName(trimmedSchema) + "." + result;
+    std::string result = QuoteName(table);
+    if (!schema.empty()) result = QuoteName(schema) + "." + result;
     return result;
 }
 
@@ -70,19 +69,7 @@ std::string TDBHelper::QuoteNameList(const std::vector<std::string>& names) cons
     return JoinList(quoted);
 }
 
-bool TDBHelper::IsQuotedWith(const std::string& name, char open, char close) {
-    if (name.size() < 2 || name.front() != open || name.back() != close) return false;
-    // Inside, every closing character must be one of a doubled pair.
-    for (size_t i = 1; i + 1 < name.size(); ++i) {
-        if (name[i] != close) continue;
-        if (i + 2 >= name.size() || name[i + 1] != close) return false;
-        ++i;
-    }
-    return true;
-}
-
 std::string TDBHelper::QuoteWith(const std::string& name, char open, char close) {
-    if (IsQuotedWith(name, open, close)) return name;
     const std::string closeText(1, close);
     return open + StrUtil::ReplaceAll(name, closeText, closeText + closeText) + close;
 }

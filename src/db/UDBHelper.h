@@ -65,15 +65,15 @@ public:
     // Whether the connection can report the row count of the statement.
     virtual bool CanCountRecords(TUniConnection& connection, const std::string& sql) const;
 
-    // The trimmed table name quoted, after the quoted schema and "." when the trimmed
-    // schema is not empty.
+    // The table name quoted, after the quoted schema and "." when the schema is not empty.
+    // Names are taken exactly as they are: " orders" and "\"q\"" are tables of their own.
     std::string QualifiedName(const std::string& schema, const std::string& table) const;
     // Every name quoted, joined by "," without blanks.
     std::string QuoteNameList(const std::vector<std::string>& names) const;
 
 protected:
-    // The name between the two quote characters with every `close` inside it doubled; a
-    // name that already is one complete identifier quoted that way is kept.
+    // The name between the two quote characters with every `close` inside it doubled. A name
+    // that looks quoted already is quoted again: its quotes are part of the name.
     static std::string QuoteWith(const std::string& name, char open, char close);
 
 public:
@@ -84,7 +84,6 @@ public:
                                                const std::string& keyColumn);
 
 protected:
-    static bool IsQuotedWith(const std::string& name, char open, char close);
     // FindKeyColumn; raises "List index out of bounds (-1)" when the key is not there.
     static size_t KeyIndex(const std::vector<std::string>& columnNames,
                            const std::string& keyColumn);

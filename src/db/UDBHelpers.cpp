@@ -240,8 +240,6 @@ std::string TOracleDBHelper::LimitRows(const std::string& sql, int64_t rows) con
 // SQLite
 
 std::string TSqliteDBHelper::QuoteName(const std::string& name) const {
-    if (IsQuotedWith(name, '[', ']') && name.find(']') == name.size() - 1) return name;
-    if (IsQuotedWith(name, '"', '"')) return name;
     if (name.find(']') != std::string::npos) return QuoteWith(name, '"', '"');
     return QuoteWith(name, '[', ']');
 }

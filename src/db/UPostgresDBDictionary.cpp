@@ -1,6 +1,5 @@
 #include "db/UPostgresDBDictionary.h"
 
-#include "db/UDBHelper.h"
 #include "db/UDBUtil.h"
 #include "db/UUniConnection.h"
 #include "platform/ULog.h"
@@ -18,10 +17,6 @@ std::string ColumnTypeText(const std::string& dataType, const std::string& maxLe
     return base;
 }
 
-std::string TPostgresDBDictionary::QuoteIfNeeded(const std::string& name) {
-    return name == StrUtil::ToLower(name) ? name : Helper().QuoteName(name);
-}
-
 std::vector<std::string> TPostgresDBDictionary::GetSchemas() {
     return ColumnValues("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA", "SCHEMA_NAME");
 }
@@ -32,7 +27,7 @@ std::string TPostgresDBDictionary::GetDefaultSchema() {
         auto query = NewQuery();
         query->SQL = "select current_schema()";
         query->Open();
-        if (!query->Eof()) schema = StrUtil::Trim(query->Fields(0).AsString());
+        if (!query->Eof()) schema = query->Fields(0).AsString();
     } catch (const std::exception&) {
         // A broken connection leaves the usual default.
     }

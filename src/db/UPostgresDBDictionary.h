@@ -6,8 +6,6 @@
 
 class TPostgresDBDictionary : public TUniDBDictionary {
 public:
-    // Quoted by the dialect helper unless the name equals its lower-case form.
-    std::string QuoteIfNeeded(const std::string& name) override;
     std::vector<std::string> GetSchemas() override;
     // current_schema(), trimmed (empty when no schema of the search path exists);
     // "public" when the question fails.

@@ -25,7 +25,7 @@ std::vector<std::string> TUniDBDictionary::GetTableNames(const std::string& sche
     TUniMetaData tables(Connection());
     tables.MetaDataKind = "Tables";
     tables.Restrictions["TABLE_CATALOG"] = GetDatabaseName();
-    tables.Restrictions["TABLE_SCHEMA"] = QuoteIfNeeded(schema);
+    tables.Restrictions["TABLE_SCHEMA"] = schema;
     tables.Restrictions["TABLE_TYPE"] = kind;
     tables.Open();
     std::vector<std::string> names;

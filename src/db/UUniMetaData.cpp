@@ -48,20 +48,6 @@ const std::vector<TMetaDataKind>& Kinds() {
     return kinds;
 }
 
-// The name inside the quotes of a complete double-quoted identifier, else the text itself.
-std::string Unquoted(const std::string& text) {
-    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return text;
-    std::string name;
-    for (size_t i = 1; i + 1 < text.size(); ++i) {
-        if (text[i] == '"') {
-            if (i + 2 >= text.size() || text[i + 1] != '"') return text;  // not one identifier
-            ++i;
-        }
-        name += text[i];
-    }
-    return name;
-}
-
 }  // namespace
 
 void TUniMetaData::Open() {
@@ -71,8 +57,7 @@ void TUniMetaData::Open() {
         query_.Params.clear();
         for (const auto& [name, column] : kind.restrictions) {
             auto it = Restrictions.find(name);
-            query_.Params.push_back(it == Restrictions.end() ? std::string()
-                                                             : Unquoted(it->second));
+            query_.Params.push_back(it == Restrictions.end() ? std::string() : it->second);
             std::string param = "$" + std::to_string(query_.Params.size()) + "::text";
             sql += " and (" + param + " = '' or " + column + " = " + param + ")";
         }

@@ -2,8 +2,8 @@
 // The data-access pack's metadata service, answered by catalogue queries: the kinds
 // "Tables", "Indexes" and "IndexColumns" with their restrictions and result columns.
 //
-// A restriction is matched exactly; a name given as one complete double-quoted identifier
-// ("Sales") stands for the name inside the quotes. An empty restriction matches everything.
+// A restriction is matched exactly, quotes and blanks included (a name is never unquoted:
+// "\"Sales\"" is a table of its own). An empty restriction matches everything.
 // Restriction values travel as bound parameters, never inside the statement text.
 #include <map>
 #include <memory>

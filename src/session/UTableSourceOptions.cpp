@@ -167,18 +167,18 @@ std::vector<std::string> TTableSourceOptions::SelectedColumnNames() {
 }
 
 std::string TTableSourceOptions::SourceDescription() {
-    std::string schema = StrUtil::Trim(SchemaModel.Schema);
+    const std::string& schema = SchemaModel.Schema;
     return "DB: " + RequireFactory(SourceDB.DBFactory).GetDBLogon().GetConnectionName() +
            ", Table: " + (schema.empty() ? std::string() : schema + ".") + TableModel.Table;
 }
 
 std::string TTableSourceOptions::ColumnOwner() {
-    std::string schema = StrUtil::Trim(SchemaModel.Schema);
+    const std::string& schema = SchemaModel.Schema;
     return "table \"" + (schema.empty() ? std::string() : schema + ".") + TableModel.Table + "\"";
 }
 
 std::string TTableSourceOptions::ItemName() {
-    return StrUtil::Trim(TableModel.Table);
+    return TableModel.Table;
 }
 
 void TTableSourceOptions::SetSchema(const std::string& schema) {

@@ -68,10 +68,8 @@ TEST_F(DictionaryPg, TheFactoryMakesThePostgresCatalogue) {
     EXPECT_EQ(dictionary.GetDatabaseName(), database_);
     EXPECT_EQ(dictionary.GetDisplayName(), ConnectionDisplayName(factory_->GetConnection()));
     EXPECT_EQ(dictionary.GetSelectSql("public", "orders"), "select * from \"public\".\"orders\"");
-    EXPECT_EQ(dictionary.GetSelectSql(" ", "orders"), "select * from \"orders\"");
+    EXPECT_EQ(dictionary.GetSelectSql("", "orders"), "select * from \"orders\"");
     EXPECT_EQ(dictionary.GetDropTableSql("public", "orders"), "drop table \"public\".\"orders\"");
-    EXPECT_EQ(dictionary.QuoteIfNeeded("sales"), "sales");
-    EXPECT_EQ(dictionary.QuoteIfNeeded("Sales"), "\"Sales\"");
 }
 
 TEST_F(DictionaryPg, TypeTextsNullRulesDefaultsAndKeys) {

@@ -47,7 +47,8 @@ TEST(DBHelper, CreatedByKindWordOrProviderName) {
 }
 
 // Every name is quoted with the kind's quote character doubled inside it, so no name can
-// end the identifier early; a name already quoted as one whole identifier is kept.
+// end the identifier early. A name that looks quoted is quoted again: its quotes are part of
+// the name, and unquoting it would read another table.
 TEST(DBHelper, QuoteNameQuotesEveryNameSafely) {
     struct Case {
         const char* kind;
@@ -57,8 +58,8 @@ TEST(DBHelper, QuoteNameQuotesEveryNameSafely) {
         {"Postgres", "orders", "\"orders\""},
         {"Postgres", "Order Date", "\"Order Date\""},
         {"Postgres", "last\"name", "\"last\"\"name\""},
-        {"Postgres", "\"orders\"", "\"orders\""},
-        {"Postgres", "\"a\"\"b\"", "\"a\"\"b\""},
+        {"Postgres", "\"orders\"", "\"\"\"orders\"\"\""},
+        {"Postgres", " orders ", "\" orders \""},
         {"Postgres", "\"a\"b\"", "\"\"\"a\"\"b\"\"\""},
         {"Postgres", "\"", "\"\"\"\""},
         {"Postgres", "x\"; drop table t; --", "\"x\"\"; drop table t; --\""},
@@ -66,15 +67,16 @@ TEST(DBHelper, QuoteNameQuotesEveryNameSafely) {
         {"DB2", "orders", "\"orders\""},
         {"SQL Server", "orders", "[orders]"},
         {"SQL Server", "a]b", "[a]]b]"},
-        {"SQL Server", "[orders]", "[orders]"},
+        {"SQL Server", "[orders]", "[[orders]]]"},
         {"SQL Server", "a[b", "[a[b]"},
         {"Access", "a]b", "[a]]b]"},
         {"DBF", "orders", "[orders]"},
         {"MySQL", "orders", "`orders`"},
         {"MySQL", "a`b", "`a``b`"},
-        {"MySQL", "`a`", "`a`"},
+        {"MySQL", "`a`", "```a```"},
         {"SQLite", "orders", "[orders]"},
-        {"SQLite", "[orders]", "[orders]"},
+        {"SQLite", "[orders]", "\"[orders]\""},
+        {"SQLite", "\"q\"", "[\"q\"]"},
         // SQLite brackets cannot hold "]": such a name goes into double quotes.
         {"SQLite", "a]b", "\"a]b\""},
         {"SQLite", "[a]]b]", "\"[a]]b]\""},
@@ -86,7 +88,8 @@ TEST(DBHelper, QuoteNameQuotesEveryNameSafely) {
 TEST(DBHelper, QualifiedNamesListsEscapesAndLimits) {
     auto pg = Helper("PostgreSQL");
     EXPECT_EQ(pg->QualifiedName("public", "orders"), "\"public\".\"orders\"");
-    EXPECT_EQ(pg->QualifiedName("  ", " orders "), "\"orders\"");
+    EXPECT_EQ(pg->QualifiedName("", " orders "), "\" orders \"");
+    EXPECT_EQ(pg->QualifiedName(" s", "\"q\""), "\" s\".\"\"\"q\"\"\"");
     EXPECT_EQ(pg->QuoteNameList({"a", "b c"}), "\"a\",\"b c\"");
     EXPECT_EQ(Helper("SQL Server")->QualifiedName("dbo", "t"), "[dbo].[t]");
     EXPECT_EQ(pg->EscapeString("O'Neil\\"), "O''Neil\\");
