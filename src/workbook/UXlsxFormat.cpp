@@ -45,17 +45,18 @@ void AppendColumnName(std::string& out, int column) {
 }
 
 // What AppendEscaped looks at: the XML specials, controls, the first byte of U+FFFE and
-// U+FFFF, and "_", which may start an _xHHHH_ form.
+// U+FFFF, and "_", which may start an _xHHHH_ form. A double quote ends an attribute value.
 const TByteSet kEscapeCandidates([] {
     std::array<bool, 256> members{};
     for (int c = 0; c < 0x20; ++c) members[c] = true;
-    for (char c : {'<', '>', '&', '_'}) members[static_cast<unsigned char>(c)] = true;
+    for (char c : {'<', '>', '&', '_', '"'}) members[static_cast<unsigned char>(c)] = true;
     members[0xEF] = true;
     return members;
 }());
 
-// Text content with the XML escapes; characters XML cannot carry (control characters,
-// U+FFFE, U+FFFF) and a literal "_xHHHH_" use the _xHHHH_ form spreadsheet readers decode.
+// Text content (an attribute value when `attribute`) with the XML escapes; characters XML
+// cannot carry (control characters, U+FFFE, U+FFFF) and a literal "_xHHHH_" use the _xHHHH_
+// form spreadsheet readers decode.
 void AppendEscaped(std::string& out, std::string_view text, bool attribute = false) {
     size_t start = 0;
     auto flush = [&](size_t i) { out.append(text.data() + start, i - start); };
@@ -70,6 +71,9 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute = fal
             replacement = "&gt;";
         } else if (c == '&') {
             replacement = "&amp;";
+        } else if (c == '"') {
+            if (!attribute) continue;
+            replacement = "&quot;";
         } else if (c == '\r') {
             replacement = "&#13;";
         } else if ((c == '\n' || c == '\t') && !attribute) {
