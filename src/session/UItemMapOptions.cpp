@@ -34,7 +34,7 @@ bool TItemMapSourceColumnOptions::Equals(const TDataConvertModel& other) const {
 
 void TTableItemMapSourceColumnOptions::LoadFromFile(const TIniFile& file,
                                                     const std::string& section) {
-    std::string value = file.ReadString(section, "SelectedItems", "");
+    std::string value = ReadNameKey(file, section, "SelectedItems");
     if (value.empty()) value = file.ReadString(section, "SelectedTables", "");
     if (value.empty()) value = file.ReadString(section, "Tables", "");
     std::vector<std::string> names;

@@ -218,11 +218,11 @@ void TSourceOptions::ClearSelection() {
 }
 
 void TSourceTableOptions::SaveToFile(TIniFile& file, const std::string& section) const {
-    file.WriteString(section, "SourceTable", Table);
+    WriteNameKey(file, section, "SourceTable", Table);
 }
 
 void TSourceTableOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
-    Table = file.ReadString(section, "SourceTable", "");
+    Table = ReadNameKey(file, section, "SourceTable");
     if (Table.empty()) Table = file.ReadString(section, "Table", "");
 }
 
@@ -274,6 +274,28 @@ std::string DecodeSqlLineBreaks(const std::string& value) {
     return sql;
 }
 
+namespace {
+std::string LinesKey(const std::string& key) {
+    return key + "Lines";
+}
+}  // namespace
+
+void WriteNameKey(TIniFile& file, const std::string& section, const std::string& key,
+                  const std::string& value) {
+    if (value.find_first_of("\r\n") == std::string::npos) {
+        file.DeleteKey(section, LinesKey(key));
+        file.WriteString(section, key, value);
+        return;
+    }
+    file.WriteString(section, key, EncodeSqlLineBreaks(value));
+    file.WriteBool(section, LinesKey(key), true);
+}
+
+std::string ReadNameKey(const TIniFile& file, const std::string& section, const std::string& key) {
+    std::string value = file.ReadString(section, key, "");
+    return file.ReadBool(section, LinesKey(key), false) ? DecodeSqlLineBreaks(value) : value;
+}
+
 void TSourceQueryOptions::SaveToFile(TIniFile& file, const std::string& section) const {
     file.WriteString(section, "Sql", EncodeSqlLineBreaks(Sql));
 }
@@ -288,7 +310,7 @@ bool TSourceQueryOptions::Equals(const TDataConvertModel& other) const {
 }
 
 void TSourceItemsOptions::SaveToFile(TIniFile& file, const std::string& section) const {
-    file.WriteString(section, "SelectedItems", SessionValues::ToDelimitedText(Items));
+    WriteNameKey(file, section, "SelectedItems", SessionValues::ToDelimitedText(Items));
 }
 
 namespace {
@@ -308,7 +330,7 @@ std::vector<std::string> CheckedTableMaps(const std::string& value) {
 }  // namespace
 
 void TSourceItemsOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
-    std::string value = file.ReadString(section, "SelectedItems", "");
+    std::string value = ReadNameKey(file, section, "SelectedItems");
     if (value.empty()) value = file.ReadString(section, "Tables", "");
     if (value.empty()) value = file.ReadString(section, "Collections", "");
     if (!value.empty())

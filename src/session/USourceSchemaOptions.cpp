@@ -3,6 +3,7 @@
 #include "db/UDBDictionary.h"
 #include "db/UDBObjectFactory.h"
 #include "platform/UIniFile.h"
+#include "session/USourceOptions.h"
 
 void TSourceSchemaOptions::SetSourceDB(const TSourceDB& db) {
     Factory = db.DBFactory;
@@ -10,12 +11,12 @@ void TSourceSchemaOptions::SetSourceDB(const TSourceDB& db) {
 }
 
 void TSourceSchemaOptions::SaveToFile(TIniFile& file, const std::string& section) const {
-    file.WriteString(section, "SourceSchema", Schema);
+    WriteNameKey(file, section, "SourceSchema", Schema);
     file.WriteBool(section, "ShowViews", ShowViews);
 }
 
 void TSourceSchemaOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
-    Schema = file.ReadString(section, "SourceSchema", "");
+    Schema = ReadNameKey(file, section, "SourceSchema");
     if (Schema.empty()) Schema = file.ReadString(section, "Schema", "");
     ShowViews = file.ReadBool(section, "ShowViews", false);
     RefreshTables();

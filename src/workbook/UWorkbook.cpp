@@ -40,8 +40,11 @@ TWorkbookLimits WorkbookLimits(TWorkbookFormat format) {
 std::string SafeSheetName(std::string_view name, size_t maxLength) {
     std::string safe = StrUtil::Utf16Left(ValidUtf8(name), maxLength);
     if (safe.empty()) return "Sheet";
+    // Control characters too: a sheet can carry them, but readers show them differently.
     for (char& c : safe)
-        if (kSheetNameRefused.find(c) != std::string_view::npos) c = '_';
+        if (kSheetNameRefused.find(c) != std::string_view::npos ||
+            static_cast<unsigned char>(c) < 0x20)
+            c = '_';
     if (safe.front() == '\'') safe.front() = '_';
     if (safe.back() == '\'') safe.back() = '_';
     return safe;

@@ -46,8 +46,8 @@ constexpr size_t kMaxCellTextLength = 32767;
 // The characters a sheet name may not hold.
 constexpr std::string_view kSheetNameRefused = "[]:*?/\\";
 // A name a sheet can take, made of any text: cut to maxLength UTF-16 code units, each
-// character of kSheetNameRefused and an apostrophe at either end replaced by "_", and "Sheet"
-// for an empty text.
+// character of kSheetNameRefused, each control character and an apostrophe at either end
+// replaced by "_", and "Sheet" for an empty text.
 std::string SafeSheetName(std::string_view name, size_t maxLength = kMaxSheetNameLength);
 
 enum class TCellType : uint8_t { Empty, Number, Text, Boolean, Error };

@@ -28,8 +28,8 @@ std::string QuoteIdent(const std::string& name) {
 
 // Pairs that differ only by blanks or quotes hold different rows.
 const std::vector<std::string> kNames = {
-    "orders", " orders", "orders ", "q", "\"q\"", "a,b", "x\" state=\"hidden",
-    "<t&>",   "'",       "Z\xC3\xBCrich",       ";x=1",
+    "orders", " orders", "orders ",       "q",    "\"q\"",      "a,b", "x\" state=\"hidden",
+    "<t&>",   "'",       "Z\xC3\xBCrich", ";x=1", "two\nlines",
 };
 
 class SessionNamesPg : public SessionExportPg {
@@ -45,8 +45,8 @@ protected:
             for (const auto& [schema, row] :
                  {std::pair{awkward_, "row "}, std::pair{schema_, "plain "}}) {
                 std::string table = QuoteIdent(schema) + "." + QuoteIdent(kNames[i]);
-                sql += "CREATE TABLE " + table + " (v text); INSERT INTO " + table +
-                       " VALUES ('" + row + std::to_string(i) + "');";
+                sql += "CREATE TABLE " + table + " (v text); INSERT INTO " + table + " VALUES ('" +
+                       row + std::to_string(i) + "');";
             }
         }
         Psql(sql);
@@ -99,7 +99,7 @@ protected:
     // What the rows expressions use. html_cells: the texts of the page's cells, then "BAD"
     // and what broke out when a tag other than the page's own appears or one is not closed
     // where it was opened.
-    static constexpr const char* kReaders = R"(import csv, json, sys
+    static constexpr const char* kReaders = R"(import csv, json, re, sys
 from html.parser import HTMLParser
 import xml.dom.minidom
 class HtmlCheck(HTMLParser):
@@ -138,8 +138,8 @@ def xml_values(path):
     return ' '.join(''.join(c.data for c in e.childNodes).strip() for e in values)
 def sheets(path, name):
     import openpyxl
-    # The sheet rules make an apostrophe at either end of a name "_".
-    title = '_' if name == "'" else name
+    # The sheet rules make a control character and an apostrophe at either end "_".
+    title = re.sub(r"^'|'$", '_', ''.join('_' if ord(ch) < 32 else ch for ch in name))
     return [(s.title == title, s.sheet_state, [c.value for c in s['A']])
             for s in openpyxl.load_workbook(path).worksheets]
 )";
@@ -170,7 +170,7 @@ TEST_F(SessionNamesPg, AFolderOfFilesGivesEachTableItsOwnValidFile) {
     const struct {
         const char* destType;
         std::vector<std::string> keys;
-        const char* rows;  // what the readers make of the output p of the table `source`
+        const char* rows;      // what the readers make of the output p of the table `source`
         const char* expected;  // the row of table N, N in place of "#"
     } cases[] = {
         {"CsvSet", {"Encoding=UTF-8", "DestHeader=-1"}, "csv_rows(p)", "row #"},
@@ -184,10 +184,9 @@ TEST_F(SessionNamesPg, AFolderOfFilesGivesEachTableItsOwnValidFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destType);
         std::string session = dir_ + "folder.ula";
-        std::vector<std::string> keys = {"ConvertType=TableSetToSelectFileSet",
-                                         "SourceType=TableSet",
-                                         std::string("DestType=") + c.destType,
-                                         "DestFolder=" + dir_ + c.destType};
+        std::vector<std::string> keys = {
+            "ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
+            std::string("DestType=") + c.destType, "DestFolder=" + dir_ + c.destType};
         keys.insert(keys.end(), c.keys.begin(), c.keys.end());
         SaveSession(session, keys, kNames);
         auto result = Run({"session=" + session, "manifest=" + dir_ + "folder.json"});

@@ -13,6 +13,8 @@
 #include "session/UExcelFolderContainOptions.h"
 #include "session/UFileDestOptions.h"
 #include "session/UFolderContainOptions.h"
+#include "session/UItemMapOptions.h"
+#include "session/USourceSchemaOptions.h"
 #include "session/USessionManager.h"
 #include "support/UConvertFixtures.h"
 #include "support/UMemorySession.h"
@@ -189,6 +191,73 @@ TEST(SourceItemsOptions, DelimitedNamesAndOlderKeys) {
                          "Unload");
         EXPECT_EQ(old.Items, c.Items) << c.Text;
     }
+}
+
+// Names that a plain value would change (blanks at the ends, enclosing quotes, commas and
+// blanks of the list, line breaks, the line-break form itself) load back exactly, in every
+// key that holds a name; files without the line-break mark keep loading as they always did.
+TEST(SourceNameKeys, AwkwardNamesLoadBackExactly) {
+    const std::vector<std::string> names = {
+        " orders", "orders ", "\"q\"", "a,b", "x\" state=\"hidden", "<t&>", "'",
+        "Z\xC3\xBCrich", ";x=1", "a=b", "two\nlines", "cr\rlf\r\n", "{<br>}", "{<lt>}\n",
+        "\"", " ",
+    };
+    std::string path = TestSupport::ScratchDir() + "names.ula";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(path);
+        TSourceTableOptions table;
+        table.Table = name;
+        TSourceSchemaOptions schema;
+        schema.Schema = name;
+        TSourceItemsOptions items;
+        items.Items = {name, "plain", name + name};
+        {
+            TIniFile file(path);
+            table.SaveToFile(file, "Unload");
+            schema.SaveToFile(file, "Unload");
+            items.SaveToFile(file, "Unload");
+        }
+        TIniFile file(path);
+        TSourceTableOptions tableBack;
+        tableBack.LoadFromFile(file, "Unload");
+        EXPECT_EQ(tableBack.Table, name);
+        TSourceSchemaOptions schemaBack;
+        schemaBack.LoadFromFile(file, "Unload");
+        EXPECT_EQ(schemaBack.Schema, name);
+        TSourceItemsOptions itemsBack;
+        itemsBack.LoadFromFile(file, "Unload");
+        EXPECT_EQ(itemsBack.Items, items.Items);
+        // The map of a tables-to-files session reads the same key.
+        TItemMapItems mapItems;
+        TTableItemMapSourceColumnOptions column;
+        column.SetItems(&mapItems);
+        column.LoadFromFile(file, "Unload");
+        ASSERT_EQ(mapItems.size(), 3u);
+        EXPECT_EQ(mapItems[0].SourceName, name);
+        EXPECT_EQ(mapItems[2].SourceName, name + name);
+    }
+    // A name saved again without a line break drops the mark it had.
+    {
+        TIniFile file(path);
+        TSourceTableOptions table;
+        table.Table = "{<br>}";
+        table.SaveToFile(file, "Unload");
+    }
+    TSourceTableOptions again;
+    again.LoadFromFile(TIniFile(path), "Unload");
+    EXPECT_EQ(again.Table, "{<br>}");
+
+    // Files of earlier versions, without the mark.
+    TSourceTableOptions old;
+    old.LoadFromFile(TIniFile(WriteSession("old.uld", "[Unload]\r\nSourceTable={<br>}x\r\n")),
+                     "Unload");
+    EXPECT_EQ(old.Table, "{<br>}x");
+    TSourceItemsOptions oldItems;
+    oldItems.LoadFromFile(
+        TIniFile(WriteSession("old.ula", "[Unload]\r\nSelectedItems=\"a b\",{<lf>}\r\n")),
+        "Unload");
+    EXPECT_EQ(oldItems.Items, (std::vector<std::string>{"a b", "{<lf>}"}));
 }
 
 class SessionFactoryTest : public ::testing::Test {

@@ -176,6 +176,7 @@ TEST_P(WorkbookFormats, RefusesWhatTheFormatCannotHold) {
         {"q?", 31, "q_"},     {"'quoted'", 31, "_quoted_"},
         {"a*", 31, "a_"},     {"b\\c", 31, "b_c"},
         {"it's", 31, "it's"}, {std::string(27, 'n') + "'tail", 28, std::string(27, 'n') + "_"},
+        {"two\nlines\t", 31, "two_lines_"},
     };
     int position = 2;
     for (const auto& c : cleaned) {
