@@ -26,6 +26,8 @@ std::string QuoteIdent(const std::string& name) {
     return quoted + '"';
 }
 
+const std::string kMarkupColumn = "</td><b a=\"1\">";
+
 // Pairs that differ only by blanks or quotes hold different rows.
 const std::vector<std::string> kNames = {
     "orders", " orders", "orders ",       "q",    "\"q\"",      "a,b", "x\" state=\"hidden",
@@ -45,8 +47,10 @@ protected:
             for (const auto& [schema, row] :
                  {std::pair{awkward_, "row "}, std::pair{schema_, "plain "}}) {
                 std::string table = QuoteIdent(schema) + "." + QuoteIdent(kNames[i]);
-                sql += "CREATE TABLE " + table + " (v text); INSERT INTO " + table + " VALUES ('" +
-                       row + std::to_string(i) + "');";
+                // A column whose name and value are markup, for the XML and HTML files.
+                sql += "CREATE TABLE " + table + " (v text, " + QuoteIdent(kMarkupColumn) +
+                       " text); INSERT INTO " + table + " VALUES ('" + row + std::to_string(i) +
+                       "', '<i>&amp;');";
             }
         }
         Psql(sql);
@@ -134,7 +138,10 @@ def html_cells(path):
 def csv_rows(path):
     return ' '.join(r[0] for r in list(csv.reader(open(path, newline='', encoding='utf-8')))[1:])
 def xml_values(path):
-    values = xml.dom.minidom.parse(path).getElementsByTagName('v')
+    record = xml.dom.minidom.parse(path).documentElement.getElementsByTagName('*')[0]
+    if record.hasAttribute('v'):
+        return ' '.join(record.attributes.item(i).value for i in range(record.attributes.length))
+    values = [e for e in record.childNodes if e.nodeType == e.ELEMENT_NODE]
     return ' '.join(''.join(c.data for c in e.childNodes).strip() for e in values)
 def sheets(path, name):
     import openpyxl
@@ -155,7 +162,7 @@ TEST_F(SessionNamesPg, ATableSessionReadsExactlyItsOwnTable) {
         std::string session = dir_ + "one.uld";
         SaveSession(session,
                     {"ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Csv",
-                     "DataFile=" + dir_ + "one.csv", "Encoding=UTF-8", "DestHeader=-1"},
+                     "DataFile=" + dir_ + "one.csv", "Encoding=UTF-8", "DestHeader=-1", "DestDelimiter=,"},
                     {kNames[i]});
         auto result = Run({"session=" + session, "manifest=" + dir_ + "one.json"});
         ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
@@ -173,20 +180,24 @@ TEST_F(SessionNamesPg, AFolderOfFilesGivesEachTableItsOwnValidFile) {
         const char* rows;      // what the readers make of the output p of the table `source`
         const char* expected;  // the row of table N, N in place of "#"
     } cases[] = {
-        {"CsvSet", {"Encoding=UTF-8", "DestHeader=-1"}, "csv_rows(p)", "row #"},
-        {"XmlSet", {"Encoding=UTF-8", "FieldNodeType=Child Element"}, "xml_values(p)", "row #"},
-        {"HtmlSet", {"Encoding=UTF-8"}, "html_cells(p)", "v row #"},
+        {"CsvSet", {"Encoding=UTF-8", "DestHeader=-1", "DestDelimiter=,"}, "csv_rows(p)", "row #"},
+        {"XmlSet", {"Encoding=UTF-8", "FieldNodeType=Child Element"}, "xml_values(p)",
+         "row # <i>&amp;"},
+        {"XmlSet", {"Encoding=UTF-8", "FieldNodeType=Attribute"}, "xml_values(p)",
+         "row # <i>&amp;"},
+        {"HtmlSet", {"Encoding=UTF-8"}, "html_cells(p)", "v </td><b a=\"1\"> row # <i>&amp;"},
         {"ExcelSet",
          {"FileType=Xlsx (Excel 2007)"},
          "sheets(p, source)",
          "[(True, 'visible', ['v', 'row #'])]"},
     };
+    int run = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.destType);
+        SCOPED_TRACE(c.destType + c.keys.back());
         std::string session = dir_ + "folder.ula";
         std::vector<std::string> keys = {
             "ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
-            std::string("DestType=") + c.destType, "DestFolder=" + dir_ + c.destType};
+            std::string("DestType=") + c.destType, "DestFolder=" + dir_ + "out" + std::to_string(++run)};
         keys.insert(keys.end(), c.keys.begin(), c.keys.end());
         SaveSession(session, keys, kNames);
         auto result = Run({"session=" + session, "manifest=" + dir_ + "folder.json"});
@@ -204,7 +215,7 @@ TEST_F(SessionNamesPg, SimilarTablesIntoOneFileReadEachTableExactly) {
     std::string session = dir_ + "similar.ula";
     SaveSession(session,
                 {"ConvertType=TableSetToSelectFile", "SourceType=TableSet", "DestType=Csv",
-                 "DataFile=" + dir_ + "all.csv", "Encoding=UTF-8", "DestHeader=-1"},
+                 "DataFile=" + dir_ + "all.csv", "Encoding=UTF-8", "DestHeader=-1", "DestDelimiter=,"},
                 kNames);
     auto result = Run({"session=" + session, "manifest=" + dir_ + "similar.json"});
     ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");

@@ -703,10 +703,12 @@ void FillSession(TConvertSession& session) {
     source.SelectColumns({"1"}, {"b"});
     source.MapColumns = true;
     if (auto* many = dynamic_cast<TNItemSourceSetOptions*>(&session.SourceSet()))
-        dynamic_cast<TMemoryChoiceOptions&>(many->ChoiceOptions()).Chosen.Items = {"t1", "t 2"};
+        dynamic_cast<TMemoryChoiceOptions&>(many->ChoiceOptions()).Chosen.Items = {
+            "t1", " t 2", "\"q\"", "two\nlines"};
     // The map page lists the chosen tables.
     if (auto* map = dynamic_cast<TNToNItemMapOptions*>(&session.ItemMap()))
-        map->Items() = {{true, "t1", ""}, {true, "t 2", ""}};
+        map->Items() = {
+            {true, "t1", ""}, {true, " t 2", ""}, {true, "\"q\"", ""}, {true, "two\nlines", ""}};
     if (auto* one = dynamic_cast<T1ItemDestSetOptions*>(&session.DestSet())) {
         auto& file = dynamic_cast<TFileDestOptions&>(one->DestOptions());
         file.SetDestFile("/out/file #yyyy#.txt");
