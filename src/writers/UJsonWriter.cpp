@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
-#include <optional>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <iterator>
+#include <optional>
 
 #include "engine/UTableStruct.h"
 #include "platform/UByteSet.h"
@@ -424,8 +424,7 @@ std::optional<TDateTime> ParseServerDateText(std::string_view text, std::string*
 
 }  // namespace
 
-void TJsonWriter::AppendDateForm(TDateForm form, const TDateTime& date,
-                                 std::string_view fraction) {
+void TJsonWriter::AppendDateForm(TDateForm form, const TDateTime& date, std::string_view fraction) {
     fmt::format_to(std::back_inserter(Line), "\"{:04}-{:02}-{:02}", date.Year, date.Month,
                    date.Day);
     if (form != TDateForm::Day) {
@@ -457,9 +456,8 @@ void TJsonWriter::AppendDate(const TColumn& column, std::string_view value) {
         // The column map's format: a value it cannot read is an error of the row.
         std::string text(value);
         TDateFormatParser& parser = DestTableStruct->DateFormatParser();
-        date = parser.ParseDate(text, column.AutoDate ? parser.DetectFormat(text)
-                                                      : column.DateFormat,
-                                &fraction);
+        date = parser.ParseDate(
+            text, column.AutoDate ? parser.DetectFormat(text) : column.DateFormat, &fraction);
     }
     TDateForm form = column.ServerType == TFieldType::Date ? TDateForm::Day
                      : column.ServerType == TFieldType::TimeStampOffset || offset

@@ -86,8 +86,8 @@ protected:
             "/usr/bin/psql",
             {"-X", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-c",
              "(SELECT 'missing', * FROM " + a + " EXCEPT ALL SELECT 'missing', * FROM " + b +
-                 ") UNION ALL (SELECT 'extra', * FROM " + b + " EXCEPT ALL SELECT 'extra', * FROM " +
-                 a + ") ORDER BY 2"},
+                 ") UNION ALL (SELECT 'extra', * FROM " + b +
+                 " EXCEPT ALL SELECT 'extra', * FROM " + a + ") ORDER BY 2"},
             {"PGTZ=UTC"});
         EXPECT_EQ(diff.exitCode, 0) << diff.err;
         Psql("DROP SCHEMA " + in + " CASCADE");

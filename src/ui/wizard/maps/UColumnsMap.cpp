@@ -269,7 +269,8 @@ void TFileColumnMapController::DestinationChanged() {
         TFieldMapView& view = MapView();
         for (int r = 0; r < view.RowCount(); ++r) {
             std::string format = view.Text(r, TFieldMapView::DateFormat);
-            if (!format.empty() && std::find(formats.begin(), formats.end(), format) == formats.end())
+            if (!format.empty() &&
+                std::find(formats.begin(), formats.end(), format) == formats.end())
                 view.SetText(r, TFieldMapView::DateFormat, std::string());
         }
     });
