@@ -96,8 +96,8 @@ protected:
 };
 
 TEST_F(SessionDates, OnlyDateKindsBecomeDatesAndOddValuesKeepTheirText) {
-    // A one-table, a query and a tables-to-files session (the last reads sample rows) write
-    // the same values, in the session's zone and in another one.
+    // A one-table, a query, a script and a tables-to-files session (the last reads sample rows)
+    // write the same values, in the session's zone and in another one.
     const std::vector<std::string> json = {"Encoding=UTF-8", "JsonFormat=JSON Lines"};
     const struct {
         const char* name;
@@ -113,6 +113,13 @@ TEST_F(SessionDates, OnlyDateKindsBecomeDatesAndOddValuesKeepTheirText) {
           "Sql=select * from " + schema_ + ".moments order by id",
           "DataFile=" + dir_ + "query.json"},
          dir_ + "query.json"},
+        // Only running the script tells its columns.
+        {"script",
+         {"ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Json",
+          "Sql=create temp table m as select * from " + schema_ +
+              ".moments; select * from m order by id",
+          "DataFile=" + dir_ + "script.json"},
+         dir_ + "script.json"},
         {"tables to files",
          {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
           "SourceSchema=" + schema_, "SelectedItems=moments,tags", "DestType=JsonSet",
