@@ -206,7 +206,12 @@ bool TSourceTableView::SelectTable(const std::string& table) {
 }
 
 std::string TSourceTableView::Table() const {
-    return StrUtil::Trim(ToStdString(Package.TableBox->currentText()));
+    // A table of the list is taken exactly ("orders " is a table of its own); a typed name
+    // loses the blanks at its ends.
+    QString text = Package.TableBox->currentText();
+    if (Package.TableBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+        return ToStdString(text);
+    return StrUtil::Trim(ToStdString(text));
 }
 
 bool TSourceTableView::CheckInput() {

@@ -74,6 +74,31 @@ TEST_F(UiSourcePages, TablePageListsTheSchemaPreviewsTheTableAndSuggestsItsFile)
     EXPECT_TRUE(source.SchemaOptions().ShowViews);
 }
 
+// A table chosen from the list keeps its name exactly: "orders " and "\"q\"" are not
+// "orders" and "q", and the preview shows the chosen table's own column.
+TEST_F(UiSourcePages, ATableChosenFromTheListKeepsItsExactName) {
+    SetCurrentSchema("names");
+    for (const char* table : {"orders ", "\"q\"", "orders"}) {
+        SCOPED_TRACE(table);
+        auto wizard = Make("TableToSelectFile", "Csv");
+        Walk(*wizard, [&] {
+            QWidget& page = *wizard->SourcePage();
+            Choose(Find(page, "cbbSourceTable"), table);
+            auto& grid = Find<QTableWidget>(page, "grdData");
+            ASSERT_EQ(grid.columnCount(), 2);  // the row number, then the table's column
+            std::string column = std::string(table) == "orders"   ? "a"
+                                 : std::string(table) == "orders " ? "b"
+                                                                    : "c";
+            EXPECT_EQ(grid.horizontalHeaderItem(1)->text().toStdString(), column);
+            Click(wizard->SourcePage()->NextButton());
+            EXPECT_EQ(Shown(*wizard), wizard->DestPage());
+        });
+        auto& source =
+            dynamic_cast<TTableSourceOptions&>(wizard->Session().SourceSet().SourceOptions());
+        EXPECT_EQ(source.TableOptions().Table, table);
+    }
+}
+
 TEST_F(UiSourcePages, LoadingANameTheListsDoNotHoldSaysItDoesNotExist) {
     struct TCase {
         std::string schema, table, message;

@@ -34,7 +34,9 @@ const std::string& TWizardTest::Database() {
          "INSERT INTO public.t VALUES (1)", "CREATE SCHEMA sales",
          "CREATE TABLE sales.invoices (a int)", "CREATE TABLE sales.refunds (a int)",
          "INSERT INTO sales.refunds VALUES (5)", "CREATE TABLE sales.t (a int)",
-         "INSERT INTO sales.t VALUES (7), (8)", "CREATE SCHEMA bulk",
+         "INSERT INTO sales.t VALUES (7), (8)", "CREATE SCHEMA names",
+         "CREATE TABLE names.orders (a int)", "CREATE TABLE names.\"orders \" (b int)",
+         "CREATE TABLE names.\"\"\"q\"\"\" (c int)", "CREATE SCHEMA bulk",
          "CREATE TABLE bulk.big AS SELECT g AS n, 'row ' || g AS label "
          "FROM generate_series(1, 200000) g"},
         name);

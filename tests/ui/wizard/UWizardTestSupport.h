@@ -1,6 +1,7 @@
 #pragma once
 // The fixture of the wizard tests: the program logged on to a database made from the demo
-// script plus a few tables of their own (a "sales" schema, a table "Order Items"), and
+// script plus a few tables of their own (a "sales" schema, a table "Order Items", a "names"
+// schema of tables whose names differ by a blank or quotes), and
 // helpers that build a wizard and walk its pages inside its own loop.
 #include <functional>
 #include <memory>
