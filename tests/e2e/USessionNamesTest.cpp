@@ -144,9 +144,14 @@ def xml_values(path):
     values = [e for e in record.childNodes if e.nodeType == e.ELEMENT_NODE]
     return ' '.join(''.join(c.data for c in e.childNodes).strip() for e in values)
 def sheets(path, name):
-    import openpyxl
     # The sheet rules make a control character and an apostrophe at either end "_".
     title = re.sub(r"^'|'$", '_', ''.join('_' if ord(ch) < 32 else ch for ch in name))
+    if path.endswith('.xls'):
+        import xlrd
+        book = xlrd.open_workbook(path)
+        return [(s.name == title, ['visible', 'hidden'][s.visibility], s.col_values(0))
+                for s in book.sheets()]
+    import openpyxl
     return [(s.title == title, s.sheet_state, [c.value for c in s['A']])
             for s in openpyxl.load_workbook(path).worksheets]
 )";
@@ -189,6 +194,8 @@ TEST_F(SessionNamesPg, AFolderOfFilesGivesEachTableItsOwnValidFile) {
         {"ExcelSet",
          {"FileType=Xlsx (Excel 2007)"},
          "sheets(p, source)",
+         "[(True, 'visible', ['v', 'row #'])]"},
+        {"ExcelSet", {"FileType=Xls (Excel)"}, "sheets(p, source)",
          "[(True, 'visible', ['v', 'row #'])]"},
     };
     int run = 0;
