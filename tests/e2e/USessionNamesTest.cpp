@@ -143,6 +143,9 @@ def xml_values(path):
         return ' '.join(record.attributes.item(i).value for i in range(record.attributes.length))
     values = [e for e in record.childNodes if e.nodeType == e.ELEMENT_NODE]
     return ' '.join(''.join(c.data for c in e.childNodes).strip() for e in values)
+def json_rows(path, name):
+    document = json.load(open(path, encoding='utf-8'))
+    return [(key == name, [r['v'] for r in rows]) for key, rows in document.items()]
 def sheets(path, name):
     # The sheet rules make a control character and an apostrophe at either end "_".
     title = re.sub(r"^'|'$", '_', ''.join('_' if ord(ch) < 32 else ch for ch in name))
@@ -190,6 +193,8 @@ TEST_F(SessionNamesPg, AFolderOfFilesGivesEachTableItsOwnValidFile) {
          "row # <i>&amp;"},
         {"XmlSet", {"Encoding=UTF-8", "FieldNodeType=Attribute"}, "xml_values(p)",
          "row # <i>&amp;"},
+        // The array is named after the table.
+        {"JsonSet", {"Encoding=UTF-8"}, "json_rows(p, source)", "[(True, ['row #'])]"},
         {"HtmlSet", {"Encoding=UTF-8"}, "html_cells(p)", "v </td><b a=\"1\"> row # <i>&amp;"},
         {"ExcelSet",
          {"FileType=Xlsx (Excel 2007)"},

@@ -200,7 +200,7 @@ TEST(SourceNameKeys, AwkwardNamesLoadBackExactly) {
     const std::vector<std::string> names = {
         " orders", "orders ", "\"q\"", "a,b", "x\" state=\"hidden", "<t&>", "'",
         "Z\xC3\xBCrich", ";x=1", "a=b", "two\nlines", "cr\rlf\r\n", "{<br>}", "{<lt>}\n",
-        "\"", " ",
+        "\"", " ", "[x]", "=x", "\"a\" \"b\"",
     };
     std::string path = TestSupport::ScratchDir() + "names.ula";
     for (const std::string& name : names) {
