@@ -8,6 +8,71 @@ std::string TDataConvertModel::Describe() {
     return "DataConvertModel class " + ClassNameOf(typeid(*this));
 }
 
+std::string EncodeSqlLineBreaks(const std::string& sql) {
+    std::string value;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        char c = sql[i];
+        if (c == '\r' && i + 1 < sql.size() && sql[i + 1] == '\n') {
+            value += "{<br>}";
+            ++i;
+        } else if (c == '\r') {
+            value += "{<cr>}";
+        } else if (c == '\n') {
+            value += "{<lf>}";
+        } else if (c == '{' && i + 1 < sql.size() && sql[i + 1] == '<') {
+            value += "{<lt>}";
+            ++i;
+        } else {
+            value += c;
+        }
+    }
+    return value;
+}
+
+std::string DecodeSqlLineBreaks(const std::string& value) {
+    static const std::pair<const char*, const char*> kTokens[] = {
+        {"{<br>}", "\r\n"}, {"{<cr>}", "\r"}, {"{<lf>}", "\n"}, {"{<lt>}", "{<"}};
+    std::string sql;
+    size_t i = 0;
+    while (i < value.size()) {
+        bool replaced = false;
+        if (value.compare(i, 2, "{<") == 0) {
+            for (const auto& [token, text] : kTokens) {
+                if (value.compare(i, 6, token) == 0) {
+                    sql += text;
+                    i += 6;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) sql += value[i++];
+    }
+    return sql;
+}
+
+namespace {
+std::string LinesKey(const std::string& key) {
+    return key + "Lines";
+}
+}  // namespace
+
+void WriteNameKey(TIniFile& file, const std::string& section, const std::string& key,
+                  const std::string& value) {
+    if (value.find_first_of("\r\n") == std::string::npos) {
+        file.DeleteKey(section, LinesKey(key));
+        file.WriteString(section, key, value);
+        return;
+    }
+    file.WriteString(section, key, EncodeSqlLineBreaks(value));
+    file.WriteBool(section, LinesKey(key), true);
+}
+
+std::string ReadNameKey(const TIniFile& file, const std::string& section, const std::string& key) {
+    std::string value = file.ReadString(section, key, "");
+    return file.ReadBool(section, LinesKey(key), false) ? DecodeSqlLineBreaks(value) : value;
+}
+
 namespace SessionValues {
 
 std::vector<std::string> SplitList(const std::string& value, char separator) {

@@ -1,7 +1,8 @@
 #pragma once
 // Base of every option model kept in a session file: each model writes its keys into the
 // session's section, reads them back and compares itself with another model of its class.
-// Also the value forms shared by the models' keys (flags, "|" lists, comma-delimited names).
+// Also the value forms shared by the models' keys (flags, "|" lists, comma-delimited names,
+// queries and names holding line breaks).
 #include <string>
 #include <vector>
 
@@ -27,6 +28,21 @@ protected:
         return dynamic_cast<const T*>(&other);
     }
 };
+
+// A query on one line of a session file. CR LF becomes "{<br>}", as files have always
+// stored it; a lone LF or CR, which older files could not hold at all, becomes "{<lf>}" or
+// "{<cr>}", and a literal "{<" becomes "{<lt>}" so that no text is ever misread as a break.
+std::string EncodeSqlLineBreaks(const std::string& sql);
+// The reverse; "{<br>}" in files of earlier versions still reads as CR LF.
+std::string DecodeSqlLineBreaks(const std::string& value);
+
+// A key holding a name (a table, a schema, a list of tables), stored exactly. A line of the
+// file cannot hold a line break: a value holding one is stored in the form of the Sql key
+// with KEY + "Lines=1" beside it. Only that key makes the form count, so a file without it
+// (every file of earlier versions) loads as it always did, "{<" and all.
+void WriteNameKey(TIniFile& file, const std::string& section, const std::string& key,
+                  const std::string& value);
+std::string ReadNameKey(const TIniFile& file, const std::string& section, const std::string& key);
 
 namespace SessionValues {
 

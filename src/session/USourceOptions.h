@@ -122,21 +122,6 @@ public:
     bool Equals(const TDataConvertModel& other) const override;
 };
 
-// A query on one line of a session file. CR LF becomes "{<br>}", as files have always
-// stored it; a lone LF or CR, which older files could not hold at all, becomes "{<lf>}" or
-// "{<cr>}", and a literal "{<" becomes "{<lt>}" so that no text is ever misread as a break.
-std::string EncodeSqlLineBreaks(const std::string& sql);
-// The reverse; "{<br>}" in files of earlier versions still reads as CR LF.
-std::string DecodeSqlLineBreaks(const std::string& value);
-
-// A key holding a name (a table, a schema, a list of tables), stored exactly. A line of the
-// file cannot hold a line break: a value holding one is stored in the form of the Sql key
-// with KEY + "Lines=1" beside it. Only that key makes the form count, so a file without it
-// (every file of earlier versions) loads as it always did, "{<" and all.
-void WriteNameKey(TIniFile& file, const std::string& section, const std::string& key,
-                  const std::string& value);
-std::string ReadNameKey(const TIniFile& file, const std::string& section, const std::string& key);
-
 class TSourceItemsOptions : public TDataConvertModel {
 public:
     std::vector<std::string> Items;

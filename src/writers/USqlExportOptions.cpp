@@ -1,5 +1,6 @@
 #include "writers/USqlExportOptions.h"
 
+#include "engine/UDataConvertModel.h"
 #include "platform/UIniFile.h"
 #include "platform/URttiUtil.h"
 #include "platform/UStrUtil.h"
@@ -11,16 +12,16 @@ void TSqlExportOptions::SetDestDBType(const std::string& value) {
 
 void TSqlExportOptions::SaveToFile(TIniFile& file, const std::string& section) const {
     file.WriteString(section, "DestDBType", DBType);
-    file.WriteString(section, "DestSchema", DestSchema);
-    file.WriteString(section, "DestTable", DestTable);
+    WriteNameKey(file, section, "DestSchema", DestSchema);
+    WriteNameKey(file, section, "DestTable", DestTable);
     file.WriteString(section, "DestMode", DestMode);
     file.WriteString(section, "DestUpdateKey", DestUpdateKey);
 }
 
 void TSqlExportOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     SetDestDBType(file.ReadString(section, "DestDBType", ""));
-    DestSchema = file.ReadString(section, "DestSchema", "");
-    DestTable = file.ReadString(section, "DestTable", "");
+    DestSchema = ReadNameKey(file, section, "DestSchema");
+    DestTable = ReadNameKey(file, section, "DestTable");
     DestMode = file.ReadString(section, "DestMode", "");
     DestUpdateKey = file.ReadString(section, "DestUpdateKey", "");
 }

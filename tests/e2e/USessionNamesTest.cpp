@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/USessionExportFixture.h"
+#include "engine/UDataConvertModel.h"
 #include "platform/UIniFile.h"
 #include "platform/UStrUtil.h"
 #include "session/USourceOptions.h"
@@ -60,7 +61,9 @@ protected:
         TestSupport::WriteFile(dir_ + "names", list);
     }
     void TearDown() override {
-        if (!awkward_.empty()) Psql("DROP SCHEMA IF EXISTS " + QuoteIdent(awkward_) + " CASCADE");
+        if (!awkward_.empty())
+            Psql("DROP SCHEMA IF EXISTS " + QuoteIdent(awkward_) + ", " + QuoteIdent(Target()) +
+                 " CASCADE");
         SessionExportPg::TearDown();
     }
 
@@ -159,6 +162,9 @@ def sheets(path, name):
             for s in openpyxl.load_workbook(path).worksheets]
 )";
 
+    // The target schema of the scripts.
+    std::string Target() const { return awkward_ + " in"; }
+
     std::string awkward_;
 };
 
@@ -238,4 +244,51 @@ TEST_F(SessionNamesPg, SimilarTablesIntoOneFileReadEachTableExactly) {
     for (size_t i = 0; i < kNames.size(); ++i)
         expected += std::to_string(i) + " Success " + rows + "\n";
     EXPECT_EQ(ManifestItems(dir_ + "similar.json", "csv_rows(p)"), expected);
+}
+
+// A folder of PostgreSQL scripts writes each table's rows into the table of the same exact
+// name in the target schema, itself of an awkward name; psql loads them all.
+TEST_F(SessionNamesPg, SqlScriptsFillTheTablesOfTheExactNames) {
+    const std::string target = Target();
+    std::string sql = "CREATE SCHEMA " + QuoteIdent(target) + ";";
+    for (const std::string& name : kNames)
+        sql += "CREATE TABLE " + QuoteIdent(target) + "." + QuoteIdent(name) + " (v text, " +
+               QuoteIdent(kMarkupColumn) + " text);";
+    Psql(sql);
+    std::string session = dir_ + "scripts.ula";
+    SaveSession(session,
+                {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet", "DestType=SqlSet",
+                 "DestFolder=" + dir_ + "scripts", "Encoding=UTF-8", "DestDBType=PostgreSQL"},
+                kNames);
+    {
+        // As the script options write their target schema.
+        TIniFile file(session);
+        WriteNameKey(file, "Unload", "DestSchema", target);
+    }
+    auto result = Run({"session=" + session, "manifest=" + dir_ + "scripts.json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+    std::string outputs = TestSupport::RunPython(
+        "import json, sys\n"
+        "for item in json.load(open(sys.argv[1]))['sessions'][0]['items']:\n"
+        "    sys.stdout.write(item['output'] + '\\0')",
+        {dir_ + "scripts.json"});
+    for (size_t start = 0, end; (end = outputs.find('\0', start)) != std::string::npos;
+         start = end + 1) {
+        auto psql = TestSupport::RunProgram(
+            "/usr/bin/psql",
+            {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-f", outputs.substr(start, end - start)},
+            {"PGCLIENTENCODING=UTF8"});
+        EXPECT_EQ(psql.exitCode, 0) << psql.err;
+    }
+    std::string expected, query;
+    for (size_t i = 0; i < kNames.size(); ++i) {
+        query += std::string(i ? " UNION ALL " : "") + "SELECT " + std::to_string(i) +
+                 " AS n, v, " + QuoteIdent(kMarkupColumn) + " AS m FROM " + QuoteIdent(target) +
+                 "." + QuoteIdent(kNames[i]);
+        expected += std::to_string(i) + "|row " + std::to_string(i) + "|<i>&amp;\n";
+    }
+    auto rows = TestSupport::RunProgram(
+        "/usr/bin/psql", {"-X", "-q", "-A", "-t", "-c", query + " ORDER BY n"},
+        {"PGCLIENTENCODING=UTF8"});
+    EXPECT_EQ(rows.out, expected) << rows.err;
 }

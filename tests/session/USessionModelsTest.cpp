@@ -212,11 +212,15 @@ TEST(SourceNameKeys, AwkwardNamesLoadBackExactly) {
         schema.Schema = name;
         TSourceItemsOptions items;
         items.Items = {name, "plain", name + name};
+        TSqlExportOptions sql;  // the script's target, named after the table
+        sql.DestSchema = name;
+        sql.DestTable = name + "2";
         {
             TIniFile file(path);
             table.SaveToFile(file, "Unload");
             schema.SaveToFile(file, "Unload");
             items.SaveToFile(file, "Unload");
+            sql.SaveToFile(file, "Unload");
         }
         TIniFile file(path);
         TSourceTableOptions tableBack;
@@ -228,6 +232,10 @@ TEST(SourceNameKeys, AwkwardNamesLoadBackExactly) {
         TSourceItemsOptions itemsBack;
         itemsBack.LoadFromFile(file, "Unload");
         EXPECT_EQ(itemsBack.Items, items.Items);
+        TSqlExportOptions sqlBack;
+        sqlBack.LoadFromFile(file, "Unload");
+        EXPECT_EQ(sqlBack.DestSchema, name);
+        EXPECT_EQ(sqlBack.DestTable, name + "2");
         // The map of a tables-to-files session reads the same key.
         TItemMapItems mapItems;
         TTableItemMapSourceColumnOptions column;
