@@ -92,24 +92,23 @@ TEST_F(SessionExportPg, CountsThatAreNoWholeNumbersAreRefusedNamingKeyAndFile) {
 // order, and a row range takes the same rows every time, by key where there is one.
 TEST_F(SessionExportPg, RowsComeInOneOrderWhileAnotherScanOfTheTableIsHalfWay) {
     // One row a page, just past the size from which a scan is synchronized.
-    const std::string make =
-        "CREATE TABLE " + schema_ + ".unkeyed (id int, pad text) WITH (fillfactor = 10);"
-        "DO $$ BEGIN WHILE pg_relation_size('" + schema_ +
-        ".unkeyed') <= pg_size_bytes(current_setting('shared_buffers')) / 4 + 64 * 8192 LOOP "
-        "INSERT INTO " + schema_ + ".unkeyed SELECT g, repeat('x', 700) FROM generate_series("
-        "(SELECT count(*) FROM " + schema_ + ".unkeyed) + 1, (SELECT count(*) FROM " + schema_ +
-        ".unkeyed) + 500) g; END LOOP; END $$;"
-        // The same rows, stored out of key order.
-        "CREATE TABLE " + schema_ + ".keyed (LIKE " + schema_ + ".unkeyed) WITH (fillfactor = 10);"
-        "INSERT INTO " + schema_ + ".keyed SELECT * FROM " + schema_ +
-        ".unkeyed ORDER BY md5(id::text); ALTER TABLE " + schema_ + ".keyed ADD PRIMARY KEY (id);";
-    Psql(make);
+    const std::string unkeyed = schema_ + ".unkeyed", keyed = schema_ + ".keyed";
+    const std::string rowsSoFar = "(SELECT count(*) FROM " + unkeyed + ")";
+    Psql("CREATE TABLE " + unkeyed + " (id int, pad text) WITH (fillfactor = 10); DO $$ BEGIN " +
+         "WHILE pg_relation_size('" + unkeyed + "') <= " +
+         "pg_size_bytes(current_setting('shared_buffers')) / 4 + 64 * 8192 LOOP INSERT INTO " +
+         unkeyed + " SELECT g, repeat('x', 700) FROM generate_series(" + rowsSoFar + " + 1, " +
+         rowsSoFar + " + 500) g; END LOOP; END $$;");
+    // The same rows, stored out of key order.
+    Psql("CREATE TABLE " + keyed + " (LIKE " + unkeyed + ") WITH (fillfactor = 10); INSERT INTO " +
+         keyed + " SELECT * FROM " + unkeyed + " ORDER BY md5(id::text); ALTER TABLE " + keyed +
+         " ADD PRIMARY KEY (id);");
     auto psqlValue = [](const std::string& sql) {
         auto result = TestSupport::RunProgram("/usr/bin/psql", {"-X", "-At", "-c", sql});
         EXPECT_EQ(result.exitCode, 0) << result.err;
         return result.out;
     };
-    const std::string rows = psqlValue("SELECT count(*) FROM " + schema_ + ".unkeyed");
+    const std::string rows = psqlValue("SELECT count(*) FROM " + unkeyed);
     ASSERT_GT(std::stoll(rows), 1200);
 
     auto scan = TestConnection();
@@ -146,12 +145,12 @@ TEST_F(SessionExportPg, RowsComeInOneOrderWhileAnotherScanOfTheTableIsHalfWay) {
                              "SourceSchema=" + schema_, std::string("SourceTable=") + table,
                              "DataFile=" + dir_ + table + ".csv"},
                             {{table, dir_ + table + ".csv"}}});
-    sessions.push_back({"tables to files",
-                        {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
-                         "DestType=CsvSet", "SourceSchema=" + schema_,
-                         "SelectedItems=unkeyed,keyed", "DataFolder=" + dir_ + "set",
-                         "FileExt=csv", "Jobs=2"},
-                        {{"unkeyed", dir_ + "set/unkeyed.csv"}, {"keyed", dir_ + "set/keyed.csv"}}});
+    sessions.push_back(
+        {"tables to files",
+         {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet", "DestType=CsvSet",
+          "SourceSchema=" + schema_, "SelectedItems=unkeyed,keyed", "DataFolder=" + dir_ + "set",
+          "FileExt=csv", "Jobs=2"},
+         {{"unkeyed", dir_ + "set/unkeyed.csv"}, {"keyed", dir_ + "set/keyed.csv"}}});
     for (bool rowRange : {false, true}) {
         for (TSession session : sessions) {
             SCOPED_TRACE(session.name + (rowRange ? ", row range" : ", all rows"));
@@ -184,10 +183,15 @@ TEST_F(SessionExportPg, ARowRangeOfATableFollowsItsCompositeKey) {
     Psql("CREATE TABLE " + schema_ + ".\"Pairs\" (\"A\" int, \"b \"\"c\" int, note text, " +
          "PRIMARY KEY (\"b \"\"c\", \"A\")); INSERT INTO " + schema_ +
          ".\"Pairs\" VALUES (1, 2, 'x'), (2, 1, 'y'), (1, 1, 'z'), (3, 1, 'w'), (0, 2, 'v')");
-    std::vector<std::string> keys = {"ConvertType=TableToSelectFile", "SourceType=Table",
-                                     "DestType=Csv", "SourceSchema=" + schema_,
-                                     "SourceTable=Pairs", "DataFile=" + dir_ + "pairs.csv",
-                                     "LoadRowsType=Part", "LoadRows=3", "SkipRows=1"};
+    std::vector<std::string> keys = {"ConvertType=TableToSelectFile",
+                                     "SourceType=Table",
+                                     "DestType=Csv",
+                                     "SourceSchema=" + schema_,
+                                     "SourceTable=Pairs",
+                                     "DataFile=" + dir_ + "pairs.csv",
+                                     "LoadRowsType=Part",
+                                     "LoadRows=3",
+                                     "SkipRows=1"};
     for (const std::string& key : CsvKeys()) keys.push_back(key);
     WriteSession(dir_ + "pairs.uld", keys);
     auto result = Run({"session=" + dir_ + "pairs.uld"});
