@@ -198,6 +198,9 @@ void TXmlWriter::BeforeWork() {
     if (RootName.empty()) RootName = "DataSet";
     if (FieldNodeType.empty()) FieldNodeType = kChildElement;
     BuildNames();
+    RequireEncodableName("root element name", XmlRootName);
+    RequireEncodableName("record element name", XmlRecordName);
+    for (const std::string& name : XmlFieldNames) RequireEncodableName("column name", name);
     ColumnKindsValid = false;
     OpenFile();
     WriteText("<?xml version=\"1.0\" encoding=\"" + CharsetNameOf(Encoding) + "\"?>\r\n<" +
@@ -241,7 +244,7 @@ void TXmlWriter::SetValue(int32_t index, std::string_view value) {
         Line += "    <";
         Line += name;
         Line += '>';
-        if (kind == TColumnKind::LargeObject) {
+        if (kind == TColumnKind::LargeObject && Encodes(value)) {
             if (!value.empty()) AppendCData(Line, value);
         } else {
             AppendXmlEscaped(Line, value);
