@@ -106,8 +106,9 @@ std::pair<std::string, int64_t> CharactersAnsiLacks(std::string_view utf8) {
     int64_t count = 0;
     std::string ignored;
     CodePage::AppendAnsiWith(ignored, utf8, [&](std::string&, char32_t cp) {
-        if (count < kNamed) fmt::format_to(std::back_inserter(named), "{}U+{:04X}",
-                                           named.empty() ? "" : ", ", uint32_t(cp));
+        if (count < kNamed)
+            fmt::format_to(std::back_inserter(named), "{}U+{:04X}", named.empty() ? "" : ", ",
+                           uint32_t(cp));
         ++count;
     });
     if (count > kNamed) named += ", ...";
@@ -181,9 +182,9 @@ std::string TFlatFileWriter::ColumnName(int32_t index) const {
 void TFlatFileWriter::CheckEncodable(int32_t index, std::string_view value) {
     if (Encodes(value)) return;
     auto [named, count] = CharactersAnsiLacks(value);
-    RowLacks.emplace_back(index, fmt::format("column \"{}\" ({} character{}: {})",
-                                             ColumnName(index), count, count == 1 ? "" : "s",
-                                             named));
+    RowLacks.emplace_back(
+        index, fmt::format("column \"{}\" ({} character{}: {})", ColumnName(index), count,
+                           count == 1 ? "" : "s", named));
 }
 
 void TFlatFileWriter::RequireRowEncodable() {
@@ -194,9 +195,10 @@ void TFlatFileWriter::RequireRowEncodable() {
         columns += (columns.empty() ? "" : ", ") + text;
     }
     RowLacks.clear();
-    throw EVellmarError(fmt::format("{} lacks characters of {}: the row is left out. The "
-                                    "encodings UTF-8 and Unicode hold every character.",
-                                    kAnsiName, columns));
+    throw EVellmarError(
+        fmt::format("{} lacks characters of {}: the row is left out. The "
+                    "encodings UTF-8 and Unicode hold every character.",
+                    kAnsiName, columns));
 }
 
 void TFlatFileWriter::RequireEncodableName(std::string_view what, std::string_view name) const {
@@ -217,8 +219,8 @@ std::string TFlatFileWriter::TakeRowErrorSummary() {
                        count == 1 ? "" : "s", ColumnName(index));
     }
     RefusedValues.clear();
-    return fmt::format("{} lacks characters of {}; those rows are left out of the file.",
-                       kAnsiName, columns);
+    return fmt::format("{} lacks characters of {}; those rows are left out of the file.", kAnsiName,
+                       columns);
 }
 
 void TFlatFileWriter::Flush() {

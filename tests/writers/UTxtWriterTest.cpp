@@ -164,9 +164,8 @@ TEST(TxtWriter, EncodingsAndByteOrderMarks) {
         SCOPED_TRACE(ansi);
         EXPECT_EQ(WriteRows({.quote = "", .encoding = ansi}, {"c"}, {{value.substr(0, 6)}}),
                   "A\xE9\x80\r\n");
-        EXPECT_EQ(TestSupport::MessageOf([&] {
-                      WriteRows({.quote = "", .encoding = ansi}, {"c"}, {{value}});
-                  }),
+        EXPECT_EQ(TestSupport::MessageOf(
+                      [&] { WriteRows({.quote = "", .encoding = ansi}, {"c"}, {{value}}); }),
                   "ANSI (Windows-1252) lacks characters of column \"c\" (1 character: U+4E2D): "
                   "the row is left out. The encodings UTF-8 and Unicode hold every character.");
     }
