@@ -1,5 +1,10 @@
 #include "db/UDBHelper.h"
 
+#include <fmt/format.h>
+
+#include <charconv>
+#include <chrono>
+
 #include "platform/UExceptions.h"
 #include "platform/UStrUtil.h"
 
@@ -25,6 +30,75 @@ void TDBHelper::AppendTextLiteral(std::string& out, std::string_view text) const
     out += '\'';
     AppendEscaped(out, text);
     out += '\'';
+}
+
+namespace {
+
+// Reads `digits` decimal digits (at least `digits`, at most `most`) at `pos` into `value`.
+bool ReadDigits(std::string_view text, size_t& pos, size_t digits, size_t most, int& value) {
+    size_t end = pos;
+    while (end < text.size() && end - pos < most && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end - pos < digits) return false;
+    std::from_chars(text.data() + pos, text.data() + end, value);
+    pos = end;
+    return true;
+}
+
+bool ReadChar(std::string_view text, size_t& pos, char c) {
+    if (pos >= text.size() || text[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> UtcTimestampOf(std::string_view text) {
+    using namespace std::chrono;
+    size_t pos = 0;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (!ReadDigits(text, pos, 4, 5, y) || !ReadChar(text, pos, '-') ||
+        !ReadDigits(text, pos, 2, 2, mo) || !ReadChar(text, pos, '-') ||
+        !ReadDigits(text, pos, 2, 2, d) || !ReadChar(text, pos, ' ') ||
+        !ReadDigits(text, pos, 2, 2, h) || !ReadChar(text, pos, ':') ||
+        !ReadDigits(text, pos, 2, 2, mi) || !ReadChar(text, pos, ':') ||
+        !ReadDigits(text, pos, 2, 2, s))
+        return std::nullopt;
+    size_t fractionStart = pos;
+    if (ReadChar(text, pos, '.')) {
+        int ignored = 0;
+        if (!ReadDigits(text, pos, 1, 9, ignored)) return std::nullopt;
+    }
+    std::string_view fraction = text.substr(fractionStart, pos - fractionStart);
+    if (pos >= text.size() || (text[pos] != '+' && text[pos] != '-')) return std::nullopt;
+    int sign = text[pos++] == '-' ? -1 : 1;
+    int oh = 0, om = 0, os = 0;
+    if (!ReadDigits(text, pos, 2, 2, oh)) return std::nullopt;
+    if (ReadChar(text, pos, ':') && !ReadDigits(text, pos, 2, 2, om)) return std::nullopt;
+    if (ReadChar(text, pos, ':') && !ReadDigits(text, pos, 2, 2, os)) return std::nullopt;
+    if (pos != text.size()) return std::nullopt;  // " BC" and anything else
+    year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!date.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+    sys_seconds local = sys_days(date) + hours(h) + minutes(mi) + seconds(s);
+    sys_seconds utc = local - sign * (hours(oh) + minutes(om) + seconds(os));
+    sys_days utcDay = floor<days>(utc);
+    year_month_day utcDate(utcDay);
+    hh_mm_ss<seconds> time(utc - utcDay);
+    if (!utcDate.ok() || static_cast<int>(utcDate.year()) < 1) return std::nullopt;
+    return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}{}",
+                       static_cast<int>(utcDate.year()), static_cast<unsigned>(utcDate.month()),
+                       static_cast<unsigned>(utcDate.day()), time.hours().count(),
+                       time.minutes().count(), time.seconds().count(), fraction);
+}
+
+void TDBHelper::AppendInstantLiteral(std::string& out, std::string_view serverText) const {
+    if (std::optional<std::string> utc = UtcTimestampOf(serverText))
+        AppendUtcInstantLiteral(out, *utc);
+    else
+        TDBHelper::AppendTextLiteral(out, serverText);
+}
+
+void TDBHelper::AppendUtcInstantLiteral(std::string& out, const std::string& utc) const {
+    TDBHelper::AppendTextLiteral(out, utc);
 }
 
 std::string TDBHelper::SpecialNumberLiteral(TSpecialNumber value, TNumberType /*type*/) const {

@@ -20,6 +20,11 @@ enum class TSpecialNumber { NaN, Infinity, NegativeInfinity, NegativeZero };
 // nothing (a column only known to hold numbers).
 enum class TNumberType { Unknown, Real, Double, Decimal };
 
+// A timestamp with time zone as the server writes it ("2020-01-01 05:30:17.5+05:30",
+// offsets of hours, minutes and seconds) moved to UTC: "2020-01-01 00:00:17.5". None for a
+// text of another form (infinity, a date before Christ, a year past 32767).
+std::optional<std::string> UtcTimestampOf(std::string_view serverText);
+
 class TDBHelper : public TObject {
 public:
     // The name as the kind writes an identifier; the base leaves it unchanged.
@@ -49,6 +54,14 @@ public:
     // The literal of the bytes given as hexadecimal digits; empty when the kind has no binary
     // literal (the value is then written as a text).
     virtual std::string GetBinaryLiteral(const std::string& /*hex*/) const { return std::string(); }
+    // The literal of a timestamp with time zone given as the server's text (ISO, with its
+    // offset), appended to `out`; it keeps the instant whatever the loading session's time
+    // zone. The base moves it to UTC (UtcTimestampOf) and writes InstantLiteralOfUtc; a text
+    // of another form (infinity, a date before Christ) is written as a text.
+    virtual void AppendInstantLiteral(std::string& out, std::string_view serverText) const;
+    // The kind's literal of a UTC instant "YYYY-MM-DD HH:MM:SS[.fraction]"; the base writes it
+    // as a text, which a kind without a zone-aware form reads as the UTC time it is.
+    virtual void AppendUtcInstantLiteral(std::string& out, const std::string& utc) const;
     // The kind's word for the current time ("sysdate"); empty when it has none.
     virtual std::string GetCurrentTimeExpr() const { return std::string(); }
     virtual bool HasStringToDateFunction() const = 0;

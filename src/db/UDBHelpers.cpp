@@ -122,6 +122,10 @@ void TMsSqlDBHelper::AppendTextLiteral(std::string& out, std::string_view text) 
     TDBHelper::AppendTextLiteral(out, text);
 }
 
+void TMsSqlDBHelper::AppendUtcInstantLiteral(std::string& out, const std::string& utc) const {
+    out += "CAST('" + utc + " +00:00' AS datetimeoffset)";
+}
+
 std::string TMsSqlDBHelper::SpecialNumberLiteral(TSpecialNumber value, TNumberType) const {
     return FloatConstantOnly(value, "-0e0");
 }
@@ -169,6 +173,10 @@ void TMysqlDBHelper::AppendEscaped(std::string& out, std::string_view text) cons
     }
 }
 
+void TMysqlDBHelper::AppendUtcInstantLiteral(std::string& out, const std::string& utc) const {
+    out += "'" + utc + "+00:00'";
+}
+
 std::string TMysqlDBHelper::SpecialNumberLiteral(TSpecialNumber value, TNumberType) const {
     return FloatConstantOnly(value, "-0e0");
 }
@@ -208,6 +216,12 @@ std::string TOracleDBHelper::GetUpsertSql(const std::string& schema, const std::
                   "WHEN MATCHED THEN UPDATE SET " + AssignmentList(columnNames, placeholders, key),
                   "WHEN NOT MATCHED THEN INSERT (" + QuoteNameList(columnNames) + ")",
                   "VALUES (" + JoinList(placeholders) + ")"});
+}
+
+void TOracleDBHelper::AppendUtcInstantLiteral(std::string& out, const std::string& utc) const {
+    bool fraction = utc.find('.') != std::string::npos;
+    out += "TO_TIMESTAMP_TZ('" + utc + " +00:00','YYYY-MM-DD HH24:MI:SS" +
+           (fraction ? ".FF" : "") + " TZH:TZM')";
 }
 
 std::string TOracleDBHelper::SpecialNumberLiteral(TSpecialNumber value, TNumberType type) const {
@@ -253,6 +267,10 @@ std::string TSqliteDBHelper::GetUpsertSql(const std::string& schema, const std::
     return Lines({"INSERT OR REPLACE INTO " + QualifiedName(schema, table) + " (" +
                       QuoteNameList(columnNames) + ")",
                   "VALUES (" + JoinList(placeholders) + ")"});
+}
+
+void TSqliteDBHelper::AppendUtcInstantLiteral(std::string& out, const std::string& utc) const {
+    out += "'" + utc + "+00:00'";
 }
 
 std::string TSqliteDBHelper::SpecialNumberLiteral(TSpecialNumber value, TNumberType) const {

@@ -75,6 +75,8 @@ public:
     std::string GetLobParamExpr(const std::string& paramName,
                                 const std::string& columnType) const override;
     std::string GetBinaryLiteral(const std::string& hex) const override { return "0x" + hex; }
+    // A datetimeoffset: CAST('2020-01-01 00:00:17 +00:00' AS datetimeoffset).
+    void AppendUtcInstantLiteral(std::string& out, const std::string& utc) const override;
     bool HasStringToDateFunction() const override { return false; }
     std::string GetTestSql() const override { return "select getdate()"; }
     // "select top n ..."
@@ -96,6 +98,8 @@ public:
                              const std::vector<std::string>& placeholders,
                              const std::vector<std::string>& columnNames,
                              const std::string& keyColumn) const override;
+    // The text with the offset '+00:00', which the server reads in the session's time zone.
+    void AppendUtcInstantLiteral(std::string& out, const std::string& utc) const override;
     bool HasStringToDateFunction() const override { return true; }
     std::string GetStringToDateFunction(TFieldType fieldType) const override;
     std::string GetTestSql() const override { return "select now()"; }
@@ -118,6 +122,8 @@ public:
     // BINARY_DOUBLE_NAN and the like (BINARY_FLOAT_... for single precision); NUMBER holds
     // no NaN or infinity.
     std::string SpecialNumberLiteral(TSpecialNumber value, TNumberType type) const override;
+    // TO_TIMESTAMP_TZ('2020-01-01 00:00:17 +00:00','YYYY-MM-DD HH24:MI:SS TZH:TZM').
+    void AppendUtcInstantLiteral(std::string& out, const std::string& utc) const override;
     bool HasStringToDateFunction() const override { return true; }
     std::string GetStringToDateFunction(TFieldType fieldType) const override;
     std::string GetTestSql() const override { return "select sysdate from dual"; }
@@ -139,6 +145,8 @@ public:
     // 9e999 reads as infinity; a NaN is stored as NULL, so it has none, and REAL keeps no
     // negative zero.
     std::string SpecialNumberLiteral(TSpecialNumber value, TNumberType type) const override;
+    // The text with the offset '+00:00', a time value SQLite's date functions read as UTC.
+    void AppendUtcInstantLiteral(std::string& out, const std::string& utc) const override;
     bool HasStringToDateFunction() const override { return false; }
     std::string LimitRows(const std::string& sql, int64_t rows) const override;
 };

@@ -21,6 +21,11 @@ std::string TPostgresDBHelper::GetStringToDateFunction(TFieldType /*fieldType*/)
     return "to_timestamp";
 }
 
+void TPostgresDBHelper::AppendInstantLiteral(std::string& out, std::string_view serverText) const {
+    AppendTextLiteral(out, serverText);
+    out += "::timestamptz";
+}
+
 std::string TPostgresDBHelper::LimitRows(const std::string& sql, int64_t rows) const {
     return sql + " limit " + std::to_string(rows);
 }

@@ -22,6 +22,8 @@ public:
     // read -0 as the integer 0. A column of unknown type gets the quoted text, which the
     // target column reads by its own type.
     std::string SpecialNumberLiteral(TSpecialNumber value, TNumberType type) const override;
+    // The server's own text, offset included, typed: '2020-01-01 00:00:17+00'::timestamptz.
+    void AppendInstantLiteral(std::string& out, std::string_view serverText) const override;
     bool HasStringToDateFunction() const override { return true; }
     std::string GetStringToDateFunction(TFieldType fieldType) const override;
     std::string GetTestSql() const override { return "select now()"; }

@@ -247,7 +247,9 @@ void TSqlCreator::ClassifyColumns() {
     if (s.FieldTypes.empty()) {
         for (const auto& [name, format] : s.DateFormats.Items())
             if (IsDateFormat(format)) dateColumns_.push_back(name);
-        numericColumns_ = sourceNumericNames_.empty() ? s.NumericFields : sourceNumericNames_;
+        // The sampled guess only where the source told no types: a text column of
+        // number-looking values ("00001") is still a text.
+        numericColumns_ = sourceFieldTypes_.empty() ? s.NumericFields : sourceNumericNames_;
         binaryColumns_ = sourceBinaryNames_;
         return;
     }
@@ -389,6 +391,7 @@ void TSqlCreator::BuildColumnRules() {
         rule.sampledDate = rule.date && s.IsSampledDateColumn(name);
         TFieldType type = FieldTypeOf(name);
         rule.boolean = type == TFieldType::Boolean;
+        rule.instant = type == TFieldType::TimeStampOffset;
         rule.numeric = Contains(numericColumns_, name);
         if (std::optional<TNumberType> numberType = SpecialNumberTypeOf(type)) {
             rule.specialNumbers = true;
@@ -494,6 +497,12 @@ void TSqlCreator::FillValue(size_t i, std::string_view value, TFill& fill) {
         }
     }
 
+    if (rule.instant) {
+        // The whole expression: a conversion function around it would drop the offset.
+        fill.wholeExpression = true;
+        helper_->AppendInstantLiteral(fill.literal, v);
+        return;
+    }
     if (rule.date) return FillDate(i, rule, v, fill);
     if (rule.boolean) {
         // Neither an empty text nor the word null is a truth value.

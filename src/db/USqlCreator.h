@@ -78,6 +78,9 @@ private:
         bool date = false;
         bool sampledDate = false;  // a date kind whose format was guessed from samples
         bool boolean = false;
+        // A timestamp with time zone: its literal keeps the instant (see
+        // TDBHelper::AppendInstantLiteral), whatever date format the column has.
+        bool instant = false;
         bool numeric = false;
         // A floating-point or decimal column (or a number column of unknown type): NaN, the
         // infinities and -0 take the kind's literals for them.

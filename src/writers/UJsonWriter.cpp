@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
-#include <optional>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <iterator>
+#include <optional>
 
 #include "engine/UTableStruct.h"
 #include "platform/UByteSet.h"
@@ -223,10 +223,14 @@ void TJsonWriter::BuildColumns() {
     for (size_t i = 0; i < SourceFieldNames.size(); ++i) {
         const std::string& source = SourceFieldNames[i];
         TColumn& column = Columns[i];
-        std::string format = DestTableStruct ? DestTableStruct->DateFormats.Value(source) : "";
-        if (!format.empty() && !StrUtil::SameText(format, "Not A Date")) {
+        if (!FieldTypes.empty()) column.ServerType = SourceFieldType(i);
+        // Only a format of the column map counts; one a sample suggested does not.
+        std::string format = DestTableStruct && !DestTableStruct->IsSampledDateColumn(source)
+                                 ? DestTableStruct->DateFormats.Value(source)
+                                 : std::string();
+        if (StrUtil::SameText(format, "Not A Date")) continue;
+        if (!format.empty()) {
             column.Kind = TValueKind::Date;
-            column.Sampled = DestTableStruct->IsSampledDateColumn(source);
             column.AutoDate = StrUtil::SameText(format, TDateFormatParser::kAutoDetect) ||
                               StrUtil::SameText(format, TDateFormatParser::kDetectPerRecord);
             if (!column.AutoDate) {
@@ -235,6 +239,10 @@ void TJsonWriter::BuildColumns() {
                     DestTableStruct->DateFormatParser().FormatOfSpelling(format);
                 column.DateFormat = catalogue.empty() ? format : catalogue;
             }
+            continue;
+        }
+        if (IsServerDateKind(column.ServerType)) {
+            column.Kind = TValueKind::Date;
             continue;
         }
         if (IsSourceJson(i)) {
@@ -376,43 +384,91 @@ TDateTime Shifted(const TDateTime& date, int seconds) {
     return shifted;
 }
 
+// The parts of a server text "YYYY-MM-DD[ HH:MM:SS[.F...]][+HH[:MM[:SS]]]"; none for another
+// shape. `fraction` receives the digits after the point.
+std::optional<TDateTime> ParseServerDateText(std::string_view text, std::string* fraction) {
+    size_t at = 0;
+    auto number = [&](size_t width, int& out) {
+        if (at + width > text.size()) return false;
+        out = 0;
+        for (size_t i = at; i < at + width; ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        at += width;
+        return true;
+    };
+    auto take = [&](char c) { return at < text.size() && text[at] == c && (++at, true); };
+    TDateTime date;
+    if (!number(4, date.Year) || !take('-') || !number(2, date.Month) || !take('-') ||
+        !number(2, date.Day))
+        return std::nullopt;
+    fraction->clear();
+    if (take(' ')) {
+        if (!number(2, date.Hour) || !take(':') || !number(2, date.Minute) || !take(':') ||
+            !number(2, date.Second))
+            return std::nullopt;
+        if (take('.')) {
+            size_t start = at;
+            while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+            if (at == start) return std::nullopt;
+            fraction->assign(text.substr(start, at - start));
+        }
+    }
+    // What follows is the offset, read by TrailingOffsetSeconds.
+    if (at < text.size() && !(text[at] == '+' || text[at] == '-')) return std::nullopt;
+    if (at < text.size() && !TrailingOffsetSeconds(text)) return std::nullopt;
+    if (!date.IsValid()) return std::nullopt;
+    return date;
+}
+
 }  // namespace
 
+void TJsonWriter::AppendDateForm(TDateForm form, const TDateTime& date, std::string_view fraction) {
+    fmt::format_to(std::back_inserter(Line), "\"{:04}-{:02}-{:02}", date.Year, date.Month,
+                   date.Day);
+    if (form != TDateForm::Day) {
+        fmt::format_to(std::back_inserter(Line), "T{:02}:{:02}:{:02}", date.Hour, date.Minute,
+                       date.Second);
+        // Every digit the value has and no more: trailing zeros state nothing.
+        std::string digits =
+            fraction.empty() ? fmt::format("{:03}", date.Millisecond) : std::string(fraction);
+        digits.erase(digits.find_last_not_of('0') + 1);
+        if (!digits.empty()) Line += "." + digits;
+        if (form == TDateForm::Utc) Line += 'Z';
+    }
+    Line += '"';
+}
+
 void TJsonWriter::AppendDate(const TColumn& column, std::string_view value) {
-    std::string text(value);
     // infinity, dates before Christ and years past 9999 have no date form: their text stays.
-    if (TDateFormatParser::IsSpecialDateText(text)) return AppendQuoted(text);
-    TDateFormatParser& parser = DestTableStruct->DateFormatParser();
-    std::string format = column.AutoDate ? parser.DetectFormat(text) : column.DateFormat;
-    std::string fraction;
+    if (TDateFormatParser::IsSpecialDateText(value)) return AppendQuoted(value);
+    std::optional<int> offset = TrailingOffsetSeconds(value);
     TDateTime date;
-    if (column.Sampled) {
-        // A format guessed from a few rows need not fit a later row of the server's date
-        // kind (a fraction of a second, another offset): that row's own form is read, and a
-        // text no form reads stays as the server wrote it.
-        if (!parser.ValueFits(text, format)) format = parser.DetectFormat(text);
-        try {
-            if (!parser.ValueFits(text, format)) return AppendQuoted(text);
-            date = parser.ParseDate(text, format, &fraction);
-        } catch (const EConvertError&) {
-            return AppendQuoted(text);
-        }
+    std::string fraction;
+    if (column.DateFormat.empty() && !column.AutoDate) {
+        // The server's own text of a date kind (the connection asks for ISO); a text of
+        // another shape is written as it came.
+        std::optional<TDateTime> parsed = ParseServerDateText(value, &fraction);
+        if (!parsed) return AppendQuoted(value);
+        date = *parsed;
     } else {
         // The column map's format: a value it cannot read is an error of the row.
-        date = parser.ParseDate(text, format, &fraction);
+        std::string text(value);
+        TDateFormatParser& parser = DestTableStruct->DateFormatParser();
+        date = parser.ParseDate(
+            text, column.AutoDate ? parser.DetectFormat(text) : column.DateFormat, &fraction);
     }
-    // The form is UTC ("Z"): a value with an offset is moved to UTC, as it names that instant.
-    if (std::optional<int> offset = TrailingOffsetSeconds(text)) date = Shifted(date, -*offset);
-    fmt::format_to(std::back_inserter(Line), "\"{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.", date.Year,
-                   date.Month, date.Day, date.Hour, date.Minute, date.Second);
-    // Milliseconds, or every digit of a finer fraction so that no digit is lost.
-    bool finer = fraction.size() > 3 &&
-                 fraction.find_first_not_of('0', 3) != std::string::npos;
-    if (finer)
-        Line += fraction;
-    else
-        fmt::format_to(std::back_inserter(Line), "{:03}", date.Millisecond);
-    Line += "Z\"";
+    TDateForm form = column.ServerType == TFieldType::Date ? TDateForm::Day
+                     : column.ServerType == TFieldType::TimeStampOffset || offset
+                         ? TDateForm::Utc
+                         : TDateForm::Local;
+    if (form == TDateForm::Utc && offset) {
+        // The instant the value names, in UTC; one that leaves years 1 to 9999 keeps its text.
+        date = Shifted(date, -*offset);
+        if (date.Year < 1 || date.Year > 9999) return AppendQuoted(value);
+    }
+    AppendDateForm(form, date, fraction);
 }
 
 void TJsonWriter::AppendValue(const TColumn& column, std::string_view value) {

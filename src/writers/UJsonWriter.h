@@ -4,6 +4,12 @@
 // (every other layout name: "JSON Lines", "MongoDB Export Format").
 //
 // Values are quoted texts, bare numbers and Booleans, null, ISO date texts, or embedded JSON.
+// A date's form follows its column's server type, whatever sample rows or earlier runs saw:
+// date "2024-02-10", timestamp "2024-02-10T17:45:12" (no zone), timestamptz its UTC instant
+// "2024-02-10T15:45:12Z", fractions of a second with the digits the value has; times, timetz,
+// intervals, infinity, BC dates and years past 9999 keep the server's text. A format the
+// column map gives reads the value (one it cannot read is an error of the row); the form
+// still follows the server type, a text column's date taking the timestamp form.
 // The layouts that are documents always parse as JSON:
 // - column and array names are escaped like values;
 // - a NULL from the reader is null in every column kind; an empty text stays "";
@@ -18,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/UFieldType.h"
+#include "platform/UDateTime.h"
 #include "writers/UFlatFileWriter.h"
 
 // True when the text is one JSON value with nothing after it (RFC 8259; nesting up to 256).
@@ -41,8 +49,9 @@ public:
     void AfterWork() override;
     void InitBySourceTableStruct(const TTableStruct& tableStruct) override;
     void InitByDestTableStruct(TTableStruct* tableStruct) override;
-    bool NeedReadSourceSample() override { return true; }
-    // Date formats and numeric columns of the destination structure from the sample rows.
+    // Sample rows only tell which columns are numbers, and only when the source gave no types;
+    // dates never take their form from a sample.
+    bool NeedReadSourceSample() override { return FieldTypes.empty(); }
     void ReadSourceSample(const TSampleRows& rows) override;
 
     void SetJsonFormat(const std::string& value) { JsonFormat = value; }
@@ -53,11 +62,13 @@ public:
 private:
     // How a column's values are written, decided once per item.
     enum class TValueKind : uint8_t { Text, Date, Number, Float, Boolean, Json, Unknown };
+    // The JSON form of a date value: its day, its date and time as stated, or its UTC instant.
+    enum class TDateForm : uint8_t { Day, Local, Utc };
     struct TColumn {
         TValueKind Kind = TValueKind::Text;
-        std::string DateFormat;  // the catalogue format of a date column
-        bool AutoDate = false;   // the format is detected per value
-        bool Sampled = false;    // the format was guessed from sample rows of a date kind
+        TFieldType ServerType = TFieldType::Unknown;
+        std::string DateFormat;  // the column map's catalogue format; empty: the server's text
+        bool AutoDate = false;   // the column map asks for the format of each value
     };
     struct TLayout {
         std::string_view Prologue, Opener, Indent, FieldBreak, Closer, Separator, End, Epilogue;
@@ -70,6 +81,7 @@ private:
     void AppendField(int32_t index);
     void AppendValue(const TColumn& column, std::string_view value);
     void AppendDate(const TColumn& column, std::string_view value);
+    void AppendDateForm(TDateForm form, const TDateTime& date, std::string_view fraction);
     void AppendQuoted(std::string_view text);
 
     int32_t ColumnCount = 0;

@@ -139,6 +139,56 @@ TEST(DBHelper, DateFunctionsParametersAndCurrentTime) {
     EXPECT_EQ(Helper("Postgres")->GetCurrentTimeExpr(), "");
 }
 
+// The server's timestamptz texts in any session time zone, moved to UTC: offsets of hours,
+// minutes and seconds, across a day, a month and a leap day; other forms stay texts.
+TEST(DBHelper, TimestampWithTimeZoneMovedToUtc) {
+    const struct {
+        const char* text;
+        const char* utc;  // empty: none
+    } cases[] = {{"2020-01-01 00:00:17+00", "2020-01-01 00:00:17"},
+                 {"2019-12-31 19:00:17-05", "2020-01-01 00:00:17"},
+                 {"2020-01-01 05:30:17.5+05:30", "2020-01-01 00:00:17.5"},
+                 {"2024-03-01 05:29:59.123456+05:30", "2024-02-29 23:59:59.123456"},
+                 {"1900-01-01 00:00:00+00:01:15", "1899-12-31 23:58:45"},
+                 {"12345-06-07 08:09:10+00", "12345-06-07 08:09:10"},
+                 {"0001-01-01 00:00:00+01", ""},
+                 {"0044-03-15 10:00:00+00 BC", ""},
+                 {"infinity", ""},
+                 {"-infinity", ""},
+                 {"2020-01-01 00:00:17", ""},
+                 {"2020-02-30 00:00:00+00", ""},
+                 {"2020-01-01T00:00:17Z", ""}};
+    for (const auto& c : cases) EXPECT_EQ(UtcTimestampOf(c.text).value_or(""), c.utc) << c.text;
+
+    const struct {
+        const char* kind;
+        const char* literal;
+    } kinds[] = {
+        {"Postgres", "'2019-12-31 19:00:17.25-05'::timestamptz"},
+        {"Oracle",
+         "TO_TIMESTAMP_TZ('2020-01-01 00:00:17.25 +00:00','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')"},
+        {"SQL Server", "CAST('2020-01-01 00:00:17.25 +00:00' AS datetimeoffset)"},
+        {"MySQL", "'2020-01-01 00:00:17.25+00:00'"},
+        {"SQLite", "'2020-01-01 00:00:17.25+00:00'"},
+        {"DB2", "'2020-01-01 00:00:17.25'"},
+        {"Access", "'2020-01-01 00:00:17.25'"},
+        {"DBF", "'2020-01-01 00:00:17.25'"}};
+    for (const auto& k : kinds) {
+        std::string literal;
+        Helper(k.kind)->AppendInstantLiteral(literal, "2019-12-31 19:00:17.25-05");
+        EXPECT_EQ(literal, k.literal) << k.kind;
+        literal.clear();
+        Helper(k.kind)->AppendInstantLiteral(literal, "infinity");
+        EXPECT_EQ(literal,
+                  std::string(k.kind) == "Postgres" ? "'infinity'::timestamptz" : "'infinity'")
+            << k.kind;
+    }
+    std::string oracle;
+    Helper("Oracle")->AppendInstantLiteral(oracle, "2020-01-01 00:00:17+00");
+    EXPECT_EQ(oracle,
+              "TO_TIMESTAMP_TZ('2020-01-01 00:00:17 +00:00','YYYY-MM-DD HH24:MI:SS TZH:TZM')");
+}
+
 TEST(DBHelper, StringToDateFunctionMustBeNamedWhenClaimed) {
     class TClaimsAFunction : public TPostgresDBHelper {
     public:

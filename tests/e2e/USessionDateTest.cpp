@@ -1,6 +1,7 @@
 // Dates and times through the real program: only columns of a date or timestamp kind are read
-// as dates, values no format reads keep the server's text, and a value the column map's format
-// cannot read is an error of its row, never a date the data does not state.
+// as dates, their JSON form follows the server type alike in every session type and zone,
+// values no format reads keep the server's text, and a value the column map's format cannot
+// read is an error of its row, never a date the data does not state.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,17 +43,19 @@ const char* kJsonPairs =
     "    row = json.loads(line)\n"
     "    print(' | '.join('%s=%s' % (k, 'NULL' if v is None else v) for k, v in row.items()))";
 
-// What the server prints for the rows, every column as its text (PGTZ=UTC).
-const std::string kServerTexts =
+// The JSON rows of the moments table: a date is its day, a timestamp its date and time without
+// a zone, a timestamptz its UTC instant; times, timetz, intervals, infinity, BC and years past
+// 9999 keep the server's text, and fractions keep the digits they have.
+const std::string kJsonMoments =
     "id=1 | d=infinity | t=24:00:00 | tz=24:00:00+00 | ts=-infinity | tstz=infinity | "
     "iv=1 year 2 mons 3 days 04:05:06.789\n"
     "id=2 | d=0044-03-15 BC | t=00:00:00.5 | tz=00:00:00+05:30 | ts=0044-03-15 10:00:00 BC | "
-    "tstz=2024-01-01 00:00:00.123456+00 | iv=00:10:00\n"
-    "id=3 | d=12345-06-07 | t=23:59:59.999999 | tz=NULL | ts=9999-12-31 23:59:59.999999 | "
+    "tstz=2024-01-01T00:00:00.123456Z | iv=00:10:00\n"
+    "id=3 | d=12345-06-07 | t=23:59:59.999999 | tz=NULL | ts=9999-12-31T23:59:59.999999 | "
     "tstz=12345-06-07 08:09:10+00 | iv=-00:00:01\n"
     "id=4 | d=NULL | t=NULL | tz=NULL | ts=NULL | tstz=NULL | iv=NULL\n"
-    "id=5 | d=2024-03-05 | t=14:07:09 | tz=14:07:09+02 | ts=2024-03-05 14:07:09 | "
-    "tstz=2024-03-05 14:07:09+00 | iv=00:00:00\n";
+    "id=5 | d=2024-03-05 | t=14:07:09 | tz=14:07:09+02 | ts=2024-03-05T14:07:09 | "
+    "tstz=2024-03-05T14:07:09Z | iv=00:00:00\n";
 
 }  // namespace
 
@@ -83,8 +86,8 @@ protected:
             "/usr/bin/psql",
             {"-X", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-c",
              "(SELECT 'missing', * FROM " + a + " EXCEPT ALL SELECT 'missing', * FROM " + b +
-                 ") UNION ALL (SELECT 'extra', * FROM " + b + " EXCEPT ALL SELECT 'extra', * FROM " +
-                 a + ") ORDER BY 2"},
+                 ") UNION ALL (SELECT 'extra', * FROM " + b +
+                 " EXCEPT ALL SELECT 'extra', * FROM " + a + ") ORDER BY 2"},
             {"PGTZ=UTC"});
         EXPECT_EQ(diff.exitCode, 0) << diff.err;
         Psql("DROP SCHEMA " + in + " CASCADE");
@@ -93,43 +96,66 @@ protected:
 };
 
 TEST_F(SessionDates, OnlyDateKindsBecomeDatesAndOddValuesKeepTheirText) {
-    // One table alone: no format is guessed, every value is the server's text.
-    WriteSession(dir_ + "one.uld",
-                 {"ConvertType=TableToSelectFile", "SourceType=Table", "SourceSchema=" + schema_,
-                  "SourceTable=moments", "DestType=Json", "JsonFormat=JSON Lines",
-                  "Encoding=UTF-8", "DataFile=" + dir_ + "one.json"});
-    auto result = RunUtc(dir_ + "one.uld");
-    ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
-    EXPECT_EQ(TestSupport::RunPython(kJsonPairs, {dir_ + "one.json"}), kServerTexts);
+    // A one-table, a query, a script and a tables-to-files session (the last reads sample rows)
+    // write the same values, in the session's zone and in another one.
+    const std::vector<std::string> json = {"Encoding=UTF-8", "JsonFormat=JSON Lines"};
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;
+        std::string file;
+    } sessions[] = {
+        {"one table",
+         {"ConvertType=TableToSelectFile", "SourceType=Table", "SourceSchema=" + schema_,
+          "SourceTable=moments", "DestType=Json", "DataFile=" + dir_ + "one.json"},
+         dir_ + "one.json"},
+        {"query",
+         {"ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Json",
+          "Sql=select * from " + schema_ + ".moments order by id",
+          "DataFile=" + dir_ + "query.json"},
+         dir_ + "query.json"},
+        // Only running the script tells its columns.
+        {"script",
+         {"ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Json",
+          "Sql=create temp table m as select * from " + schema_ +
+              ".moments; select * from m order by id",
+          "DataFile=" + dir_ + "script.json"},
+         dir_ + "script.json"},
+        {"tables to files",
+         {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
+          "SourceSchema=" + schema_, "SelectedItems=moments,tags", "DestType=JsonSet",
+          "FileExt=json", "DataFolder=" + dir_ + "out"},
+         dir_ + "out/moments.json"},
+    };
+    for (const char* zone : {"UTC", "America/New_York"}) {
+        // Only the text of a year past 9999 shows the zone it was printed in.
+        std::string expected = kJsonMoments;
+        if (std::string(zone) != "UTC")
+            expected.replace(expected.find("12345-06-07 08:09:10+00"), 23,
+                             "12345-06-07 04:09:10-04");
+        for (const auto& session : sessions) {
+            SCOPED_TRACE(std::string(session.name) + ", " + zone);
+            std::filesystem::remove(session.file);
+            std::vector<std::string> keys = session.keys;
+            keys.insert(keys.end(), json.begin(), json.end());
+            WriteSession(dir_ + "dates.uld", keys);
+            TestSupport::TRunOptions options;
+            options.env = {std::string("PGTZ=") + zone};
+            auto result =
+                TestSupport::WaitProgram(StartRun({"session=" + dir_ + "dates.uld"}, options));
+            ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+            EXPECT_EQ(TestSupport::RunPython(kJsonPairs, {session.file}), expected);
+        }
+    }
 
-    // Several tables (formats are guessed from samples only when a run has more than one): the date and timestamp columns of the ordinary row take the date form;
-    // times, intervals, infinity, BC and years past 9999 stay as the server wrote them, and a
-    // fraction finer than milliseconds keeps all its digits.
     const std::vector<std::string> tables = {"ConvertType=TableSetToSelectFileSet",
                                              "SourceType=TableSet", "SourceSchema=" + schema_,
                                              "SelectedItems=moments,tags", "Encoding=UTF-8",
                                              "DataFolder=" + dir_ + "out"};
-    std::vector<std::string> keys = tables;
-    keys.insert(keys.end(), {"DestType=JsonSet", "FileExt=json", "JsonFormat=JSON Lines"});
-    WriteSession(dir_ + "json.ula", keys);
-    result = RunUtc(dir_ + "json.ula");
-    ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
-    EXPECT_EQ(TestSupport::RunPython(kJsonPairs, {dir_ + "out/moments.json"}),
-              "id=1 | d=infinity | t=24:00:00 | tz=24:00:00+00 | ts=-infinity | tstz=infinity | "
-              "iv=1 year 2 mons 3 days 04:05:06.789\n"
-              "id=2 | d=0044-03-15 BC | t=00:00:00.5 | tz=00:00:00+05:30 | "
-              "ts=0044-03-15 10:00:00 BC | tstz=2024-01-01T00:00:00.123456Z | iv=00:10:00\n"
-              "id=3 | d=12345-06-07 | t=23:59:59.999999 | tz=NULL | "
-              "ts=9999-12-31T23:59:59.999999Z | tstz=12345-06-07 08:09:10+00 | iv=-00:00:01\n"
-              "id=4 | d=NULL | t=NULL | tz=NULL | ts=NULL | tstz=NULL | iv=NULL\n"
-              "id=5 | d=2024-03-05T00:00:00.000Z | t=14:07:09 | tz=14:07:09+02 | "
-              "ts=2024-03-05T14:07:09.000Z | tstz=2024-03-05T14:07:09.000Z | iv=00:00:00\n");
-
     // The same tables as an SQL script: psql loads it, and the rows equal the source's.
-    keys = tables;
+    std::vector<std::string> keys = tables;
     keys.insert(keys.end(), {"DestType=SqlSet", "FileExt=sql", "DestDBType=PostgreSQL"});
     WriteSession(dir_ + "sql.ula", keys);
-    result = RunUtc(dir_ + "sql.ula");
+    auto result = RunUtc(dir_ + "sql.ula");
     ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
     std::string script = ReadFile(dir_ + "out/moments.sql");
     // The ordinary date still goes through the conversion function; no time or interval does.
@@ -163,7 +189,7 @@ TEST_F(SessionDates, AValueTheColumnMapFormatCannotReadIsARowError) {
          fields,
          {"DestType=Json", "JsonFormat=JSON Lines"},
          "stamps.json",
-         "id=1 | ts=2024-03-05T14:07:09.000Z | n=7 | s=45292.5\n"
+         "id=1 | ts=2024-03-05T14:07:09 | n=7 | s=45292.5\n"
          "id=3 | ts=infinity | n=9 | s=hello\n"
          "id=4 | ts=NULL | n=NULL | s=NULL\n"
          "id=5 | ts=0044-03-15 10:00:00 BC | n=10 | s=\n",
@@ -172,8 +198,8 @@ TEST_F(SessionDates, AValueTheColumnMapFormatCannotReadIsARowError) {
          serialFields,
          {"DestType=Json", "JsonFormat=JSON Lines"},
          "serials.json",
-         "id=1 | ts=2024-03-05 14:07:09 | n=7 | s=2024-01-01T12:00:00.000Z\n"
-         "id=2 | ts=2024-03-05 14:07:09.5 | n=8 | s=2024-01-01T00:00:00.000Z\n"
+         "id=1 | ts=2024-03-05T14:07:09 | n=7 | s=2024-01-01T12:00:00\n"
+         "id=2 | ts=2024-03-05T14:07:09.5 | n=8 | s=2024-01-01T00:00:00\n"
          "id=4 | ts=NULL | n=NULL | s=NULL\n"
          "id=5 | ts=0044-03-15 10:00:00 BC | n=10 | s=\n",
          {3}},

@@ -179,20 +179,34 @@ TEST(JsonWriter, RegionalDecimalSeparatorInFloats) {
     EXPECT_EQ(JsonValue(WriterTest::SourceStruct({"c"}, {TFieldType::Integer}), "3,5"), "\"3,5\"");
 }
 
-TEST(JsonWriter, DatesAsIsoTexts) {
+TEST(JsonWriter, DateFormsFollowTheServerType) {
+    // The server's texts (DateStyle ISO) of each date kind, whatever the session's zone.
+    using enum TFieldType;
     TTableStruct source =
-        WriterTest::SourceStruct({"at", "d"}, {TFieldType::String, TFieldType::String});
-    TTableStruct dest;
-    dest.DateFormats.SetValue("at", "yyyy-mm-dd hh24:mi:ss");
-    dest.DateFormats.SetValue("d", "Not A Date");
-    std::string line = WriteJson(
-        "JSON Lines", source,
-        {{"2024-03-05 14:07:09", "2024-03-05"}, {"", "x"}, {std::nullopt, "y"}}, "UTF-8", &dest);
-    EXPECT_EQ(line,
-              "{\"at\":\"2024-03-05T14:07:09.000Z\",\"d\":\"2024-03-05\"}\r\n"
-              "{\"at\":\"\",\"d\":\"x\"}\r\n{\"at\":null,\"d\":\"y\"}\r\n");
+        WriterTest::SourceStruct({"d", "ts", "tstz", "t", "tz", "s"},
+                                 {Date, DateTime, TimeStampOffset, Time, String, String});
+    std::string expected =
+        "{\"d\":\"2024-02-10\",\"ts\":\"2024-02-10T17:45:12\",\"tstz\":\"2024-02-10T15:45:12Z\","
+        "\"t\":\"17:45:12\",\"tz\":\"17:45:12+02\",\"s\":\"2024-02-10 17:45:12\"}\r\n"
+        "{\"d\":\"0044-03-15 BC\",\"ts\":\"2024-02-10T17:45:12.5\","
+        "\"tstz\":\"2024-02-10T23:15:12.123456Z\",\"t\":\"24:00:00\",\"tz\":null,\"s\":\"\"}\r\n"
+        "{\"d\":\"infinity\",\"ts\":\"-infinity\",\"tstz\":\"0001-01-01 00:30:00+01\","
+        "\"t\":null,\"tz\":null,\"s\":null}\r\n";
+    TCellRows rows = {{"2024-02-10", "2024-02-10 17:45:12", "2024-02-10 17:45:12+02", "17:45:12",
+                       "17:45:12+02", "2024-02-10 17:45:12"},
+                      {"0044-03-15 BC", "2024-02-10 17:45:12.5", "2024-02-10 17:45:12.123456-05:30",
+                       "24:00:00", std::nullopt, ""},
+                      // An instant that is BC in UTC keeps its text.
+                      {"infinity", "-infinity", "0001-01-01 00:30:00+01", std::nullopt,
+                       std::nullopt, std::nullopt}};
+    TTableStruct none;
+    EXPECT_EQ(WriteJson("JSON Lines", source, rows, "UTF-8", &none), expected);
 
-    // Sample rows of a multi-item run find the formats.
+    // A multi-item run reads sample rows only when the types are unknown, and then only
+    // numbers come of them: a date-looking text stays a text.
+    TJsonWriter typed;
+    typed.InitBySourceTableStruct(source);
+    EXPECT_FALSE(typed.NeedReadSourceSample());
     TJsonWriter writer;
     TTableStruct sampled;
     sampled.FieldNames = {"at", "n"};
@@ -204,18 +218,29 @@ TEST(JsonWriter, DatesAsIsoTexts) {
     ASSERT_TRUE(writer.NeedReadSourceSample());
     writer.ReadSourceSample({{"2024-01-02 03:04:05", "1.5"}, {"2023-12-31 23:59:58", "2"}});
     WriterTest::Feed(writer, {{"2024-01-02 03:04:05", "1.5"}});
-    EXPECT_EQ(TestSupport::ReadFile(OutPath()),
-              "{\"at\":\"2024-01-02T03:04:05.000Z\",\"n\":1.5}\r\n");
+    EXPECT_EQ(TestSupport::ReadFile(OutPath()), "{\"at\":\"2024-01-02 03:04:05\",\"n\":1.5}\r\n");
+}
 
-    // A value with an offset names an instant: the form, which says UTC, shows that instant.
-    TTableStruct zoned;
-    zoned.DateFormats.SetValue("at", "Auto Detect");
-    EXPECT_EQ(WriteJson("JSON Lines", WriterTest::SourceStruct({"at"}, {TFieldType::TimeStampOffset}),
-                        {{"2024-03-05 14:07:09+02"}, {"2024-01-01 01:00:00+05"},
-                         {"2024-03-05 00:30:00-03:30"}, {"2024-03-05 14:07:09+00"}},
-                        "UTF-8", &zoned),
-              "{\"at\":\"2024-03-05T12:07:09.000Z\"}\r\n{\"at\":\"2023-12-31T20:00:00.000Z\"}\r\n"
-              "{\"at\":\"2024-03-05T04:00:00.000Z\"}\r\n{\"at\":\"2024-03-05T14:07:09.000Z\"}\r\n");
+TEST(JsonWriter, AColumnMapFormatReadsTheValueAndTheTypeGivesTheForm) {
+    using enum TFieldType;
+    TTableStruct dest;
+    dest.DateFormats.SetValue("at", "yyyy-mm-dd hh24:mi:ss");
+    dest.DateFormats.SetValue("d", "Not A Date");
+    dest.DateFormats.SetValue("day", "yyyy-mm-dd");
+    dest.DateFormats.SetValue("z", "Auto Detect");
+    EXPECT_EQ(
+        WriteJson("JSON Lines",
+                  WriterTest::SourceStruct({"at", "d", "day", "z"},
+                                           {String, Date, Date, TimeStampOffset}),
+                  {{"2024-03-05 14:07:09", "2024-03-05", "2024-03-05", "2024-01-01 01:00:00+05"},
+                   {"", "x", std::nullopt, "2024-03-05 00:30:00-03:30"},
+                   {std::nullopt, "y", "2024-03-06", "2024-03-05 14:07:09+00"}},
+                  "UTF-8", &dest),
+        // A text column's date states no zone; a date column's form is its day.
+        "{\"at\":\"2024-03-05T14:07:09\",\"d\":\"2024-03-05\",\"day\":\"2024-03-05\","
+        "\"z\":\"2023-12-31T20:00:00Z\"}\r\n"
+        "{\"at\":\"\",\"d\":\"x\",\"day\":null,\"z\":\"2024-03-05T04:00:00Z\"}\r\n"
+        "{\"at\":null,\"d\":\"y\",\"day\":\"2024-03-06\",\"z\":\"2024-03-05T14:07:09Z\"}\r\n");
 }
 
 TEST(JsonWriter, UnicodeFilesParseBack) {

@@ -715,3 +715,61 @@ TEST_F(UiConvertPage, AnAnsiRunSaysWhichColumnsLostCharacters) {
     EXPECT_NE(file.find("Jos\xE9 M\xFCller"), std::string::npos) << file;
     Dialogs().ClearAsked();
 }
+
+// A query run on the page, then again after Back to the query and on (which reads its sample
+// rows), writes the same bytes: each date takes its server type's form, a timestamp without a
+// zone, and the saved session stores no date format nobody chose.
+TEST_F(UiConvertPage, AQueryRunAgainAfterBackAndNextWritesTheSameDatesAndStoresNoGuessedFormat) {
+    std::string dir = TestSupport::ScratchDir();
+    std::string out = dir + "orders.json";
+    const std::string sql =
+        "select 7 as id, date '2024-02-10' as placed_on, "
+        "timestamp '2024-02-10 17:45:12' as placed_at, "
+        "timestamptz '2024-02-10 17:45:12.25+02' as paid_at, time '17:45:12' as at";
+    auto wizard = Make("QueryToSelectFile", "Json");
+    std::string first, second, sessionFile;
+    Walk(*wizard, [&] {
+        Find<QsciScintilla>(*wizard->SourcePage(), "edtSql").setText(QString::fromStdString(sql));
+        Click(wizard->SourcePage()->NextButton());
+        TypeDataFile(*wizard, out);
+        Click(wizard->DestPage()->NextButton());
+        Click(wizard->SummaryPage()->NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->ConvertPage());
+        first = TestSupport::ReadFile(out);
+
+        Click(Button(*wizard, "btnBack"));
+        Click(wizard->SummaryPage()->BackButton());
+        Click(wizard->DestPage()->BackButton());
+        ASSERT_EQ(Shown(*wizard), wizard->SourcePage());
+        Click(wizard->SourcePage()->NextButton());
+        Click(wizard->DestPage()->NextButton());
+        Click(wizard->SummaryPage()->NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->ConvertPage());
+        second = TestSupport::ReadFile(out);
+
+        WhenShown("SessionSaveDlg", [&](QWidget& dialog) {
+            Type(Find(dialog, "edtFileName"), QString::fromStdString(dir + "orders"));
+            Click(Find(dialog, "btnOK"));
+        });
+        Click(Button(*wizard, "btnSaveConfig"));
+        sessionFile = wizard->Session().FileName();
+    });
+    EXPECT_EQ(second, first);
+    TestSupport::TRunResult read = TestSupport::RunProgram(
+        "/usr/bin/python3", {"-c",
+                             "import json, sys\n"
+                             "doc = json.load(open(sys.argv[1], encoding='utf-8-sig'))\n"
+                             "for row in next(iter(doc.values())):\n"
+                             "    print(' | '.join('%s=%s' % kv for kv in row.items()))",
+                             out});
+    ASSERT_EQ(read.exitCode, 0) << read.err << first;
+    EXPECT_EQ(read.out,
+              "id=7 | placed_on=2024-02-10 | placed_at=2024-02-10T17:45:12 | "
+              "paid_at=2024-02-10T15:45:12.25Z | at=17:45:12\n");
+    // Each stored column is "name##format#null marker": no format was set.
+    std::string fields;
+    for (const std::string& line : StrUtil::SplitLines(TestSupport::ReadFile(sessionFile)))
+        if (line.starts_with("Fields=")) fields = StrUtil::Trim(line);
+    EXPECT_EQ(fields,
+              "Fields=id###NULL|placed_on###NULL|placed_at###NULL|paid_at###NULL|at###NULL");
+}

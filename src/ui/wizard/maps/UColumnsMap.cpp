@@ -243,13 +243,6 @@ void TFileColumnMapController::RefreshDateFormats() {
     MapView().SetDateFormats(matcher ? matcher->GetFormatList() : std::vector<std::string>());
 }
 
-std::string TFileColumnMapController::DetectDateFormat(const std::string& name, int index) {
-    TDateFormatMatcher* matcher = Dest ? Dest->DateFormatMatcher() : nullptr;
-    if (!matcher || !Source) return std::string();
-    std::string format = matcher->MatchColumn(name, index, Source->SampleRows());
-    return format == "yyyymm" || format == "yymmdd" ? std::string() : format;
-}
-
 void TFileColumnMapController::ReloadSourceColumns() {
     Quietly([&] {
         TFieldMapView& view = MapView();
@@ -257,8 +250,7 @@ void TFileColumnMapController::ReloadSourceColumns() {
         const std::vector<std::string>& names = Source->ColumnNames();
         bool subset = Source->AllowsColumnSubset();
         for (int i = 0; i < static_cast<int>(names.size()); ++i)
-            view.AddRow(names[i], DefaultDestColumnName(names[i], i, subset),
-                        DetectDateFormat(names[i], i),
+            view.AddRow(names[i], DefaultDestColumnName(names[i], i, subset), std::string(),
                         IsNumericSampleColumn(Source->SampleRows(), static_cast<size_t>(i)));
     });
 }
@@ -269,10 +261,18 @@ void TFileColumnMapController::SourceChanged() {
 
 void TFileColumnMapController::DestinationChanged() {
     RefreshDateFormats();
+    // A chosen format the new kind does not spell is no choice of it any more.
+    TDateFormatMatcher* matcher = Dest ? Dest->DateFormatMatcher() : nullptr;
+    std::vector<std::string> formats =
+        matcher ? matcher->GetFormatList() : std::vector<std::string>();
     Quietly([&] {
         TFieldMapView& view = MapView();
-        for (int r = 0; r < view.RowCount(); ++r)
-            view.SetText(r, TFieldMapView::DateFormat, DetectDateFormat(view.DestName(r), r));
+        for (int r = 0; r < view.RowCount(); ++r) {
+            std::string format = view.Text(r, TFieldMapView::DateFormat);
+            if (!format.empty() &&
+                std::find(formats.begin(), formats.end(), format) == formats.end())
+                view.SetText(r, TFieldMapView::DateFormat, std::string());
+        }
     });
 }
 

@@ -72,10 +72,9 @@ public:
     void SourceChanged() override;
     void DestinationChanged() override;
 
-    // The format the destination's matcher finds for column `index` of the sample; empty
-    // for the compact forms that read as numbers as well.
-    virtual std::string DetectDateFormat(const std::string& name, int index);
-    // One row per column of the source sample.
+    // One row per column of the source sample. The date format starts empty (the column's
+    // server type decides) and holds only what the user chooses: a format guessed from a few
+    // rows would differ from run to run and would be stored as if chosen.
     virtual void ReloadSourceColumns();
 
     TFieldMapView& MapView() const { return static_cast<TFieldMapView&>(*View()); }

@@ -49,6 +49,22 @@ std::vector<std::string> Rows(QTableWidget& grid) {
     return rows;
 }
 
+// The choices of a row's date-format editor, as the grid's delegate makes it; with `pick`, the
+// user chooses that one and the cell takes it.
+std::vector<std::string> DateChoices(QTableWidget& grid, int row, const std::string& pick = "") {
+    QModelIndex index = grid.model()->index(row, 3);
+    QAbstractItemDelegate* delegate = grid.itemDelegateForIndex(index);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(&grid, QStyleOptionViewItem(), index));
+    auto& box = dynamic_cast<QComboBox&>(*editor);
+    std::vector<std::string> items;
+    for (int i = 0; i < box.count(); ++i) items.push_back(box.itemText(i).toStdString());
+    if (!pick.empty()) {
+        box.setCurrentIndex(box.findText(QString::fromStdString(pick)));
+        delegate->setModelData(editor.get(), grid.model(), index);
+    }
+    return items;
+}
+
 }  // namespace
 
 TEST(UiColumnsMapNames, SourceNamesBecomeDestinationNames) {
@@ -84,6 +100,7 @@ TEST(UiColumnsMapNumeric, RealSampleValuesMustAllBeNumbers) {
 TEST_F(UiColumnsMap, NewRowsTakeSafeNamesAndNullAndANewSessionStoresThem) {
     SetCurrentSchema("maps");
     auto wizard = Make("TableToSelectFile", "Json");
+    std::string chosen;
     Walk(*wizard, [&] {
         Choose(Find(*wizard->SourcePage(), "cbbSourceTable"), "odd");
         Click(wizard->SourcePage()->NextButton());
@@ -101,13 +118,24 @@ TEST_F(UiColumnsMap, NewRowsTakeSafeNamesAndNullAndANewSessionStoresThem) {
         EXPECT_FALSE(Checked(grid, 0, 5));
         EXPECT_FALSE(Checked(grid, 1, 5));
         EXPECT_TRUE(Checked(grid, 2, 5));
-        EXPECT_FALSE(Cell(grid, 0, 3).empty());
-        EXPECT_TRUE(Cell(grid, 1, 3).empty());
+        // No date format is guessed from the sample, not even for the date column: the
+        // server type decides the form until the user picks one.
+        for (int r = 0; r < 3; ++r) EXPECT_EQ(Cell(grid, r, 3), "") << r;
         // The user may pick a date format on this page, never a source name or null marker.
         EXPECT_TRUE(grid.item(0, 3)->flags() & Qt::ItemIsEditable);
         EXPECT_TRUE(grid.item(0, 2)->flags() & Qt::ItemIsEditable);
         EXPECT_FALSE(grid.item(0, 1)->flags() & Qt::ItemIsEditable);
         EXPECT_FALSE(grid.item(0, 4)->flags() & Qt::ItemIsEditable);
+        std::vector<std::string> choices = DateChoices(grid, 0);
+        ASSERT_GT(choices.size(), 2u);
+        chosen = choices[2];
+        DateChoices(grid, 0, chosen);
+        EXPECT_EQ(Cell(grid, 0, 3), chosen);
+        // Back and on again: what the user chose stays, nothing else appears.
+        Click(wizard->DestPage()->BackButton());
+        Click(wizard->SourcePage()->NextButton());
+        EXPECT_EQ(Cell(Fields(*wizard), 0, 3), chosen);
+        EXPECT_EQ(Cell(Fields(*wizard), 1, 3), "");
         Click(wizard->DestPage()->NextButton());
         ASSERT_EQ(Shown(*wizard), wizard->SummaryPage());
     });
@@ -118,6 +146,13 @@ TEST_F(UiColumnsMap, NewRowsTakeSafeNamesAndNullAndANewSessionStoresThem) {
     TSourceOptions& source = wizard->Session().SourceSet().SourceOptions();
     EXPECT_EQ(source.SelectedNames, (std::vector<std::string>{"order.date", "c:\\x", "plain"}));
     EXPECT_EQ(source.SelectedIndexes, (std::vector<std::string>{"0", "1", "2"}));
+    // The stored session holds the user's format and no other.
+    std::string file = TestSupport::ScratchDir() + "odd.uld";
+    SaveSession(*wizard, file);
+    std::string text = TestSupport::ReadFile(file);
+    EXPECT_NE(text.find("Fields=order_date##" + chosen + "#NULL|c__x###NULL|plain###NULL\r\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(UiColumnsMap, OnlyTheJsonAndSqlPagesLetTheDateFormatBeChosen) {
@@ -276,44 +311,50 @@ TEST_F(UiColumnsMap, AFolderPageWithoutMapColumnsHidesTheGridAndStoresNoSelectio
     EXPECT_TRUE(wizard->Session().DestSet().DestOptions().ColumnNames.empty());
 }
 
-TEST_F(UiColumnsMap, ANewSqlKindReplacesTheDateFormatsShown) {
+TEST_F(UiColumnsMap, ANewSqlKindReplacesTheDateFormatsShownAndDropsAChoiceItCannotSpell) {
     SetCurrentSchema("maps");
     auto wizard = Make("TableToSelectFile", "Sql");
-    // The choices of the first row's editor, as the grid's delegate makes it.
-    auto choices = [&] {
-        QTableWidget& grid = Fields(*wizard);
-        QModelIndex index = grid.model()->index(0, 3);
-        std::unique_ptr<QWidget> editor(
-            grid.itemDelegateForIndex(index)->createEditor(&grid, QStyleOptionViewItem(), index));
-        auto& box = dynamic_cast<QComboBox&>(*editor);
-        std::vector<std::string> items;
-        for (int i = 0; i < box.count(); ++i) items.push_back(box.itemText(i).toStdString());
-        return items;
-    };
     Walk(*wizard, [&] {
         Choose(Find(*wizard->SourcePage(), "cbbSourceTable"), "odd");
         Click(wizard->SourcePage()->NextButton());
         auto& dest = dynamic_cast<TFileDestOptions&>(wizard->Session().DestSet().DestOptions());
+        QTableWidget& grid = Fields(*wizard);
         // The kind is chosen on the page, whose format area stores it.
         Choose(Find(*wizard->DestPage(), "cbbDBType"), "PostgreSQL");
         wizard->Configuration().DestSet().Commit();
-        std::vector<std::string> postgres = choices();
-        std::string postgresFormat = Cell(Fields(*wizard), 0, 3);
+        std::vector<std::string> postgres = DateChoices(grid, 0);
+        EXPECT_EQ(Cell(grid, 0, 3), "");
         Choose(Find(*wizard->DestPage(), "cbbDBType"), "Oracle");
         wizard->Configuration().DestSet().Commit();
-        std::vector<std::string> oracle = choices();
+        std::vector<std::string> oracle = DateChoices(grid, 0);
+        Choose(Find(*wizard->DestPage(), "cbbDBType"), "PostgreSQL");
+        wizard->Configuration().DestSet().Commit();
+        auto in = [](const std::vector<std::string>& list, const std::string& f) {
+            return std::find(list.begin(), list.end(), f) != list.end();
+        };
+        std::string only, shared;
+        for (size_t i = 1; i < postgres.size(); ++i) {
+            if (only.empty() && !in(oracle, postgres[i])) only = postgres[i];
+            if (shared.empty() && in(oracle, postgres[i])) shared = postgres[i];
+        }
+        ASSERT_FALSE(only.empty());
+        ASSERT_FALSE(shared.empty());
+        // Row 0 takes a spelling only PostgreSQL has, row 2 one both kinds share.
+        DateChoices(grid, 0, only);
+        DateChoices(grid, 2, shared);
+        Choose(Find(*wizard->DestPage(), "cbbDBType"), "Oracle");
+        wizard->Configuration().DestSet().Commit();
         ASSERT_FALSE(postgres.empty());
-        ASSERT_FALSE(oracle.empty());
         EXPECT_EQ(postgres.front(), "Not A Date");
         EXPECT_EQ(oracle.front(), "Not A Date");
         EXPECT_NE(postgres, oracle);
         std::vector<std::string> expected{"Not A Date"};
         for (const std::string& f : dest.DateFormatMatcher()->GetFormatList())
             expected.push_back(f);
-        EXPECT_EQ(oracle, expected);
-        // The detected format follows the kind's notation.
-        EXPECT_FALSE(postgresFormat.empty());
-        EXPECT_FALSE(Cell(Fields(*wizard), 0, 3).empty());
+        EXPECT_EQ(DateChoices(grid, 0), expected);
+        EXPECT_EQ(Cell(grid, 0, 3), "");
+        EXPECT_EQ(Cell(grid, 1, 3), "");
+        EXPECT_EQ(Cell(grid, 2, 3), shared);
     });
 }
 
