@@ -115,7 +115,7 @@ QProgressBar* PercentBar(const char* name) {
     return bar;
 }
 
-const QStringList kEncodings = {"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode"};
+const QStringList kEncodings = {"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode", "Unicode Big Endian"};
 
 }  // namespace
 

@@ -145,16 +145,23 @@ TEST_F(UiDestPages, ANewSessionStartsAtUtf8AndAStoredOneShowsItsOwnEncoding) {
         }
         std::string saved = TestSupport::ReadFile(file);
         ASSERT_NE(saved.find("\r\nEncoding=UTF-8\r\n"), std::string::npos) << saved;
-        // A stored ANSI session, and one stored before the key existed, show ANSI.
-        for (const std::string& line : {std::string("Encoding=ANSI\r\n"), std::string()}) {
+        // A stored session shows its own encoding and keeps it; one stored before the key
+        // existed is ANSI, as it always was.
+        const std::pair<std::string, std::string> stored[] = {
+            {"Encoding=ANSI\r\n", "ANSI"},
+            {"", "ANSI"},
+            {"Encoding=Unicode Big Endian\r\n", "Unicode Big Endian"}};
+        for (const auto& [line, shown] : stored) {
             SCOPED_TRACE(line);
             TestSupport::WriteFile(file, StrUtil::ReplaceAll(saved, "Encoding=UTF-8\r\n", line));
             auto wizard = Make(c.convertType, c.destType);
             WalkOpened(*wizard, file, [&] {
                 EXPECT_EQ(
                     Find<QComboBox>(*wizard->DestPage(), "cbbEncoding").currentText().toStdString(),
-                    "ANSI");
+                    shown);
             });
+            wizard->Configuration().FormMapper().SaveAll();
+            EXPECT_FALSE(TSessionManager::IsChanged(wizard->Session()));
         }
     }
     EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
