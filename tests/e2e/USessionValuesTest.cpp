@@ -202,7 +202,7 @@ TEST_F(SessionValuesPg, AnsiLosesNoCharacterWithoutSayingSo) {
                                         "DataFile=" + dir_ + file,       "Encoding=ANSI"};
         all.insert(all.end(), keys.begin(), keys.end());
         WriteSession(dir_ + "w.uld", all);
-        return Run({"session=" + dir_ + "w.uld"});
+        return Run({"session=" + dir_ + "w.uld", "manifest=" + dir_ + "run.json"});
     };
     for (const auto& c : lossless) {
         SCOPED_TRACE(c.name);
@@ -235,6 +235,12 @@ TEST_F(SessionValuesPg, AnsiLosesNoCharacterWithoutSayingSo) {
         auto result = session(c.file, c.keys);
         std::string log = ReadFile(dir_ + "run.log");
         EXPECT_EQ(result.exitCode, 5) << result.err << log;
+        EXPECT_EQ(TestSupport::RunPython("import json, sys\n"
+                                         "item = json.load(open(sys.argv[1]))['sessions'][0]"
+                                         "['items'][0]\n"
+                                         "print(item['status'], item['rows'], item['rows_failed'])",
+                                         {dir_ + "run.json"}),
+                  "Partly 2 3\n");
         EXPECT_NE(log.find("ANSI (Windows-1252) lacks characters of 3 values of column \"txt\", "
                            "3 values of column \"big\"; those rows are left out of the file."),
                   std::string::npos)
