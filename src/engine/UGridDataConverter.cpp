@@ -109,7 +109,7 @@ void TGridDataConverter::EndConvert() {
         DataWriter->AfterWork();
     }
     log.Debug("TGridDataConverter.EndConvert Done");
-    // The page shows the last line only: the summary and the bad file share one.
+    // One line for both: the page's error text keeps only the last one.
     std::string summary = DataWriter->TakeRowErrorSummary();
     if (BadFile->Written())
         summary += (summary.empty() ? "" : " ") + std::string("Please see the Bad File: ") +
