@@ -65,6 +65,11 @@ std::vector<std::string> TDBDictionary::GetUniqueColumns(const std::string& sche
     return columns;
 }
 
+std::vector<std::string> TDBDictionary::GetPrimaryKeyColumns(const std::string& /*schema*/,
+                                                             const std::string& /*table*/) {
+    return {};
+}
+
 std::string TDBDictionary::GetDropTableSql(const std::string& schema, const std::string& table) {
     return "drop table " + GetQualifiedName(schema, table);
 }

@@ -44,6 +44,10 @@ public:
     // The column of every one-column unique index, in index order.
     virtual std::vector<std::string> GetUniqueColumns(const std::string& schema,
                                                       const std::string& table);
+    // The columns of the table's primary key in key order; empty for none (a view, a table
+    // without a key, a kind whose catalogue does not say).
+    virtual std::vector<std::string> GetPrimaryKeyColumns(const std::string& schema,
+                                                          const std::string& table);
     virtual std::string GetDropTableSql(const std::string& schema, const std::string& table);
 
     std::string GetProviderName() const;

@@ -104,3 +104,18 @@ std::unique_ptr<TTableInfo> TPostgresDBDictionary::GetTableInfo(const std::strin
     }
     return info;
 }
+
+std::vector<std::string> TPostgresDBDictionary::GetPrimaryKeyColumns(const std::string& schema,
+                                                                     const std::string& table) {
+    auto query = NewQuery();
+    query->SQL =
+        "select a.attname from pg_index ix cross join lateral unnest(ix.indkey::int2[]) with "
+        "ordinality as k(attnum, position) join pg_attribute a on a.attrelid = ix.indrelid and "
+        "a.attnum = k.attnum where ix.indisprimary and ix.indrelid = to_regclass($1) order by "
+        "k.position";
+    query->Params = {GetQualifiedName(schema, table)};
+    query->Open();
+    std::vector<std::string> columns;
+    for (; !query->Eof(); query->Next()) columns.push_back(query->Fields(0).AsString());
+    return columns;
+}

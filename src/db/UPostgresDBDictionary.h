@@ -13,6 +13,9 @@ public:
     TNameValueList GetDBFieldTypes(const std::string& schema, const std::string& table) override;
     std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema,
                                              const std::string& table) override;
+    // The table is found as a statement naming it by its qualified name finds it.
+    std::vector<std::string> GetPrimaryKeyColumns(const std::string& schema,
+                                                  const std::string& table) override;
 };
 
 // The type text of a column from its INFORMATION_SCHEMA entry: numeric kinds carry

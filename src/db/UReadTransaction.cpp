@@ -11,18 +11,29 @@ const char* const kBeginSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ O
 // Servers before 9.6 have no such setting.
 constexpr int kIdleTimeoutSince = 90600;
 
-// A server's idle_in_transaction_session_timeout would end the run's transaction while the
-// program writes what it has read, or while other connections export: the run's sessions
-// have it off. Set for the session before the transaction begins, so no moment of it is
-// exposed.
-void KeepIdleTransactionOpen(TUniConnection& connection) {
+// The settings of the run's sessions, made before the transaction begins, so no moment of
+// the run goes without them:
+// - a server's idle_in_transaction_session_timeout would end the run's transaction while the
+//   program writes what it has read, or while other connections export: it is off;
+// - a sequential scan of a large table starts wherever another scan of it has got to
+//   (synchronized scans), so the rows of a table without an order would come in another
+//   order on every run: each scan starts at the table's first page.
+void SetRunSession(TUniConnection& connection) {
     if (connection.ServerVersionNumber() >= kIdleTimeoutSince)
         connection.ExecSQL("SET idle_in_transaction_session_timeout = 0");
+    connection.ExecSQL("SET synchronize_seqscans = off");
+}
+
+// The connection may serve the window again: the server's own settings apply to it.
+void ResetRunSession(TUniConnection& connection) {
+    if (connection.ServerVersionNumber() >= kIdleTimeoutSince)
+        connection.ExecSQL("RESET idle_in_transaction_session_timeout");
+    connection.ExecSQL("RESET synchronize_seqscans");
 }
 }  // namespace
 
 void BeginInSnapshot(TUniConnection& connection, const std::string& snapshot) {
-    KeepIdleTransactionOpen(connection);
+    SetRunSession(connection);
     connection.ExecSQL(kBeginSnapshot);
     connection.ExecSQL("SET TRANSACTION SNAPSHOT '" + snapshot + "'");
 }
@@ -61,7 +72,7 @@ TReadTransaction::~TReadTransaction() {
 
 void TReadTransaction::Begin() {
     Snapshot.clear();
-    KeepIdleTransactionOpen(Connection);
+    SetRunSession(Connection);
     if (Mode_ == TMode::Ordinary) {
         Connection.ExecSQL("BEGIN");
         Open = true;
@@ -93,9 +104,7 @@ void TReadTransaction::End(const char* statement) {
     Open = false;
     if (!Connection.Connected()) return;
     Connection.ExecSQL(statement);
-    // The connection may serve the window again: the server's own setting applies to it.
-    if (Connection.ServerVersionNumber() >= kIdleTimeoutSince)
-        Connection.ExecSQL("RESET idle_in_transaction_session_timeout");
+    ResetRunSession(Connection);
 }
 
 void TReadTransaction::BeginItem() {

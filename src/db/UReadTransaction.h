@@ -9,7 +9,9 @@
 class TUniConnection;
 
 // Begins a REPEATABLE READ READ ONLY transaction on the connection that reads the snapshot
-// another connection exported (TReadTransaction::SnapshotId), which must still be open.
+// another connection exported (TReadTransaction::SnapshotId), which must still be open. The
+// connection takes the settings of the run's sessions first, as TReadTransaction's does
+// (idle transactions kept open, no synchronized scans).
 void BeginInSnapshot(TUniConnection& connection, const std::string& snapshot);
 
 class TReadTransaction {

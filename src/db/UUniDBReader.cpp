@@ -1,9 +1,11 @@
 #include "db/UUniDBReader.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <libpq-fe.h>
 
 #include <optional>
+#include <string_view>
 
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
@@ -30,6 +32,15 @@ void LogCountError(const std::string& statement, const std::string& message) {
 // A stop or a signal: the run ends, the count with it.
 bool EndsTheRun(const std::exception& error) {
     return dynamic_cast<const EStopped*>(&error) || dynamic_cast<const EInterrupted*>(&error);
+}
+
+// The server could not send a row: a value's text form, or the row's, is past the 1 GB it
+// sends in one piece (a bytea's text is twice its bytes). The row's fault, not the statement's.
+bool IsRowTooLargeToSend(const EDatabaseError& error) {
+    return (error.SqlState() == "XX000" &&
+            std::string_view(error.what()).starts_with("invalid memory alloc request size")) ||
+           (error.SqlState() == "54000" &&
+            error.Detail().starts_with("Cannot enlarge string buffer"));
 }
 
 // The server refused a write because the transaction is read-only.
@@ -240,8 +251,54 @@ void TUniDBReader::OpenFirst(int64_t rowCount) {
 void TUniDBReader::ExecuteHeld(const std::string& statement) {
     Query->SQL = statement;
     Query->KeepFirstRows = KeepFirstRows;
-    Query->Execute();
+    try {
+        Query->Execute();
+    } catch (const EDatabaseError& error) {
+        RaiseIfRowTooLarge(error, 1);
+        throw;
+    }
     Values.assign(static_cast<size_t>(Query->FieldCount()), std::string());
+}
+
+void TUniDBReader::RaiseIfRowTooLarge(const EDatabaseError& error, long long row) {
+    if (!IsRowTooLargeToSend(error)) return;
+    std::vector<std::string> columns;
+    for (const TResultField& field : HeldColumns())
+        if (IsBlobFieldType(field.DataType)) columns.push_back("\"" + field.Name + "\"");
+    std::string where = fmt::format("Row {}", row);
+    if (columns.size() == 1)
+        where = "Column " + columns.front() + " of row " + std::to_string(row);
+    else if (!columns.empty())
+        where += fmt::format(" (columns {})", fmt::join(columns, ", "));
+    throw ERowTooLarge(where +
+                             " is too large for the server to send: a value or a row goes as "
+                             "text of at most 1 GB, and a bytea's text is twice its bytes (" +
+                             error.what() + ").",
+                         error.SqlState(), error.Statement(), error.Detail(), error.Hint());
+}
+
+std::vector<TResultField> TUniDBReader::HeldColumns() {
+    std::vector<TResultField> fields = Query->ResultFields();
+    if (!fields.empty()) return fields;
+    // The row failed before the columns were told: the statement is described instead, once
+    // the transaction is usable again (a snapshot goes back to the item's start, which loses
+    // nothing as nothing was written).
+    try {
+        TUniConnection& connection = RequireConnection();
+        if (PQtransactionStatus(connection.Handle()) == PQTRANS_INERROR) {
+            TReadTransaction* run = connection.ReadTransaction();
+            if (!run || run->Mode() != TReadTransaction::TMode::Snapshot) return {};
+            run->RecoverFromCancel();
+        }
+        TUniQuery describe(connection);
+        describe.SQL = Query->SQL;
+        connection.InSavepoint("vellmar_describe", [&] { describe.Describe(); });
+        return describe.ResultFields();
+    } catch (const std::exception& e) {
+        if (EndsTheRun(e)) throw;
+        TLog::Global().Debug(std::string("The columns cannot be described: ") + e.what());
+        return {};
+    }
 }
 
 void TUniDBReader::FillFieldNames() {
@@ -335,7 +392,14 @@ bool TUniDBReader::HasNext() {
 
 void TUniDBReader::Next() {
     ++RecordIndex;
-    if (Query) Query->Next();
+    if (!Query) return;
+    const long long row = Query->RecNo() + 1;
+    try {
+        Query->Next();
+    } catch (const EDatabaseError& error) {
+        RaiseIfRowTooLarge(error, row);
+        throw;
+    }
 }
 
 std::string TUniDBReader::GetFieldName(int32_t index) {

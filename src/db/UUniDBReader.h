@@ -9,6 +9,14 @@
 #include <vector>
 
 #include "db/UDBReader.h"
+#include "db/UUniConnection.h"
+
+// The server could not send a row of the statement for its size; the message names the row
+// and the column. A fault of that row's data, not of the statement or the session.
+class ERowTooLarge : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
 
 class TDBHelper;
 class TUniConnection;
@@ -71,6 +79,12 @@ private:
     void StopCount();
     // Runs the statement on the query, keeping its rows open.
     void ExecuteHeld(const std::string& statement);
+    // When the server could not send row `row` of the query for its size: raises
+    // ERowTooLarge, naming the row and the bytea column (or columns) that hold it.
+    void RaiseIfRowTooLarge(const EDatabaseError& error, long long row);
+    // The columns of the statement on the query, described when its rows never told them;
+    // empty when they cannot be known.
+    std::vector<TResultField> HeldColumns();
     // The column names of the statement on the query.
     void FillFieldNames();
     void LogScriptError(const std::string& statement, const std::exception& error);

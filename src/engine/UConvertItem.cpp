@@ -15,6 +15,7 @@ void TConvertItem::Prepare() {
     Reader = nullptr;
     RowRange.reset();
 
+    SourceOptions->SetRowRange(RequestedRowRange());
     log.Debug("SourceOptions.PrepareConvert");
     TLog::GetLogger("cmdline").Info("SourceOptions.PrepareConvert");
     SourceOptions->PrepareConvert();
@@ -48,10 +49,15 @@ void TConvertItem::Prepare() {
     log.Debug(Writer->GetInfo());
 }
 
+std::optional<TRowRange> TConvertItem::RequestedRowRange() const {
+    if (StrUtil::ToLower(RowsSelectOptions->LoadRowsType()) != "part") return std::nullopt;
+    return TRowRange{RowsSelectOptions->SkipRows(), RowsSelectOptions->LoadRows()};
+}
+
 void TConvertItem::ConfigDataReaderWithConvertRowsSelectOptions() {
-    if (StrUtil::ToLower(RowsSelectOptions->LoadRowsType()) != "part") return;
-    RowRange = std::make_unique<TPartRowDataReader>(Reader, RowsSelectOptions->LoadRows(),
-                                                    RowsSelectOptions->SkipRows() + 1);
+    std::optional<TRowRange> range = RequestedRowRange();
+    if (!range) return;
+    RowRange = std::make_unique<TPartRowDataReader>(Reader, range->LoadRows, range->SkipRows + 1);
     Reader = RowRange.get();
 }
 

@@ -6,6 +6,7 @@
 // session's source, destination, row-range and error-policy options implement them.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/UBadRecordFile.h"
@@ -14,10 +15,20 @@
 #include "engine/UFilterDataReader.h"
 #include "engine/UTableStruct.h"
 
+// The rows of a row range: SkipRows passed over, then at most LoadRows.
+struct TRowRange {
+    int64_t SkipRows = 0;
+    int64_t LoadRows = 0;
+};
+
 // What the item needs from the source options.
 class TConvertItemSource {
 public:
     virtual ~TConvertItemSource() = default;
+    // The row range the item takes of the reader's rows (none: every row), told before
+    // PrepareConvert: a source may then read in an order that gives the range the same rows
+    // on every run.
+    virtual void SetRowRange(const std::optional<TRowRange>& /*range*/) {}
     // Reads the source columns and the sample rows, fills the source structure with the
     // selected names and builds a fresh reader.
     virtual void PrepareConvert() = 0;
@@ -77,6 +88,9 @@ public:
     TConvertItemRowsSelect* RowsSelectOptions = nullptr;
     TConvertItemMisc* MiscOptions = nullptr;
     bool MultiItem = false;
+
+    // The row range the session asks for: with LoadRowsType "part" only.
+    std::optional<TRowRange> RequestedRowRange() const;
 
     // Builds the item's reader and writer from its options.
     void Prepare();

@@ -32,6 +32,9 @@ public:
     virtual void InitBySourceTableStruct(const TTableStruct& /*tableStruct*/) {}
     virtual bool NeedReadSourceSample() { return false; }
     virtual void ReadSourceSample(const TSampleRows& /*rows*/) {}
+    // One line that sums up, by cause and column, the values the writer refused since the
+    // last call (each refusal is also a row error); empty when there were none.
+    virtual std::string TakeRowErrorSummary() { return {}; }
 
     // Called by AfterWork just before the complete output replaces the previous one; it
     // raises to keep the output from doing so (the run was stopped meanwhile). Set by the row

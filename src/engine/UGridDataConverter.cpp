@@ -109,8 +109,12 @@ void TGridDataConverter::EndConvert() {
         DataWriter->AfterWork();
     }
     log.Debug("TGridDataConverter.EndConvert Done");
+    // One line for both: the page's error text keeps only the last one.
+    std::string summary = DataWriter->TakeRowErrorSummary();
     if (BadFile->Written())
-        RecordException("Please see the Bad File: " + BadFile->FileName() + ".");
+        summary += (summary.empty() ? "" : " ") + std::string("Please see the Bad File: ") +
+                   BadFile->FileName() + ".";
+    if (!summary.empty()) RecordException(summary);
     TIterativeConverter::EndConvert();
 }
 

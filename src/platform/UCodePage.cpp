@@ -11,7 +11,8 @@ constexpr std::array<char16_t, 32> kHighTable = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-// The code page byte of a code point, or -1.
+}  // namespace
+
 int AnsiByteOf(char32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
     for (size_t i = 0; i < kHighTable.size(); ++i) {
@@ -20,8 +21,6 @@ int AnsiByteOf(char32_t cp) {
     }
     return -1;
 }
-
-}  // namespace
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -94,19 +93,7 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 void AppendAnsi(std::string& out, std::string_view utf8) {
-    // Never more bytes than the UTF-8 form: write in place, then cut to the real length.
-    size_t start = out.size();
-    out.resize(start + utf8.size());
-    char* dest = out.data() + start;
-    for (size_t pos = 0; pos < utf8.size();) {
-        if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
-            *dest++ = utf8[pos++];
-            continue;
-        }
-        int b = AnsiByteOf(NextCodePoint(utf8, pos));
-        *dest++ = b < 0 ? '?' : static_cast<char>(b);
-    }
-    out.resize(static_cast<size_t>(dest - out.data()));
+    AppendAnsiWith(out, utf8, [](std::string& o, char32_t) { o += '?'; });
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {

@@ -9,6 +9,8 @@ namespace CodePage {
 std::string Utf8ToAnsi(std::string_view utf8);
 // Appends the Windows-1252 form of the UTF-8 text to `out` (the same conversion, no copy).
 void AppendAnsi(std::string& out, std::string_view utf8);
+// The Windows-1252 byte of a code point, or -1 when the code page lacks it.
+int AnsiByteOf(char32_t codePoint);
 // Windows-1252 to UTF-8 (the five unassigned bytes map to the C1 controls, as Windows does).
 std::string AnsiToUtf8(std::string_view ansi);
 // True when every character of the UTF-8 text exists in Windows-1252.
@@ -36,5 +38,23 @@ void ForEachUtf16Unit(std::string_view utf8, Put&& put) {
     }
 }
 std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Appends the Windows-1252 form of the UTF-8 text to `out`; each character the code page
+// lacks is handed to standIn(out, codePoint), which appends what stands for it.
+template <class StandIn>
+void AppendAnsiWith(std::string& out, std::string_view utf8, StandIn&& standIn) {
+    for (size_t pos = 0; pos < utf8.size();) {
+        size_t ascii = pos;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+        out.append(utf8.data() + pos, ascii - pos);
+        if (ascii == utf8.size()) break;
+        pos = ascii;
+        char32_t cp = NextCodePoint(utf8, pos);
+        if (int b = AnsiByteOf(cp); b >= 0)
+            out += static_cast<char>(b);
+        else
+            standIn(out, cp);
+    }
+}
 
 }  // namespace CodePage

@@ -80,10 +80,14 @@ struct TOutputCompressionKeys {
     bool operator==(const TOutputCompressionKeys&) const = default;
 };
 
+// The encoding a session made new starts with: the system's own on Linux. A stored session
+// keeps its own (ReadEncoding), and one without the key is read as it always was.
+inline constexpr const char* kNewSessionEncoding = "UTF-8";
+
 class TDestFileOptions : public TDataConvertModel {
 public:
     std::string DestFile;
-    std::string Encoding;  // "ANSI", "Unicode", ...
+    std::string Encoding = kNewSessionEncoding;  // "ANSI", "Unicode", ...
     TOutputCompressionKeys Compression;
 
     void SaveToFile(TIniFile& file, const std::string& section) const override;
@@ -97,7 +101,7 @@ public:
     TDestFolderOptions();
 
     std::string DestFolder;
-    std::string Encoding;
+    std::string Encoding = kNewSessionEncoding;
     // Every file of the folder: compressed ones are named with ".gz" or ".zst" added.
     TOutputCompressionKeys Compression;
 

@@ -4,6 +4,7 @@
 // query text, chosen items) they are built from.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,7 @@ public:
 
     // ReadConvertSample, ResolveSelection, structure, reader.
     void PrepareConvert() override;
+    void SetRowRange(const std::optional<TRowRange>& range) override { RowRangeValue = range; }
     bool AllColumnsChosen();
     void SelectColumns(const std::vector<std::string>& indexes,
                        const std::vector<std::string>& names);
@@ -94,6 +96,8 @@ protected:
 
     std::vector<std::string> ColumnNamesValue;
     TSampleRows Samples;
+    // The row range of the item being prepared (see SetRowRange).
+    std::optional<TRowRange> RowRangeValue;
 
 private:
     std::unique_ptr<TDataReader> ReaderObject;

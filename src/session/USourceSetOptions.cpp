@@ -1,8 +1,23 @@
 #include "session/USourceSetOptions.h"
 
+#include "db/UUniDBReader.h"
 #include "platform/UFileUtil.h"
 #include "platform/UIniFile.h"
+#include "platform/ULog.h"
 #include "session/USessionObjectFactory.h"
+
+namespace {
+// The sample read when a session is loaded serves the window. A row the server cannot send
+// is no fault of the session file: the run reads the sample again for the item, which fails
+// naming the row.
+void RefreshLoaded(TSourceOptions& source) {
+    try {
+        source.Refresh();
+    } catch (const ERowTooLarge& e) {
+        TLog::Global().Debug(std::string("The sample cannot be read while loading: ") + e.what());
+    }
+}
+}  // namespace
 
 TSourceSetOptions::TSourceSetOptions(const std::string& sourceType,
                                      TConvertSessionObjectFactory& factory)
@@ -14,7 +29,7 @@ void T1ItemSourceSetOptions::SaveToFile(TIniFile& file, const std::string& secti
 
 void T1ItemSourceSetOptions::LoadFromFile(const TIniFile& file, const std::string& section) {
     Source->LoadFromFile(file, section);
-    Source->Refresh();
+    RefreshLoaded(*Source);
 }
 
 bool T1ItemSourceSetOptions::Equals(const TDataConvertModel& other) const {
@@ -48,7 +63,7 @@ void TNItemSourceSetOptions::LoadFromFile(const TIniFile& file, const std::strin
     // version gives the source options no schema of their own.
     Choice->FirstItemName();
     Choice->ApplyItem(*Source, 0);
-    Source->Refresh();
+    RefreshLoaded(*Source);
 }
 
 bool TNItemSourceSetOptions::Equals(const TDataConvertModel& other) const {

@@ -32,7 +32,8 @@ public:
     using TSourceSetOptions::TSourceSetOptions;
 
     void SaveToFile(TIniFile& file, const std::string& section) const override;
-    // Loads the source options, then reads their sample (needs the source connection).
+    // Loads the source options, then reads their sample (needs the source connection; a row
+    // the server cannot send leaves it empty, for the run to report).
     void LoadFromFile(const TIniFile& file, const std::string& section) override;
     bool Equals(const TDataConvertModel& other) const override;
 

@@ -1,5 +1,7 @@
 #include "session/UTableSourceOptions.h"
 
+#include <limits>
+
 #include "db/UDBConvertObjectFactory.h"
 #include "db/UDBDictionary.h"
 #include "db/UDBHelper.h"
@@ -143,8 +145,22 @@ void TTableSourceOptions::ConfigReader() {
 
 std::string TTableSourceOptions::BuildSelect() {
     TDBDictionary& dictionary = RequireFactory(SourceDB.DBFactory).GetDictionary();
-    return "select " + dictionary.Helper().QuoteNameList(SelectedColumnNames()) + " from " +
-           dictionary.GetQualifiedName(SchemaModel.Schema, TableModel.Table);
+    const TDBHelper& helper = dictionary.Helper();
+    std::string sql = "select " + helper.QuoteNameList(SelectedColumnNames()) + " from " +
+                      dictionary.GetQualifiedName(SchemaModel.Schema, TableModel.Table);
+    if (!RowRangeValue) return sql;
+    // A row range is the same rows on every run: in the primary key's order. Without a key
+    // the physical order holds, as the run's sessions scan without synchronized scans.
+    std::vector<std::string> key =
+        dictionary.GetPrimaryKeyColumns(SchemaModel.Schema, TableModel.Table);
+    if (key.empty()) return sql;
+    sql += " order by " + helper.QuoteNameList(key);
+    // The range's last row bounds the statement, so the server walks the key's index to it
+    // rather than sorting the whole table; the reader still passes over the skipped rows.
+    const auto [skip, load] = *RowRangeValue;
+    if (skip >= 0 && load > 0 && skip <= std::numeric_limits<int64_t>::max() - load)
+        sql = helper.LimitRows(sql, skip + load);
+    return sql;
 }
 
 void TTableSourceOptions::RefreshTableStruct() {

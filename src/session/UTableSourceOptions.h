@@ -44,7 +44,9 @@ public:
     std::string ColumnOwner() override;
     std::string ItemName() override;
     void SetItemName(const std::string& name) override { SetTable(name); }
-    // "select " + the quoted chosen columns + " from " + the qualified table name.
+    // "select " + the quoted chosen columns + " from " + the qualified table name; for a
+    // row range, ordered by the primary key's columns (when the table has one) and limited
+    // to the range's last row.
     virtual std::string BuildSelect();
 
     void SetSchema(const std::string& schema);

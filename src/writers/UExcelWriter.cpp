@@ -1,5 +1,7 @@
 #include "writers/UExcelWriter.h"
 
+#include <fmt/format.h>
+
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
 #include "platform/UOutputFile.h"
@@ -28,14 +30,17 @@ void TExcelWriter::BeforeWork() {
                             "\": it needs a regular file.");
     EnsureFolder();
     NeedNewSheet = true;
-    if (StrUtil::ToLower(FileUtil::ExtractFileExt(ExpandedFileName)) == ".xls" &&
-        FieldNames.size() > kMaxXlsColumns)
-        throw EVellmarError(
-            "Field count is more then Xls file max column count 255, please try Xlsx (Excel "
-            "2007) format.");
+    const TWorkbookFormat format = ExcelFormatOf(ExpandedFileName);
+    const TWorkbookLimits limits = WorkbookLimits(format);
+    if (format == TWorkbookFormat::Xls &&
+        FieldNames.size() > static_cast<size_t>(limits.MaxColumns))
+        throw EVellmarError(fmt::format(
+            "An XLS sheet holds at most {} columns, and the export has {}: \"{}\" cannot be "
+            "written. Export into an XLSX file (Excel 2007) instead.",
+            limits.MaxColumns, FieldNames.size(), ExpandedFileName));
     // A limit beyond the format's rows would make every later row fail: the sheet is full
     // at the format's last row instead.
-    int64_t maxRows = WorkbookLimits(ExcelFormatOf(ExpandedFileName)).MaxRows;
+    int64_t maxRows = limits.MaxRows;
     if (RecordLimit <= 0 || RecordLimit > maxRows) RecordLimit = maxRows;
     HasFieldTypes = !FieldTypes.empty();
     OutputLock = TOutputLock(ExpandedFileName);

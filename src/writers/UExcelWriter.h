@@ -17,7 +17,6 @@ class TExcelWriter : public TFileWriter {
 public:
     // Room for "_" and two digits within a 31-character sheet name.
     static constexpr size_t kBaseSheetNameLength = 28;
-    static constexpr size_t kMaxXlsColumns = 255;
 
     void BeforeWork() override;
     // Forgets what a refused record left of its row: the next record takes that row.

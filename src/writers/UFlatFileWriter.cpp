@@ -1,8 +1,11 @@
 #include "writers/UFlatFileWriter.h"
 
+#include <fmt/format.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/UCodePage.h"
 #include "platform/UExceptions.h"
@@ -78,12 +81,56 @@ void AppendUtf16(std::string& out, std::string_view utf8, bool bigEndian) {
     out.resize(static_cast<size_t>(dest - out.data()));
 }
 
+// Every non-ASCII character as "\uXXXX" (a surrogate pair beyond the basic plane): valid in
+// a JSON text wherever such a character may stand, which is only inside strings.
+void AppendJsonAscii(std::string& out, std::string_view utf8) {
+    for (size_t pos = 0; pos < utf8.size();) {
+        size_t ascii = pos;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+        out.append(utf8.data() + pos, ascii - pos);
+        if (ascii == utf8.size()) break;
+        size_t end = ascii;
+        CodePage::NextCodePoint(utf8, end);
+        CodePage::ForEachUtf16Unit(utf8.substr(ascii, end - ascii), [&out](char16_t unit) {
+            fmt::format_to(std::back_inserter(out), "\\u{:04x}", uint32_t(unit));
+        });
+        pos = end;
+    }
+}
+
+// "U+03A9, U+4E2D" for the first few characters of the text the code page lacks, and their
+// count. The log itself is written in the code page, so the characters are named by number.
+std::pair<std::string, int64_t> CharactersAnsiLacks(std::string_view utf8) {
+    constexpr int kNamed = 5;
+    std::string named;
+    int64_t count = 0;
+    std::string ignored;
+    CodePage::AppendAnsiWith(ignored, utf8, [&](std::string&, char32_t cp) {
+        if (count < kNamed)
+            fmt::format_to(std::back_inserter(named), "{}U+{:04X}", named.empty() ? "" : ", ",
+                           uint32_t(cp));
+        ++count;
+    });
+    if (count > kNamed) named += ", ...";
+    return {named, count};
+}
+
+constexpr std::string_view kAnsiName = "ANSI (Windows-1252)";
+
 }  // namespace
 
-void AppendEncoded(std::string& out, std::string_view utf8, TTextEncoding encoding) {
+void AppendEncoded(std::string& out, std::string_view utf8, TTextEncoding encoding,
+                   TCharacterStandIn standIn) {
     switch (encoding) {
         case TTextEncoding::Ansi:
-            CodePage::AppendAnsi(out, utf8);
+            if (standIn == TCharacterStandIn::QuestionMark)
+                CodePage::AppendAnsi(out, utf8);
+            else if (standIn == TCharacterStandIn::JsonEscape)
+                AppendJsonAscii(out, utf8);
+            else
+                CodePage::AppendAnsiWith(out, utf8, [](std::string& o, char32_t cp) {
+                    fmt::format_to(std::back_inserter(o), "&#x{:X};", uint32_t(cp));
+                });
             break;
         case TTextEncoding::Utf8:
             out.append(utf8);
@@ -106,6 +153,7 @@ void TFlatFileWriter::OpenFile() {
     Unfinished = true;
     TEncodingForm form = EncodingFormOf(Encoding);
     OpenEncoding = form.Encoding;
+    RefusedValues.clear();
     Pending.clear();
     Pending.reserve(kBlockSize + kBlockSize / 4);
     Pending.append(form.ByteOrderMark);
@@ -120,7 +168,59 @@ void TFlatFileWriter::WriteText(std::string_view text) {
         Output.Write(text);
         return;
     }
-    AppendEncoded(Pending, text, OpenEncoding);
+    AppendEncoded(Pending, text, OpenEncoding, StandIn);
+}
+
+bool TFlatFileWriter::Encodes(std::string_view text) const {
+    return OpenEncoding != TTextEncoding::Ansi || CodePage::FitsAnsi(text);
+}
+
+std::string TFlatFileWriter::ColumnName(int32_t index) const {
+    return index >= 0 && size_t(index) < FieldNames.size() ? FieldNames[size_t(index)] : "";
+}
+
+void TFlatFileWriter::CheckEncodable(int32_t index, std::string_view value) {
+    if (Encodes(value)) return;
+    auto [named, count] = CharactersAnsiLacks(value);
+    RowLacks.emplace_back(
+        index, fmt::format("column \"{}\" ({} character{}: {})", ColumnName(index), count,
+                           count == 1 ? "" : "s", named));
+}
+
+void TFlatFileWriter::RequireRowEncodable() {
+    if (RowLacks.empty()) return;
+    std::string columns;
+    for (const auto& [index, text] : RowLacks) {
+        ++RefusedValues[index];
+        columns += (columns.empty() ? "" : ", ") + text;
+    }
+    RowLacks.clear();
+    throw EVellmarError(
+        fmt::format("{} lacks characters of {}: the row is left out. The "
+                    "encodings UTF-8 and Unicode hold every character.",
+                    kAnsiName, columns));
+}
+
+void TFlatFileWriter::RequireEncodableName(std::string_view what, std::string_view name) const {
+    if (EncodingFormOf(Encoding).Encoding != TTextEncoding::Ansi || CodePage::FitsAnsi(name))
+        return;
+    throw EVellmarError(fmt::format(
+        "The {} \"{}\" holds characters that {} lacks ({}). The encodings UTF-8 and Unicode "
+        "hold every character.",
+        what, name, kAnsiName, CharactersAnsiLacks(name).first));
+}
+
+std::string TFlatFileWriter::TakeRowErrorSummary() {
+    if (RefusedValues.empty()) return {};
+    std::string columns;
+    for (const auto& [index, count] : RefusedValues) {
+        if (!columns.empty()) columns += ", ";
+        fmt::format_to(std::back_inserter(columns), "{} value{} of column \"{}\"", count,
+                       count == 1 ? "" : "s", ColumnName(index));
+    }
+    RefusedValues.clear();
+    return fmt::format("{} lacks characters of {}; those rows are left out of the file.", kAnsiName,
+                       columns);
 }
 
 void TFlatFileWriter::Flush() {

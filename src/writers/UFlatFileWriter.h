@@ -2,8 +2,12 @@
 // A file writer that writes text: folder creation, the one-generation ".bak" backup, the
 // byte-order mark and the text encoding. Output is converted per line and written in large
 // blocks.
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/UOutputFile.h"
 #include "writers/UFileWriter.h"
@@ -29,8 +33,13 @@ TEncodingForm EncodingFormOf(const std::string& name);
 // "UTF-16" (either byte order, with or without a mark) or "windows-1252" for "ANSI", whose
 // bytes are that code page.
 std::string CharsetNameOf(const std::string& encodingName);
+// What a character the encoding lacks becomes: '?' (for formats whose values the writer
+// checks first, see TFlatFileWriter::CheckEncodable), a JSON escape (then every non-ASCII
+// character is one, so that the bytes are also UTF-8) or an XML and HTML character reference.
+enum class TCharacterStandIn { QuestionMark, JsonEscape, CharacterReference };
 // Appends the UTF-8 text to `out` in the given encoding.
-void AppendEncoded(std::string& out, std::string_view utf8, TTextEncoding encoding);
+void AppendEncoded(std::string& out, std::string_view utf8, TTextEncoding encoding,
+                   TCharacterStandIn standIn = TCharacterStandIn::QuestionMark);
 
 class TFlatFileWriter : public TFileWriter {
 public:
@@ -50,17 +59,40 @@ public:
     // Drops the unfinished file; the previous output and its ".bak" stay as they were.
     bool AbortWork() override;
     bool IsFileOpen() const { return Output.IsOpen(); }
+    // "ANSI (Windows-1252) lacks characters of 3 values of column "name"; those rows are
+    // left out of the file." for the rows RequireRowEncodable refused since the last call;
+    // empty when there were none.
+    std::string TakeRowErrorSummary() override;
 
 protected:
+    explicit TFlatFileWriter(TCharacterStandIn standIn = TCharacterStandIn::QuestionMark)
+        : StandIn(standIn) {}
+    // Whether the file's encoding holds every character of the text (once the file is open).
+    bool Encodes(std::string_view text) const;
+    // A row whose values hold characters the encoding lacks is refused as a whole rather than
+    // written with characters changed: NewRowCheck at the start of each row, CheckEncodable for
+    // each value, and RequireRowEncodable before the row is written raises the row's error,
+    // naming every such column, and counts its values per column.
+    void NewRowCheck() { RowLacks.clear(); }
+    void CheckEncodable(int32_t index, std::string_view value);
+    void RequireRowEncodable();
+    // Refuses the item when a name it writes (`what`: "column name", "table name") holds a
+    // character the encoding lacks; called before the file is begun.
+    void RequireEncodableName(std::string_view what, std::string_view name) const;
+
     std::string Line;  // the pending record
 
 private:
     // Writes the pending bytes.
     void Flush();
+    std::string ColumnName(int32_t index) const;
     void CloseFile();
 
     TOutputFile Output;
     bool Unfinished = false;  // created by OpenFile and not yet closed by AfterWork
     TTextEncoding OpenEncoding = TTextEncoding::Utf8;
+    TCharacterStandIn StandIn;
     std::string Pending;
+    std::map<int32_t, int64_t> RefusedValues;  // per column index, since the last summary
+    std::vector<std::pair<int32_t, std::string>> RowLacks;  // the current row's columns
 };

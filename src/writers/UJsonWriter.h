@@ -16,7 +16,8 @@
 // - a bare value that is no JSON number (NaN, Infinity) is written as a quoted text;
 // - embedded JSON (a value framed by braces or brackets, or any value of a json or jsonb
 //   column) is passed through unescaped when it is valid JSON, else written as a quoted
-//   text; in the compact layout its line breaks become blanks so that a row keeps one line.
+//   text; in the compact layout its line breaks become blanks so that a row keeps one line;
+// - in ANSI every non-ASCII character is a "\uXXXX" escape, so the bytes are also UTF-8.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -37,6 +38,8 @@ public:
     static constexpr const char* kArrayWithName = "Array With Name";
     static constexpr const char* kArrayWithoutName = "Array Without Name";
     static constexpr const char* kOneByOne = "One By One";
+
+    TJsonWriter() : TFlatFileWriter(TCharacterStandIn::JsonEscape) {}
 
     void BeforeWork() override;
     void NewRecord() override;

@@ -19,16 +19,23 @@ void TSqlWriter::BeforeWork() {
     if (DestTableStruct && DestTableStruct->FieldNames.empty())
         DestTableStruct->FieldNames = FieldNames;
     Creator.BuildStatement();
+    // Every statement names the table and its columns.
+    RequireEncodableName("schema name", DestTableStruct->Schema);
+    RequireEncodableName("table name", DestTableStruct->TableName);
+    for (const std::string& name : DestTableStruct->FieldNames)
+        RequireEncodableName("column name", name);
     OpenFile();
     if (StrUtil::SameText(DestTableStruct->Mode, "replace"))
         WriteText(Creator.GetDeleteSql() + ";\r\n");
 }
 
 void TSqlWriter::SetValue(int32_t index, std::string_view value) {
+    CheckEncodable(index, value);
     Creator.SetValue(index, value);
 }
 
 void TSqlWriter::Write() {
+    RequireRowEncodable();
     Line.clear();
     Creator.AppendRecordSql(Line);
     Line += ";\r\n";

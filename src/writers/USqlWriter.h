@@ -14,7 +14,10 @@ public:
     // The statement is built before the file is touched, so an item the builder refuses
     // (an update or upsert key that names no column) leaves the previous file in place.
     void BeforeWork() override;
-    void NewRecord() override { Creator.NewRecord(); }
+    void NewRecord() override {
+        Creator.NewRecord();
+        NewRowCheck();
+    }
     void SetValue(int32_t index, std::string_view value) override;
     // NULL replaces the column's whole placeholder expression.
     void SetNullValue(int32_t index) override { Creator.SetNullValue(index); }

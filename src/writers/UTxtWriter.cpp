@@ -68,6 +68,8 @@ TTxtWriter::TColumnKind TTxtWriter::KindOf(size_t index) {
 }
 
 void TTxtWriter::BeforeWork() {
+    if (Header)
+        for (const std::string& name : FieldNames) RequireEncodableName("column name", name);
     OpenFile();
     if (!Header) return;
     std::string header;
@@ -86,6 +88,7 @@ void TTxtWriter::SetValue(int32_t index, std::string_view value) {
     auto i = static_cast<size_t>(index);
     if (index < 0 || i >= FieldNames.size() || i >= SourceFieldNames.size())
         throw ListIndexError(index);
+    CheckEncodable(index, value);
     switch (KindOf(i)) {
         case TColumnKind::Unknown:
             throw EVellmarError("Item not found");
@@ -123,6 +126,7 @@ void TTxtWriter::AppendEscaped(std::string& out, std::string_view value) const {
 }
 
 void TTxtWriter::Write() {
+    RequireRowEncodable();
     Line += "\r\n";
     WriteText(Line);
 }

@@ -14,7 +14,10 @@ public:
     TTxtWriter();
 
     void BeforeWork() override;
-    void NewRecord() override { Line.clear(); }
+    void NewRecord() override {
+        Line.clear();
+        NewRowCheck();
+    }
     void SetValue(int32_t index, std::string_view value) override;
     void Write() override;
     void InitBySourceTableStruct(const TTableStruct& tableStruct) override;

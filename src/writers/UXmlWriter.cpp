@@ -198,6 +198,15 @@ void TXmlWriter::BeforeWork() {
     if (RootName.empty()) RootName = "DataSet";
     if (FieldNodeType.empty()) FieldNodeType = kChildElement;
     BuildNames();
+    // Named as the user knows them; only what the element name keeps counts.
+    auto requireEncodable = [this](std::string_view what, const std::string& xmlName,
+                                   const std::string& name) {
+        if (!CodePage::FitsAnsi(xmlName)) RequireEncodableName(what, name);
+    };
+    requireEncodable("root element name", XmlRootName, RootName);
+    requireEncodable("record element name", XmlRecordName, RecordName);
+    for (size_t i = 0; i < XmlFieldNames.size(); ++i)
+        requireEncodable("column name", XmlFieldNames[i], FieldNames[i]);
     ColumnKindsValid = false;
     OpenFile();
     WriteText("<?xml version=\"1.0\" encoding=\"" + CharsetNameOf(Encoding) + "\"?>\r\n<" +
@@ -241,7 +250,7 @@ void TXmlWriter::SetValue(int32_t index, std::string_view value) {
         Line += "    <";
         Line += name;
         Line += '>';
-        if (kind == TColumnKind::LargeObject) {
+        if (kind == TColumnKind::LargeObject && Encodes(value)) {
             if (!value.empty()) AppendCData(Line, value);
         } else {
             AppendXmlEscaped(Line, value);

@@ -11,6 +11,9 @@
 // - Tab, CR and LF in attribute values are character references, so they read back as
 //   written instead of as blanks.
 // - A large-object text holding "]]>" continues in a second CDATA section after "]]".
+// - In ANSI, a character the code page lacks is a character reference (a large-object text
+//   holding one is written as element text, where references count); a name holding one
+//   refuses the item, as a name cannot hold a reference.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +38,8 @@ void AppendXmlAttribute(std::string& out, std::string_view value);
 class TXmlWriter : public TFlatFileWriter {
 public:
     static constexpr const char* kChildElement = "Child Element";
+
+    TXmlWriter() : TFlatFileWriter(TCharacterStandIn::CharacterReference) {}
 
     void BeforeWork() override;
     void NewRecord() override;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "e2e/USessionExportFixture.h"
 #include "platform/UStrUtil.h"
@@ -162,4 +163,75 @@ TEST_F(SessionReadingPg, EveryTableOfARunComesFromOneSnapshot) {
     EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 101);  // the header and rows 1 to 100
     EXPECT_EQ(a.find("101|"), std::string::npos);
     EXPECT_EQ(Records(dir_ + "out/b.csv"), "g\n1\n2\n");
+}
+
+namespace {
+// MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
+long long AvailableMemory() {
+    std::string meminfo = ReadFile("/proc/meminfo");
+    size_t at = meminfo.find("MemAvailable:");
+    return at == std::string::npos ? 0 : std::stoll(meminfo.substr(at + 13)) * 1024;
+}
+}  // namespace
+
+// A row the server cannot send, a bytea whose text (twice its bytes) is past the server's
+// 1 GB, fails its item, whichever item it is in and whether the sample read when the session
+// is loaded meets it or the export does: the message names the column and row, and the other
+// items of the session are still exported.
+TEST_F(SessionReadingPg, ARowTheServerCannotSendFailsItsItemNamingColumnAndRow) {
+    // The server holds the value and its text for a moment while it is made.
+    if (AvailableMemory() < 4LL << 30) GTEST_SKIP() << "less than 4 GB of free memory";
+    Psql("CREATE TABLE " + schema_ + ".huge (id int PRIMARY KEY, b bytea); INSERT INTO " + schema_ +
+         ".huge VALUES (1, '\\x01'); INSERT INTO " + schema_ +
+         ".huge SELECT 2, convert_to(repeat('x', 540000000), 'UTF8')");
+    const struct {
+        std::string name;
+        std::vector<std::string> keys;
+        std::string file;
+        int row;  // of the value
+    } cases[] = {
+        {"table",
+         {"ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Csv",
+          "SourceSchema=" + schema_, "SourceTable=huge", "DataFile=" + dir_ + "huge.csv"},
+         "huge.csv",
+         2},
+        {"query",
+         {"ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Csv",
+          "Sql=select id, b from " + schema_ + ".huge order by id", "DataFile=" + dir_ + "q.csv"},
+         "q.csv",
+         2},
+        // The first row: no row told the columns before it.
+        {"query, first row",
+         {"ConvertType=QueryToSelectFile", "SourceType=Query", "DestType=Csv",
+          "Sql=select b, id from " + schema_ + ".huge order by id desc",
+          "DataFile=" + dir_ + "q.csv"},
+         "q.csv",
+         1},
+        {"first of tables",
+         {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet", "DestType=CsvSet",
+          "SourceSchema=" + schema_, "SelectedItems=huge,tags", "DataFolder=" + dir_ + "set",
+          "FileExt=csv"},
+         "set/huge.csv",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> keys = c.keys;
+        for (const std::string& key : CsvKeys()) keys.push_back(key);
+        WriteSession(dir_ + "s.uld", keys);
+        auto result = Run({"session=" + dir_ + "s.uld", "manifest=" + dir_ + "run.json"});
+        EXPECT_EQ(result.exitCode, 5) << result.err;
+        EXPECT_NE(result.err.find("Column \"b\" of row " + std::to_string(c.row) +
+                                  " is too large for the server to send"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir_ + c.file));
+        EXPECT_EQ(TestSupport::RunPython("import json, sys\n"
+                                         "for s in json.load(open(sys.argv[1]))['sessions']:\n"
+                                         "    for i in s['items']: print(i['status'])",
+                                         {dir_ + "run.json"}),
+                  c.keys.front() == "ConvertType=TableSetToSelectFileSet" ? "Failed\nSuccess\n"
+                                                                          : "Failed\n");
+    }
+    EXPECT_EQ(ReadFile(dir_ + "set/tags.csv"), "\"tag\"\r\n\"a\"\r\n\"b\"\r\n");
 }

@@ -3,6 +3,8 @@
 // table name makes a valid sheet. Every file is read back by openpyxl or xlrd.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "e2e/USessionExportFixture.h"
 #include "support/UTestSupport.h"
 #include "support/UWorkbookDump.h"
@@ -157,5 +159,35 @@ for name in sorted(sheets):
     print(name + ': ' + ' '.join(str(int(v)) for v in sheets[name]))
 )";
         EXPECT_EQ(TestSupport::RunPython(script, {dir_ + file}), expected);
+    }
+}
+
+// An XLS sheet holds 256 columns: a table of 256 is written whole, one of 257 is refused
+// with a message that says so, and nothing is written.
+TEST_F(WorkbookSession, XlsTakesAllOfItsTwoHundredFiftySixColumns) {
+    for (int columns : {256, 257}) {
+        SCOPED_TRACE(columns);
+        const std::string table = "w" + std::to_string(columns);
+        const std::string range = "FROM generate_series(1, " + std::to_string(columns) + ") g";
+        Psql("DO $$ BEGIN EXECUTE 'CREATE TABLE " + schema_ + "." + table + " (' || (SELECT " +
+             "string_agg('c' || g || ' int', ',') " + range + ") || ')'; EXECUTE 'INSERT INTO " +
+             schema_ + "." + table + " VALUES (' || (SELECT string_agg(g::text, ',') " + range +
+             ") || ')'; END $$");
+        auto result = ExportToWorkbook(table, table + ".xls");
+        if (columns == 256) {
+            ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+            std::string dump = TestSupport::Dump(dir_ + table + ".xls", "ends");
+            for (const char* line : {"sheet Data 2x256\n", "0,0 s 'c1'\n", "0,255 s 'c256'\n",
+                                     "1,0 n 1.0\n", "1,255 n 256.0\n"})
+                EXPECT_NE(dump.find(line), std::string::npos) << line << dump;
+        } else {
+            EXPECT_EQ(result.exitCode, 5) << result.err;
+            EXPECT_NE(result.err.find("An XLS sheet holds at most 256 columns, and the export "
+                                      "has 257: \"" +
+                                      dir_ + table + ".xls\" cannot be written."),
+                      std::string::npos)
+                << result.err;
+            EXPECT_FALSE(std::filesystem::exists(dir_ + table + ".xls"));
+        }
     }
 }

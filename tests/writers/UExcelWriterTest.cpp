@@ -355,27 +355,29 @@ TEST(ExcelWriter, SheetNamesTheWorkbookRefusesFailNamingTheFile) {
     EXPECT_EQ(SheetLines(Dump(many.File, "ends")).size(), 99u);
 }
 
-TEST(ExcelWriter, XlsTakesAtMost255Columns) {
-    for (int count : {255, 256}) {
+TEST(ExcelWriter, XlsTakesAtMost256Columns) {
+    for (int count : {256, 257}) {
         SCOPED_TRACE(count);
         std::vector<TColumn> columns;
         TRows rows(1);
         for (int i = 0; i < count; ++i) {
             columns.push_back({"c" + std::to_string(i), TFieldType::String});
-            rows[0].push_back("v");
+            rows[0].push_back("v" + std::to_string(i));
         }
         TExcelDest dest;
         dest.File = ScratchDir() + "wide.xls";
         dest.Options.SheetName = "Data";
         TRunOutcome outcome = Export(dest, columns, rows);
-        EXPECT_EQ(outcome.Thrown, count == 256);
-        if (count == 256)
+        EXPECT_EQ(outcome.Thrown, count == 257);
+        if (count == 257)
             EXPECT_EQ(outcome.Error,
-                      "Field count is more then Xls file max column count 255, please try Xlsx "
-                      "(Excel 2007) format.");
+                      "An XLS sheet holds at most 256 columns, and the export has 257: \"" +
+                          dest.File +
+                          "\" cannot be written. Export into an XLSX file (Excel "
+                          "2007) instead.");
         else
             EXPECT_EQ(SheetLines(Dump(dest.File, "ends")),
-                      (std::vector<std::string>{"sheet Data 2x255"}));
+                      (std::vector<std::string>{"sheet Data 2x256"}));
     }
 }
 

@@ -144,12 +144,10 @@ TEST(TxtWriter, EncodingsAndByteOrderMarks) {
         {"utf-8", value + "\r\n"},
         {"UTF8", value + "\r\n"},
         {"utf-8-sig", "\xEF\xBB\xBF" + value + "\r\n"},
-        {"cp1252", "A\xE9\x80?\r\n"},
         {"utf-16le", std::string("\xFF\xFE"
                                  "A\0\xE9\0\xAC\x20\x2D\x4E\r\0\n\0",
                                  14)},
         {"UTF-16BE", std::string("\xFE\xFF\0A\0\xE9\x20\xAC\x4E\x2D\0\r\0\n", 14)},
-        {"ANSI", "A\xE9\x80?\r\n"},
         {"Unicode", std::string("\xFF\xFE"
                                 "A\0\xE9\0\xAC\x20\x2D\x4E\r\0\n\0",
                                 14)},
@@ -159,6 +157,17 @@ TEST(TxtWriter, EncodingsAndByteOrderMarks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.encoding);
         EXPECT_EQ(WriteRows({.quote = "", .encoding = c.encoding}, {"c"}, {{value}}), c.expected);
+    }
+    // ANSI holds e acute and the euro sign; a character it lacks refuses the row (the row loop
+    // copies it into the bad-record file) rather than becoming "?".
+    for (const char* ansi : {"ANSI", "cp1252"}) {
+        SCOPED_TRACE(ansi);
+        EXPECT_EQ(WriteRows({.quote = "", .encoding = ansi}, {"c"}, {{value.substr(0, 6)}}),
+                  "A\xE9\x80\r\n");
+        EXPECT_EQ(TestSupport::MessageOf(
+                      [&] { WriteRows({.quote = "", .encoding = ansi}, {"c"}, {{value}}); }),
+                  "ANSI (Windows-1252) lacks characters of column \"c\" (1 character: U+4E2D): "
+                  "the row is left out. The encodings UTF-8 and Unicode hold every character.");
     }
     // Any other name is refused before anything is written, naming the five.
     for (const char* unknown : {"My UTF-8 Variant", "latin1", "utf-32"}) {

@@ -25,6 +25,7 @@
 
 #include "platform/UExceptions.h"
 #include "platform/UStrUtil.h"
+#include "session/UDestOptions.h"
 #include "session/UTaskSession.h"
 #include "ui/UEventGuard.h"
 #include "ui/UQtText.h"
@@ -114,7 +115,7 @@ QProgressBar* PercentBar(const char* name) {
     return bar;
 }
 
-const QStringList kEncodings = {"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode"};
+const QStringList kEncodings = {"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode", "Unicode Big Endian"};
 
 }  // namespace
 
@@ -289,6 +290,8 @@ TSaveFileDlg::TSaveFileDlg(const QString& name, bool folderPage, bool encoding, 
     }
     QLabel* encodingLabel = Label("lblEncoding", "Encoding:");
     QComboBox* encodingBox = Choice("cbbEncoding", kEncodings, false);
+    // A new session starts with the one a session made new has; a loaded one shows its own.
+    encodingBox->setCurrentText(kNewSessionEncoding);
     encodingLabel->setVisible(encoding);
     encodingBox->setVisible(encoding);
     grid->addWidget(encodingLabel, 1, 0);

@@ -121,6 +121,52 @@ TEST_F(UiDestPages, ASavedSessionOfEachTypeLoadsIntoThePagesAndStoresBackUnchang
     EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
 }
 
+TEST_F(UiDestPages, ANewSessionStartsAtUtf8AndAStoredOneShowsItsOwnEncoding) {
+    SetCurrentSchema("shop");
+    struct TCase {
+        std::string convertType, destType, extension;
+    } cases[] = {{"TableToSelectFile", "Csv", "uld"},
+                 {"TableSetToSelectFileSet", "JsonSet", "ula"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.convertType);
+        std::string file = TestSupport::ScratchDir() + "session." + c.extension;
+        {
+            auto wizard = Make(c.convertType, c.destType);
+            Walk(*wizard, [&] {
+                if (c.convertType == "TableToSelectFile")
+                    Choose(Find(*wizard->SourcePage(), "cbbSourceTable"), "orders");
+                Click(wizard->SourcePage()->NextButton());
+                EXPECT_EQ(
+                    Find<QComboBox>(*wizard->DestPage(), "cbbEncoding").currentText().toStdString(),
+                    "UTF-8");
+                Click(wizard->DestPage()->NextButton());
+            });
+            SaveSession(*wizard, file);
+        }
+        std::string saved = TestSupport::ReadFile(file);
+        ASSERT_NE(saved.find("\r\nEncoding=UTF-8\r\n"), std::string::npos) << saved;
+        // A stored session shows its own encoding and keeps it; one stored before the key
+        // existed is ANSI, as it always was.
+        const std::pair<std::string, std::string> stored[] = {
+            {"Encoding=ANSI\r\n", "ANSI"},
+            {"", "ANSI"},
+            {"Encoding=Unicode Big Endian\r\n", "Unicode Big Endian"}};
+        for (const auto& [line, shown] : stored) {
+            SCOPED_TRACE(line);
+            TestSupport::WriteFile(file, StrUtil::ReplaceAll(saved, "Encoding=UTF-8\r\n", line));
+            auto wizard = Make(c.convertType, c.destType);
+            WalkOpened(*wizard, file, [&] {
+                EXPECT_EQ(
+                    Find<QComboBox>(*wizard->DestPage(), "cbbEncoding").currentText().toStdString(),
+                    shown);
+            });
+            wizard->Configuration().FormMapper().SaveAll();
+            EXPECT_FALSE(TSessionManager::IsChanged(wizard->Session()));
+        }
+    }
+    EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
+}
+
 TEST_F(UiDestPages, ATableToCsvSessionMadeInTheWizardRunsWithoutWindows) {
     SetCurrentSchema("shop");
     std::string dir = TestSupport::ScratchDir();

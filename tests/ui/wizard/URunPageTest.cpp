@@ -685,6 +685,37 @@ TEST_F(UiConvertPage, ASavedSessionsJobsAndManifestHoldOnThePage) {
     EXPECT_TRUE(Dialogs().Asked().empty()) << Dialogs().Asked().front().text;
 }
 
+// A row holding characters ANSI lacks is left out, and the page says how many values of which
+// column lost characters.
+TEST_F(UiConvertPage, AnAnsiRunSaysWhichColumnsLostCharacters) {
+    std::string dir = TestSupport::ScratchDir();
+    SetCurrentSchema("shop");
+    auto wizard = Make("TableToSelectFile", "Csv");
+    std::vector<std::string> lines;
+    Walk(*wizard, [&] {
+        Choose(Find(*wizard->SourcePage(), "cbbSourceTable"), "customers");
+        Click(wizard->SourcePage()->NextButton());
+        TypeDataFile(*wizard, dir + "customers.csv");
+        Choose(Find(*wizard->DestPage(), "cbbEncoding"), "ANSI");
+        Click(wizard->DestPage()->NextButton());
+        Click(wizard->SummaryPage()->NextButton());
+        ASSERT_EQ(Shown(*wizard), wizard->ConvertPage());
+        lines = Lines(*wizard);
+    });
+    auto said = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find(
+                   "ANSI (Windows-1252) lacks characters of 1 value of column \"name\", 1 "
+                   "value of column \"city\"; those rows are left out of the file. Please "
+                   "see the Bad File: ") != std::string::npos;
+    });
+    EXPECT_NE(said, lines.end()) << Joined(lines);
+    // The Greek customer is left out, and the others are there as they are.
+    std::string file = TestSupport::ReadFile(dir + "customers.csv");
+    EXPECT_EQ(file.find("zoe@example.gr"), std::string::npos) << file;
+    EXPECT_NE(file.find("Jos\xE9 M\xFCller"), std::string::npos) << file;
+    Dialogs().ClearAsked();
+}
+
 // A query run on the page, then again after Back to the query and on (which reads its sample
 // rows), writes the same bytes: each date takes its server type's form, a timestamp without a
 // zone, and the saved session stores no date format nobody chose.

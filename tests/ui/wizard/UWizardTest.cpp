@@ -351,8 +351,9 @@ TEST_F(UiWizardConstruction, DestinationPagesCarryTheirBrowseSettingsDelimiterAn
         }
         auto& encoding = Find<QComboBox>(*page, "cbbEncoding");
         EXPECT_EQ(!encoding.isHidden(), c.encodingShown);
-        EXPECT_EQ(encoding.currentText().toStdString(), "ANSI");
-        EXPECT_EQ(encoding.count(), 4);
+        EXPECT_EQ(encoding.currentText().toStdString(), "UTF-8");
+        EXPECT_EQ(encoding.count(), 5);
+        EXPECT_EQ(encoding.findText("ANSI"), 0);
         EXPECT_NE(page->findChild<QWidget*>(c.kind == "Dest" ? "edtDataFile" : "edtDataFolder"),
                   nullptr);
     }
