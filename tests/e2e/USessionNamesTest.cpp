@@ -33,6 +33,7 @@ const std::string kMarkupColumn = "</td><b a=\"1\">";
 const std::vector<std::string> kNames = {
     "orders", " orders", "orders ",       "q",    "\"q\"",      "a,b", "x\" state=\"hidden",
     "<t&>",   "'",       "Z\xC3\xBCrich", ";x=1", "two\nlines",
+    "\xCE\xA9 \xE8\xA1\xA8",  // beyond the session file's code page
 };
 
 class SessionNamesPg : public SessionExportPg {
