@@ -18,6 +18,10 @@ void TSqlWriter::BeforeWork() {
     // Without a column map the statement names the source's columns.
     if (DestTableStruct && DestTableStruct->FieldNames.empty())
         DestTableStruct->FieldNames = FieldNames;
+    // Without a target table (a session file that names none) the statement names the
+    // source's table, as the wizard suggests; an empty name is no table at all.
+    if (DestTableStruct && DestTableStruct->TableName.empty())
+        DestTableStruct->TableName = TableName;
     Creator.BuildStatement();
     // Every statement names the table and its columns.
     RequireEncodableName("schema name", DestTableStruct->Schema);

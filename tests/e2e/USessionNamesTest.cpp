@@ -31,8 +31,18 @@ const std::string kMarkupColumn = "</td><b a=\"1\">";
 
 // Pairs that differ only by blanks or quotes hold different rows.
 const std::vector<std::string> kNames = {
-    "orders", " orders", "orders ",       "q",    "\"q\"",      "a,b", "x\" state=\"hidden",
-    "<t&>",   "'",       "Z\xC3\xBCrich", ";x=1", "two\nlines",
+    "orders",
+    " orders",
+    "orders ",
+    "q",
+    "\"q\"",
+    "a,b",
+    "x\" state=\"hidden",
+    "<t&>",
+    "'",
+    "Z\xC3\xBCrich",
+    ";x=1",
+    "two\nlines",
     "\xCE\xA9 \xE8\xA1\xA8",  // beyond the session file's code page
 };
 
@@ -175,10 +185,11 @@ TEST_F(SessionNamesPg, ATableSessionReadsExactlyItsOwnTable) {
     for (size_t i = 0; i < kNames.size(); ++i) {
         SCOPED_TRACE(kNames[i]);
         std::string session = dir_ + "one.uld";
-        SaveSession(session,
-                    {"ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Csv",
-                     "DataFile=" + dir_ + "one.csv", "Encoding=UTF-8", "DestHeader=-1", "DestDelimiter=,"},
-                    {kNames[i]});
+        SaveSession(
+            session,
+            {"ConvertType=TableToSelectFile", "SourceType=Table", "DestType=Csv",
+             "DataFile=" + dir_ + "one.csv", "Encoding=UTF-8", "DestHeader=-1", "DestDelimiter=,"},
+            {kNames[i]});
         auto result = Run({"session=" + session, "manifest=" + dir_ + "one.json"});
         ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
         EXPECT_EQ(ManifestItems(dir_ + "one.json", "csv_rows(p)"),
@@ -196,9 +207,13 @@ TEST_F(SessionNamesPg, AFolderOfFilesGivesEachTableItsOwnValidFile) {
         const char* expected;  // the row of table N, N in place of "#"
     } cases[] = {
         {"CsvSet", {"Encoding=UTF-8", "DestHeader=-1", "DestDelimiter=,"}, "csv_rows(p)", "row #"},
-        {"XmlSet", {"Encoding=UTF-8", "FieldNodeType=Child Element"}, "xml_values(p)",
+        {"XmlSet",
+         {"Encoding=UTF-8", "FieldNodeType=Child Element"},
+         "xml_values(p)",
          "row # <i>&amp;"},
-        {"XmlSet", {"Encoding=UTF-8", "FieldNodeType=Attribute"}, "xml_values(p)",
+        {"XmlSet",
+         {"Encoding=UTF-8", "FieldNodeType=Attribute"},
+         "xml_values(p)",
          "row # <i>&amp;"},
         // The array is named after the table.
         {"JsonSet", {"Encoding=UTF-8"}, "json_rows(p, source)", "[(True, ['row #'])]"},
@@ -207,16 +222,19 @@ TEST_F(SessionNamesPg, AFolderOfFilesGivesEachTableItsOwnValidFile) {
          {"FileType=Xlsx (Excel 2007)"},
          "sheets(p, source)",
          "[(True, 'visible', ['v', 'row #'])]"},
-        {"ExcelSet", {"FileType=Xls (Excel)"}, "sheets(p, source)",
+        {"ExcelSet",
+         {"FileType=Xls (Excel)"},
+         "sheets(p, source)",
          "[(True, 'visible', ['v', 'row #'])]"},
     };
     int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destType + c.keys.back());
         std::string session = dir_ + "folder.ula";
-        std::vector<std::string> keys = {
-            "ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
-            std::string("DestType=") + c.destType, "DestFolder=" + dir_ + "out" + std::to_string(++run)};
+        std::vector<std::string> keys = {"ConvertType=TableSetToSelectFileSet",
+                                         "SourceType=TableSet",
+                                         std::string("DestType=") + c.destType,
+                                         "DestFolder=" + dir_ + "out" + std::to_string(++run)};
         keys.insert(keys.end(), c.keys.begin(), c.keys.end());
         SaveSession(session, keys, kNames);
         auto result = Run({"session=" + session, "manifest=" + dir_ + "folder.json"});
@@ -232,10 +250,11 @@ TEST_F(SessionNamesPg, AFolderOfFilesGivesEachTableItsOwnValidFile) {
 // Similar tables into one file: each table's row once, in the order chosen.
 TEST_F(SessionNamesPg, SimilarTablesIntoOneFileReadEachTableExactly) {
     std::string session = dir_ + "similar.ula";
-    SaveSession(session,
-                {"ConvertType=TableSetToSelectFile", "SourceType=TableSet", "DestType=Csv",
-                 "DataFile=" + dir_ + "all.csv", "Encoding=UTF-8", "DestHeader=-1", "DestDelimiter=,"},
-                kNames);
+    SaveSession(
+        session,
+        {"ConvertType=TableSetToSelectFile", "SourceType=TableSet", "DestType=Csv",
+         "DataFile=" + dir_ + "all.csv", "Encoding=UTF-8", "DestHeader=-1", "DestDelimiter=,"},
+        kNames);
     auto result = Run({"session=" + session, "manifest=" + dir_ + "similar.json"});
     ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
     std::string expected, rows;
@@ -288,8 +307,8 @@ TEST_F(SessionNamesPg, SqlScriptsFillTheTablesOfTheExactNames) {
                  "." + QuoteIdent(kNames[i]);
         expected += std::to_string(i) + "|row " + std::to_string(i) + "|<i>&amp;\n";
     }
-    auto rows = TestSupport::RunProgram(
-        "/usr/bin/psql", {"-X", "-q", "-A", "-t", "-c", query + " ORDER BY n"},
-        {"PGCLIENTENCODING=UTF8"});
+    auto rows = TestSupport::RunProgram("/usr/bin/psql",
+                                        {"-X", "-q", "-A", "-t", "-c", query + " ORDER BY n"},
+                                        {"PGCLIENTENCODING=UTF8"});
     EXPECT_EQ(rows.out, expected) << rows.err;
 }

@@ -83,6 +83,17 @@ TEST(SqlWriter, StatementsOfEveryMode) {
               "insert into `users` (`id`,`name`) \r\n  values (7,'a\\\\b') ;\r\n");
 }
 
+// Names are quoted exactly; without a target table the source's table is the target, never
+// an empty name.
+TEST(SqlWriter, TargetNamesAreExactAndDefaultToTheSourceTable) {
+    TTableStruct source = Users();
+    source.TableName = " users\"";
+    EXPECT_EQ(WriteSql({.schema = "s ", .table = ""}, source, {{"7", "a"}}),
+              "insert into \"s \".\" users\"\"\" (\"id\",\"name\") \r\n  values (7,'a') ;\r\n");
+    EXPECT_EQ(WriteSql({.table = "\"q\""}, source, {{"7", "a"}}),
+              "insert into \"public\".\"\"\"q\"\"\" (\"id\",\"name\") \r\n  values (7,'a') ;\r\n");
+}
+
 TEST(SqlWriter, KeyThatNamesNoColumnFailsBeforeTheFile) {
     TestSupport::WriteFile(OutPath(), "previous");
     for (const char* mode : {"Update", "Upsert"}) {
