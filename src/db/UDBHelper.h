@@ -65,6 +65,10 @@ public:
     // The kind's word for the current time ("sysdate"); empty when it has none.
     virtual std::string GetCurrentTimeExpr() const { return std::string(); }
     virtual bool HasStringToDateFunction() const = 0;
+    // The kind reads a date, time or timestamp column's value from the source server's own
+    // text as it is, so a format found in sample rows brings nothing but the conversion's own
+    // faults.
+    virtual bool ReadsServerDateText() const { return false; }
     // The function that reads a text as a date of that type; empty without one. A kind that
     // claims a function without naming one raises "Class: <class> Should implement
     // GetStringToDateFunction".

@@ -25,6 +25,9 @@ public:
     // The server's own text, offset included, typed: '2020-01-01 00:00:17+00'::timestamptz.
     void AppendInstantLiteral(std::string& out, std::string_view serverText) const override;
     bool HasStringToDateFunction() const override { return true; }
+    // Its to_timestamp reads a timestamp in the loading session's time zone, which moves a
+    // wall time that zone skips.
+    bool ReadsServerDateText() const override { return true; }
     std::string GetStringToDateFunction(TFieldType fieldType) const override;
     std::string GetTestSql() const override { return "select now()"; }
     std::string LimitRows(const std::string& sql, int64_t rows) const override;

@@ -285,6 +285,8 @@ std::string TSqlCreator::DateExpression(size_t index) const {
         auto it = s.FieldTypes.find(name);
         type = it == s.FieldTypes.end() ? TFieldType::Unknown : it->second;
     }
+    if (s.IsSampledDateColumn(name) && helper_->ReadsServerDateText())
+        return PlainExpression(index, false);
     std::string format = s.DateFormatParser().ToFunctionFormat(s.DateFormats.Value(name), type);
     if (StrUtil::Trim(format).empty() || StrUtil::ToLower(format) == "auto detect")
         return PlainExpression(index, false);
@@ -389,6 +391,7 @@ void TSqlCreator::BuildColumnRules() {
         rule.binary = Contains(binaryColumns_, name);
         rule.date = Contains(dateColumns_, name);
         rule.sampledDate = rule.date && s.IsSampledDateColumn(name);
+        rule.serverDateText = rule.sampledDate && helper_->ReadsServerDateText();
         TFieldType type = FieldTypeOf(name);
         rule.boolean = type == TFieldType::Boolean;
         rule.instant = type == TFieldType::TimeStampOffset;
@@ -539,8 +542,7 @@ void TSqlCreator::FillValue(size_t i, std::string_view value, TFill& fill) {
     helper_->AppendTextLiteral(fill.literal, v);
 }
 
-void TSqlCreator::FillDate(size_t i, const TColumnRule& rule, std::string_view value,
-                           TFill& fill) {
+void TSqlCreator::FillDate(size_t i, const TColumnRule& rule, std::string_view value, TFill& fill) {
     TTableStruct& s = Struct();
     std::string text = WithoutAmpQuoteAndBreaks(value);
     std::string t = StrUtil::ToLower(StrUtil::Trim(text));
@@ -560,11 +562,10 @@ void TSqlCreator::FillDate(size_t i, const TColumnRule& rule, std::string_view v
     // past 9999 that no pattern reads; and, in a column of a date kind whose format was
     // guessed from samples, a value of another form (a fraction of a second) or one with an
     // offset, which the conversion would drop. The target column reads the server's text.
-    bool asText = TDateFormatParser::IsSpecialDateText(text);
+    bool asText = rule.serverDateText || TDateFormatParser::IsSpecialDateText(text);
     if (!asText && rule.sampledDate)
         asText = !parser.ValueFits(text, format) ||
-                 StrUtil::ToUpper(parser.FormatOfSpelling(format)).find("TZR") !=
-                     std::string::npos;
+                 StrUtil::ToUpper(parser.FormatOfSpelling(format)).find("TZR") != std::string::npos;
     if (asText) {
         fill.wholeExpression = helper_->HasStringToDateFunction();
         fill.literal = '\'';

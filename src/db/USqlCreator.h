@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "db/UDBHelper.h"
 #include "engine/UDataReader.h"
 #include "engine/UFieldType.h"
 #include "engine/UNumberFormatParser.h"
-#include "db/UDBHelper.h"
 #include "platform/UObject.h"
 
 class TTableStruct;
@@ -76,7 +76,8 @@ private:
     struct TColumnRule {
         bool binary = false;
         bool date = false;
-        bool sampledDate = false;  // a date kind whose format was guessed from samples
+        bool sampledDate = false;     // a date kind whose format was guessed from samples
+        bool serverDateText = false;  // ... which the kind reads from the server's text as it is
         bool boolean = false;
         // A timestamp with time zone: its literal keeps the instant (see
         // TDBHelper::AppendInstantLiteral), whatever date format the column has.

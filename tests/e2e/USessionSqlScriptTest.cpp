@@ -240,7 +240,9 @@ TEST_F(SessionSqlScript, ATimestampWithTimeZoneKeepsItsInstantInEveryZone) {
          "(3, '2020-06-30 23:30:00.25-05', '1999-12-31 23:59:59', '1999-12-31'),"
          "(4, '1901-12-13 20:45:52.5+00', '2024-02-29 12:00:00', '2024-02-29'),"
          "(5, 'infinity', NULL, NULL), (6, '-infinity', NULL, NULL),"
-         "(7, '0044-03-15 10:00:00+00 BC', NULL, NULL), (8, NULL, NULL, NULL);"
+         "(7, '0044-03-15 10:00:00+00 BC', NULL, NULL), (8, NULL, NULL, NULL),"
+         // A wall time New York skips: read in that zone, a timestamp must not move.
+         "(9, NULL, '2020-03-08 02:30:00', '2020-03-08');"
          "CREATE TABLE " +
          in + "moments (LIKE " + s + "moments)");
     const std::string query = "SELECT * FROM " + s + "moments";
