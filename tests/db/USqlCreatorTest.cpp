@@ -215,9 +215,11 @@ TEST(SqlCreator, NumericSourceColumnsAndSampleDates) {
     std::string sql = f.creator.BuildStatement();
     // The source's numeric columns win over NumericFields: code stays text.
     EXPECT_EQ(f.creator.NumericColumns(), std::vector<std::string>{"id"});
-    EXPECT_NE(sql.find("to_timestamp(:p_day_0,'"), std::string::npos) << sql;
+    // PostgreSQL reads a date column's text as it is: the format found in the samples is
+    // not used.
+    EXPECT_EQ(sql.find("to_timestamp"), std::string::npos) << sql;
     sql = f.Row({"3", "009", "2020-03-04"});
-    EXPECT_NE(sql.find("(3,'009',to_timestamp('2020-03-04',"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("(3,'009','2020-03-04')"), std::string::npos) << sql;
 }
 
 TEST(SqlCreator, OracleCurrentTimeAndDateFunctionsByType) {

@@ -158,11 +158,10 @@ TEST_F(SessionDates, OnlyDateKindsBecomeDatesAndOddValuesKeepTheirText) {
     auto result = RunUtc(dir_ + "sql.ula");
     ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
     std::string script = ReadFile(dir_ + "out/moments.sql");
-    // The ordinary date still goes through the conversion function; no time or interval does.
-    EXPECT_NE(script.find("to_timestamp('2024-03-05','YYYY-MM-DD')"), std::string::npos)
-        << script;
-    EXPECT_EQ(script.find("to_timestamp('14:07:09"), std::string::npos) << script;
-    EXPECT_EQ(script.find("to_timestamp('00:10:00"), std::string::npos) << script;
+    // Every date and time goes as its own text: PostgreSQL reads it as it is, where its
+    // conversion function would read a timestamp in the loading session's zone.
+    EXPECT_NE(script.find("'2024-03-05'"), std::string::npos) << script;
+    EXPECT_EQ(script.find("to_timestamp("), std::string::npos) << script;
     EXPECT_EQ(LoadAndCompare(dir_ + "out/moments.sql", "moments"), "");
 }
 

@@ -151,7 +151,9 @@ TEST_F(UiDestPages, ANewSessionStartsAtUtf8AndAStoredOneShowsItsOwnEncoding) {
             {"Encoding=ANSI\r\n", "ANSI"},
             {"", "ANSI"},
             {"Encoding=Unicode Big Endian\r\n", "Unicode Big Endian"}};
-        for (const auto& [line, shown] : stored) {
+        for (const auto& entry : stored) {
+            const std::string& line = entry.first;
+            const std::string& shown = entry.second;
             SCOPED_TRACE(line);
             TestSupport::WriteFile(file, StrUtil::ReplaceAll(saved, "Encoding=UTF-8\r\n", line));
             auto wizard = Make(c.convertType, c.destType);
