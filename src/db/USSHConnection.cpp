@@ -1,6 +1,5 @@
 #include "db/USSHConnection.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <libssh/libssh.h>
