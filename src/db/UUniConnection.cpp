@@ -190,15 +190,13 @@ namespace {
 // (separated only by white space holding a line break).
 struct TLiteral {
     enum class TKind { Plain, Escaped, Unicode, Dollar } kind = TKind::Plain;
-    std::string prefix;                             // "", "E", "U&", "N", "$tag$"
+    std::string prefix;                            // "", "E", "U&", "N", "$tag$"
     std::vector<std::pair<size_t, size_t>> parts;  // each part's text from its opening quote
-    size_t end = 0;                                 // just past the last part
+    size_t end = 0;                                // just past the last part
 };
 
 bool EndsWithPasswordWord(std::string_view word) {
-    static constexpr std::string_view kWord = "password";
-    return word.size() >= kWord.size() &&
-           StrUtil::SameText(word.substr(word.size() - kWord.size()), kWord);
+    return StrUtil::EndsText(word, "password");
 }
 
 // Past white space and "--" comments from `i`; `newline` tells whether a line break was
@@ -313,11 +311,12 @@ std::string LiteralValue(const std::string& sql, const TLiteral& literal) {
     std::string value;
     if (literal.kind == TLiteral::TKind::Dollar) {
         size_t from = literal.parts[0].first + literal.prefix.size();
-        size_t to = std::max(from, literal.end - std::min(literal.end - from, literal.prefix.size()));
+        size_t to =
+            std::max(from, literal.end - std::min(literal.end - from, literal.prefix.size()));
         return sql.substr(from, to - from);
     }
-    char escape = literal.kind == TLiteral::TKind::Unicode ? UnicodeEscapeChar(sql, literal.end)
-                                                           : '\\';
+    char escape =
+        literal.kind == TLiteral::TKind::Unicode ? UnicodeEscapeChar(sql, literal.end) : '\\';
     for (auto [open, end] : literal.parts) {
         size_t close = end > open + 1 && sql[end - 1] == '\'' ? end - 1 : end;
         for (size_t i = open + 1; i < close; ++i) {
@@ -329,14 +328,27 @@ std::string LiteralValue(const std::string& sql, const TLiteral& literal) {
                 char e = sql[++i];
                 size_t read = 0;
                 switch (e) {
-                    case 'b': value += '\b'; break;
-                    case 'f': value += '\f'; break;
-                    case 'n': value += '\n'; break;
-                    case 'r': value += '\r'; break;
-                    case 't': value += '\t'; break;
+                    case 'b':
+                        value += '\b';
+                        break;
+                    case 'f':
+                        value += '\f';
+                        break;
+                    case 'n':
+                        value += '\n';
+                        break;
+                    case 'r':
+                        value += '\r';
+                        break;
+                    case 't':
+                        value += '\t';
+                        break;
                     case 'x': {
                         uint32_t code = ReadDigits(sql, i + 1, close, 16, 2, read);
-                        if (read == 0) { value += e; break; }
+                        if (read == 0) {
+                            value += e;
+                            break;
+                        }
                         value += static_cast<char>(code);
                         i += read;
                         break;
@@ -345,7 +357,10 @@ std::string LiteralValue(const std::string& sql, const TLiteral& literal) {
                     case 'U': {
                         size_t want = e == 'u' ? 4 : 8;
                         uint32_t code = ReadDigits(sql, i + 1, close, 16, want, read);
-                        if (read != want) { value += e; break; }
+                        if (read != want) {
+                            value += e;
+                            break;
+                        }
                         AppendUtf8(value, code);
                         i += read;
                         break;
@@ -385,8 +400,8 @@ std::string LiteralText(const std::string& sql, const TLiteral& literal, const s
                     (value.empty() || value.back() != '$');
         return literal.prefix + (fits ? value : "***") + literal.prefix;
     }
-    char escape = literal.kind == TLiteral::TKind::Unicode ? UnicodeEscapeChar(sql, literal.end)
-                                                           : '\0';
+    char escape =
+        literal.kind == TLiteral::TKind::Unicode ? UnicodeEscapeChar(sql, literal.end) : '\0';
     std::string text = literal.prefix + "'";
     for (char c : value) {
         if (c == '\'' || (literal.kind == TLiteral::TKind::Escaped && c == '\\') ||
@@ -402,8 +417,10 @@ std::string LiteralText(const std::string& sql, const TLiteral& literal, const s
 size_t EndOfParameterValue(const std::string& text, size_t i, bool inUri) {
     if (i < text.size() && text[i] == '\'') {
         for (++i; i < text.size(); ++i) {
-            if (text[i] == '\\') ++i;
-            else if (text[i] == '\'') return i + 1;
+            if (text[i] == '\\')
+                ++i;
+            else if (text[i] == '\'')
+                return i + 1;
         }
         return text.size();
     }
@@ -428,8 +445,8 @@ std::string MaskConnectionSecrets(const std::string& text) {
                    text[stop] != '\'')
                 ++stop;
             size_t at = text.rfind('@', stop == 0 ? 0 : stop - 1);
-            size_t colon = at == std::string::npos || at < scheme ? std::string::npos
-                                                                  : text.find(':', scheme);
+            size_t colon =
+                at == std::string::npos || at < scheme ? std::string::npos : text.find(':', scheme);
             if (colon != std::string::npos && colon < at) {
                 result.append(text, i, colon + 1 - i);
                 result += "***";
@@ -459,7 +476,8 @@ std::string MaskConnectionSecrets(const std::string& text) {
             continue;
         }
         size_t value = eq + 1;
-        while (value < text.size() && std::isspace(static_cast<unsigned char>(text[value]))) ++value;
+        while (value < text.size() && std::isspace(static_cast<unsigned char>(text[value])))
+            ++value;
         bool inUri = i > 0 && (text[i - 1] == '?' || text[i - 1] == '&');
         size_t end = EndOfParameterValue(text, value, inUri);
         result.append(text, i, value - i);
@@ -490,13 +508,8 @@ std::string MaskSqlPasswords(const std::string& sql) {
                 std::string masked = literal->kind == TLiteral::TKind::Dollar
                                          ? literal->prefix + "***" + literal->prefix
                                          : literal->prefix + "'***'";
+                // The parts that continue it are the secret too: one mask stands for all.
                 result += masked;
-                // The parts that continue it are the secret too.
-                for (size_t p = 1; p < literal->parts.size(); ++p) {
-                    result.append(sql, literal->parts[p - 1].second,
-                                  literal->parts[p].first - literal->parts[p - 1].second);
-                    result += "'***'";
-                }
             } else {
                 std::string value = LiteralValue(sql, *literal);
                 std::string masked = MaskConnectionSecrets(value);

@@ -30,8 +30,9 @@ TEST(UniConnection, PasswordLiteralsAreMaskedInLoggedStatements) {
         {"CREATE ROLE r PASSWORD $pw$x$$y$pw$ LOGIN", "CREATE ROLE r PASSWORD $pw$***$pw$ LOGIN"},
         {"ALTER ROLE r PASSWORD U&'d\\0061ta' UESCAPE '!'",
          "ALTER ROLE r PASSWORD U&'***' UESCAPE '!'"},
-        {"ALTER USER u PASSWORD /* new */ --why\n e'x\\\\'", "ALTER USER u PASSWORD /* new */ --why\n e'***'"},
-        {"ALTER ROLE r PASSWORD 'se'\n  'cret'", "ALTER ROLE r PASSWORD '***'\n  '***'"},
+        {"ALTER USER u PASSWORD /* new */ --why\n e'x\\\\'",
+         "ALTER USER u PASSWORD /* new */ --why\n e'***'"},
+        {"ALTER ROLE r PASSWORD 'se'\n  'cret'", "ALTER ROLE r PASSWORD '***'"},
         {"ALTER ROLE r PASSWORD'x'", "ALTER ROLE r PASSWORD'***'"},
         {"CREATE USER MAPPING FOR u SERVER s OPTIONS (user 'u', password 'se cret')",
          "CREATE USER MAPPING FOR u SERVER s OPTIONS (user 'u', password '***')"},
@@ -56,7 +57,8 @@ TEST(UniConnection, PasswordLiteralsAreMaskedInLoggedStatements) {
          "SELECT password, 'password' FROM users WHERE password IS NULL"},
         {"SELECT 'my password: x', \"Password\" FROM t -- password 'x'",
          "SELECT 'my password: x', \"Password\" FROM t -- password 'x'"},
-        {"SELECT 'postgresql://h/db', 'password=' FROM t", "SELECT 'postgresql://h/db', 'password=' FROM t"},
+        {"SELECT 'postgresql://h/db', 'password=' FROM t",
+         "SELECT 'postgresql://h/db', 'password=' FROM t"},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSqlPasswords(c.sql), c.masked) << c.sql;
 }
