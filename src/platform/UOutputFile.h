@@ -1,6 +1,6 @@
 #pragma once
 // An output file that is replaced only when it is complete. The bytes go to a temporary file
-// beside the output; Commit syncs it, keeps the previous output as ".bak" and renames the new
+// beside the output, made anew and readable by the user alone; Commit syncs it, keeps the previous output as ".bak" and renames the new
 // one over the output, so a failed, interrupted or killed run leaves the output and its
 // ".bak" as they were. An output that is not a regular file (a FIFO, a device, standard
 // output) is written straight through. While open, a lock beside the output keeps other runs
