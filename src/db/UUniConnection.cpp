@@ -639,6 +639,11 @@ void TUniConnection::Connect() {
     add("user", Username);
     add("password", Password);
     add("application_name", "Vellmar");
+    // TLS as the logon asked; an option left empty stays libpq's (PGSSLMODE, its defaults).
+    for (const char* key : {"sslmode", "sslrootcert", "sslcert", "sslkey", "sslcrl"}) {
+        auto option = SpecificOptions.find(key);
+        if (option != SpecificOptions.end()) add(key, option->second);
+    }
     // A peer that is gone without a word (a host switched off, a dropped route) is found
     // within about a minute: probes after 20 s of silence, 4 of them 5 s apart, and data the
     // peer has not acknowledged for 60 s ends the connection. Ignored on local sockets.

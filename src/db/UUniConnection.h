@@ -117,8 +117,10 @@ public:
     std::string Password;
     std::string Database;
     // Provider-specific options by name, letter case ignored: "UseUnicode" ("True" makes
-    // character columns the wide kinds). Text always arrives as UTF-8, whatever the
-    // database's encoding; the writers encode it for their files.
+    // character columns the wide kinds), and "SSLMode", "SSLRootCert", "SSLCert", "SSLKey"
+    // and "SSLCrl", handed to libpq as its TLS parameters when not empty. Text always
+    // arrives as UTF-8, whatever the database's encoding; the writers encode it for their
+    // files.
     std::map<std::string, std::string, StrUtil::LessText> SpecificOptions;
 
     // Opens the connection (closing an earlier one first), with TCP keepalives that find a

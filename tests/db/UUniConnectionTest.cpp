@@ -293,3 +293,18 @@ TEST_F(UniConnectionPg, CopyToTheProgramIsDroppedAndCopyFromItRefused) {
               "COPY from stdin failed: COPY from the client is not supported.");
     EXPECT_EQ(connection_.ExecSQL("select 1"), 1);
 }
+
+// The TLS settings go to libpq and with the settings to a sibling (workers, the background
+// count); the test server offers no TLS.
+TEST_F(UniConnectionPg, TlsSettingsReachLibpqAndSiblings) {
+    connection_.SpecificOptions["SSLMode"] = "disable";
+    connection_.Connect();
+    EXPECT_NE(connection_.OpenSibling(), nullptr);
+    connection_.SpecificOptions["SSLMode"] = "require";
+    EXPECT_NE(TestSupport::MessageOf([&] { connection_.OpenSibling(); })
+                  .find("server does not support SSL, but SSL was required"),
+              std::string::npos);
+    connection_.SpecificOptions["SSLMode"] = "sometimes";
+    EXPECT_NE(TestSupport::MessageOf([&] { connection_.Connect(); }).find("sslmode"),
+              std::string::npos);
+}
