@@ -25,6 +25,24 @@ const TParamKey kParamKeys[] = {
     {&TPostgresDBLogonOption::Database, "postgres_database", "database"},
     {&TPostgresDBLogonOption::Port, "postgres_port", "port"},
     {&TPostgresDBLogonOption::UseUnicode, "postgres_unicode", "unicode"},
+    {&TPostgresDBLogonOption::SSLMode, "postgres_sslmode", "sslmode"},
+    {&TPostgresDBLogonOption::SSLRootCert, "postgres_sslrootcert", "sslrootcert"},
+    {&TPostgresDBLogonOption::SSLCert, "postgres_sslcert", "sslcert"},
+    {&TPostgresDBLogonOption::SSLKey, "postgres_sslkey", "sslkey"},
+    {&TPostgresDBLogonOption::SSLCrl, "postgres_sslcrl", "sslcrl"},
+};
+
+struct TSSLKey {
+    std::string TPostgresDBLogonOption::*setting;
+    const char* name;  // of the stored key and of the connection's specific option
+};
+
+const TSSLKey kSSLKeys[] = {
+    {&TPostgresDBLogonOption::SSLMode, "SSLMode"},
+    {&TPostgresDBLogonOption::SSLRootCert, "SSLRootCert"},
+    {&TPostgresDBLogonOption::SSLCert, "SSLCert"},
+    {&TPostgresDBLogonOption::SSLKey, "SSLKey"},
+    {&TPostgresDBLogonOption::SSLCrl, "SSLCrl"},
 };
 
 // The first field of the statement's first row; empty when it fails.
@@ -104,6 +122,11 @@ void TPostgresDBLogonOption::ReadConnection(const TUniConnection& connection) {
     Port = std::to_string(connection.Port);
     auto unicode = connection.SpecificOptions.find("UseUnicode");
     UseUnicode = unicode == connection.SpecificOptions.end() ? std::string() : unicode->second;
+    for (const TSSLKey& key : kSSLKeys) {
+        auto found = connection.SpecificOptions.find(key.name);
+        this->*key.setting =
+            found == connection.SpecificOptions.end() ? std::string() : found->second;
+    }
 }
 
 void TPostgresDBLogonOption::ApplyToConnection(TUniConnection& connection) const {
@@ -114,6 +137,7 @@ void TPostgresDBLogonOption::ApplyToConnection(TUniConnection& connection) const
     connection.Database = Database;
     connection.Port = PortNumber();
     connection.SpecificOptions["UseUnicode"] = UseUnicode;
+    for (const TSSLKey& key : kSSLKeys) connection.SpecificOptions[key.name] = this->*key.setting;
 }
 
 void TPostgresDBLogonOption::AfterConnect(TUniConnection& connection) {
@@ -150,6 +174,8 @@ void TPostgresDBLogonOption::ReadRegistry(const TSettingsStore& store, const std
     Port = port ? std::to_string(*port) : std::string();
     Username = store.ReadString(key, "Username").value_or("");
     Database = store.ReadString(key, "Database").value_or("");
+    for (const TSSLKey& ssl : kSSLKeys)
+        this->*ssl.setting = store.ReadString(key, ssl.name).value_or("");
 }
 
 void TPostgresDBLogonOption::WriteRegistry(TSettingsStore& store, const std::string& key) const {
@@ -158,6 +184,7 @@ void TPostgresDBLogonOption::WriteRegistry(TSettingsStore& store, const std::str
     store.WriteInteger(key, "Port", PortNumber());
     store.WriteString(key, "Username", Username);
     store.WriteString(key, "Database", Database);
+    for (const TSSLKey& ssl : kSSLKeys) store.WriteString(key, ssl.name, this->*ssl.setting);
 }
 
 void TPostgresDBLogonOption::ReadIni(const TIniFile& ini, const std::string& section) {
@@ -166,6 +193,7 @@ void TPostgresDBLogonOption::ReadIni(const TIniFile& ini, const std::string& sec
     Port = ini.ReadString(section, "Port", "5432");
     Username = ini.ReadString(section, "Username", "");
     Database = ini.ReadString(section, "Database", "");
+    for (const TSSLKey& key : kSSLKeys) this->*key.setting = ini.ReadString(section, key.name, "");
 }
 
 void TPostgresDBLogonOption::WriteIni(TIniFile& ini, const std::string& section) const {
@@ -174,6 +202,7 @@ void TPostgresDBLogonOption::WriteIni(TIniFile& ini, const std::string& section)
     ini.WriteString(section, "Port", Port);
     ini.WriteString(section, "Username", Username);
     ini.WriteString(section, "Database", Database);
+    for (const TSSLKey& key : kSSLKeys) ini.WriteString(section, key.name, this->*key.setting);
 }
 
 void RegisterPostgresLogonUnits() {

@@ -1,6 +1,6 @@
 #pragma once
-// The connection settings of a PostgreSQL server: user, server, database and port, with
-// the client-encoding adjustment run right after a logon.
+// The connection settings of a PostgreSQL server: user, server, database, port and TLS,
+// with the client-encoding adjustment run right after a logon.
 #include "db/ULogonOption.h"
 
 class TPostgresDBLogonOption : public TDBLogonOption {
@@ -9,6 +9,13 @@ public:
     std::string Server;
     std::string Database;
     std::string Port;  // as text; where a number is needed, PortNumber
+    // TLS, as libpq's sslmode, sslrootcert, sslcert, sslkey and sslcrl; empty leaves each to
+    // libpq (its PGSSLMODE ... environment, else its defaults).
+    std::string SSLMode;
+    std::string SSLRootCert;
+    std::string SSLCert;
+    std::string SSLKey;
+    std::string SSLCrl;
 
     // The port as a number, 5432 when the text is not one.
     int PortNumber() const;

@@ -66,8 +66,14 @@ bool IsPlainReadStatement(const std::string& sql);
 // the sort. Otherwise the statement unchanged.
 std::string WithoutFinalOrderBy(const std::string& sql);
 
-// The statement with the text of every PASSWORD '...' literal replaced by "***".
+// The statement with every string constant that follows PASSWORD (or a name ending in it,
+// as in OPTIONS (password '...')) replaced by '***' in its own form, and the password of a
+// connection string inside any constant (password=..., user:secret@ of a URI) by ***.
+// Quoted names, comments and other constants stay as they are.
 std::string MaskSqlPasswords(const std::string& sql);
+// The connection parameters' text with the value of every password parameter
+// (password=, sslpassword=, quoted or not) and the secret of a URI's user part as ***.
+std::string MaskConnectionSecrets(const std::string& text);
 // Logs a statement about to be sent, masked, at debug level on "Global".
 void LogStatement(const std::string& sql);
 
@@ -118,8 +124,10 @@ public:
     std::string Password;
     std::string Database;
     // Provider-specific options by name, letter case ignored: "UseUnicode" ("True" makes
-    // character columns the wide kinds). Text always arrives as UTF-8, whatever the
-    // database's encoding; the writers encode it for their files.
+    // character columns the wide kinds), and "SSLMode", "SSLRootCert", "SSLCert", "SSLKey"
+    // and "SSLCrl", handed to libpq as its TLS parameters when not empty. Text always
+    // arrives as UTF-8, whatever the database's encoding; the writers encode it for their
+    // files.
     std::map<std::string, std::string, StrUtil::LessText> SpecificOptions;
 
     // Opens the connection (closing an earlier one first), with TCP keepalives that find a

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,9 @@ namespace {
 constexpr const char* kFormName = "PostgresLogonForm";
 const QColor kConnectedColour(0, 128, 0);
 const QColor kFailedColour(Qt::red);
+// libpq's sslmode values, weakest first.
+const char* const kSSLModes[] = {"disable", "allow",     "prefer",
+                                 "require", "verify-ca", "verify-full"};
 
 QColor WindowTextColour() {
     return QApplication::palette().color(QPalette::WindowText);
@@ -69,6 +73,18 @@ TPostgresLogonForm::TPostgresLogonForm(TObject* owner)
     database_->setEditText("postgres");
     useUnicode_ = static_cast<QCheckBox*>(named(new QCheckBox("Use Unicode"), "chkUseUnicode"));
     useUnicode_->setChecked(true);
+    sslMode_ = static_cast<QComboBox*>(named(new QComboBox, "cbbSSLMode"));
+    sslMode_->addItem("(libpq default)", QString());
+    for (const char* mode : kSSLModes) sslMode_->addItem(mode, QString(mode));
+    auto fileBox = [&](const char* name, const char* hint) {
+        auto* edit = static_cast<QLineEdit*>(named(new QLineEdit, name));
+        edit->setPlaceholderText(hint);
+        return edit;
+    };
+    sslRootCert_ = fileBox("edtSSLRootCert", "CA certificate file (PEM)");
+    sslCert_ = fileBox("edtSSLCert", "client certificate file");
+    sslKey_ = fileBox("edtSSLKey", "client key file");
+    sslCrl_ = fileBox("edtSSLCrl", "revocation list file");
     status_ = static_cast<QLabel*>(named(new QLabel, "lblConnect"));
     connect_ = static_cast<QPushButton*>(named(new QPushButton("Connect"), "btnConnect"));
     connect_->setDefault(true);
@@ -87,12 +103,20 @@ TPostgresLogonForm::TPostgresLogonForm(TObject* owner)
     fields->addRow("Database", database_);
     fields->addRow("", useUnicode_);
     recent_->setMinimumWidth(320);
+    auto* ssl = static_cast<QGroupBox*>(named(new QGroupBox("SSL"), "grpSSL"));
+    auto* sslFields = new QFormLayout(ssl);
+    sslFields->addRow("Mode", sslMode_);
+    sslFields->addRow("Root Certificate", sslRootCert_);
+    sslFields->addRow("Client Certificate", sslCert_);
+    sslFields->addRow("Client Key", sslKey_);
+    sslFields->addRow("Revocation List", sslCrl_);
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(connect_, QDialogButtonBox::AcceptRole);
     buttons->addButton(static_cast<QPushButton*>(cancel), QDialogButtonBox::RejectRole);
     buttons->addButton(help, QDialogButtonBox::HelpRole);
     auto* layout = new QVBoxLayout(dialog_.get());
     layout->addLayout(fields);
+    layout->addWidget(ssl);
     layout->addWidget(status_);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -182,6 +206,18 @@ void TPostgresLogonForm::OptionToForm(const TDBLogonOption& option) {
     port_->setText(QString::number(pg.PortNumber()));
     database_->setEditText(ToQString(pg.Database));
     useUnicode_->setChecked(StrToBoolDef(pg.UseUnicode, false));
+    QString mode = ToQString(pg.SSLMode);
+    int modeIndex = sslMode_->findData(mode);
+    if (modeIndex < 0) {
+        // A mode libpq does not know stays as it was stored, so the connect says what is wrong.
+        sslMode_->addItem(mode, mode);
+        modeIndex = sslMode_->count() - 1;
+    }
+    sslMode_->setCurrentIndex(modeIndex);
+    sslRootCert_->setText(ToQString(pg.SSLRootCert));
+    sslCert_->setText(ToQString(pg.SSLCert));
+    sslKey_->setText(ToQString(pg.SSLKey));
+    sslCrl_->setText(ToQString(pg.SSLCrl));
 }
 
 void TPostgresLogonForm::FormToOption(TDBLogonOption& option) {
@@ -193,6 +229,11 @@ void TPostgresLogonForm::FormToOption(TDBLogonOption& option) {
     pg.Port = ToStdString(port_->text());
     pg.SavePassword = savePassword_->isChecked();
     pg.UseUnicode = useUnicode_->isChecked() ? "True" : "False";
+    pg.SSLMode = ToStdString(sslMode_->currentData().toString());
+    pg.SSLRootCert = ToStdString(sslRootCert_->text().trimmed());
+    pg.SSLCert = ToStdString(sslCert_->text().trimmed());
+    pg.SSLKey = ToStdString(sslKey_->text().trimmed());
+    pg.SSLCrl = ToStdString(sslCrl_->text().trimmed());
 }
 
 void TPostgresLogonForm::SetStatus(const QString& text, const QColor& color) {

@@ -1,8 +1,8 @@
 #pragma once
 // The logon dialog of a PostgreSQL server: recent connections, server, port, user,
-// password, database (listed from the server when its list drops down) and the connect
-// button. Registered as "UPostgresLogonForm.TPostgresLogonForm"; the logon object creates,
-// fills and shows it.
+// password, database (listed from the server when its list drops down), the TLS settings
+// ("SSL" group) and the connect button. Registered as "UPostgresLogonForm.TPostgresLogonForm"; the
+// logon object creates, fills and shows it.
 #include <QColor>
 #include <QString>
 #include <memory>
@@ -52,6 +52,11 @@ private:
     QCheckBox* savePassword_;
     TDropDownComboBox* database_;
     QCheckBox* useUnicode_;
+    QComboBox* sslMode_;  // item data: the mode, empty for libpq's default
+    QLineEdit* sslRootCert_;
+    QLineEdit* sslCert_;
+    QLineEdit* sslKey_;
+    QLineEdit* sslCrl_;
     QLabel* status_;
     QPushButton* connect_;
     bool fillingRecent_ = false;

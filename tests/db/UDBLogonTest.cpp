@@ -82,7 +82,8 @@ TEST_F(Logon, ParametersReadTheLongKeyFirstThenTheShortOne) {
     TPostgresDBLogonOption& option = PgOption(logon);
     option.LoadFromParams({"postgres_server= db1 ", "server=ignored",
                            "postgres_username=  ", "username=ann", "password=pw", "database=sales",
-                           "postgres_unicode=TRUE"});
+                           "postgres_unicode=TRUE", "postgres_sslmode=verify-full",
+                           "sslmode=ignored", "sslrootcert=/ca.pem"});
     EXPECT_EQ(option.Server, "db1");
     EXPECT_EQ(option.Username, "ann");
     EXPECT_EQ(option.Password, "pw");
@@ -92,10 +93,14 @@ TEST_F(Logon, ParametersReadTheLongKeyFirstThenTheShortOne) {
     option.ApplyToConnections(logon.Connection(), &logon.SSHConnection());
     EXPECT_EQ(logon.Connection().Port, 5432);
     EXPECT_EQ(logon.Connection().SpecificOptions["UseUnicode"], "true");
+    EXPECT_EQ(logon.Connection().SpecificOptions["sslmode"], "verify-full");
+    EXPECT_EQ(logon.Connection().SpecificOptions["SSLRootCert"], "/ca.pem");
     EXPECT_EQ(logon.GetConnectionName(), "ann@db1:5432:sales");
     EXPECT_EQ(option.GetParamString(),
               " postgres_username=\"ann\" postgres_password=\"pw\" postgres_server=\"db1\""
-              " postgres_database=\"sales\" postgres_port=\"\" postgres_unicode=\"true\"");
+              " postgres_database=\"sales\" postgres_port=\"\" postgres_unicode=\"true\""
+              " postgres_sslmode=\"verify-full\" postgres_sslrootcert=\"/ca.pem\""
+              " postgres_sslcert=\"\" postgres_sslkey=\"\" postgres_sslcrl=\"\"");
     option.LoadFromParams({"Unicode=Yes"});
     EXPECT_EQ(option.UseUnicode, "yes");
 }
@@ -200,13 +205,16 @@ TEST_F(Logon, SessionSectionKeepsTheScrambledPasswordWhateverSavePasswordSays) {
     option.Port = "6543";
     option.Database = "sales";
     option.UseUnicode = "true";
+    option.SSLMode = "verify-ca";
+    option.SSLCrl = "/ca dir/root.crl";
     option.SaveToIni(file, "SourceDB");
     TIniFile ini(file);
     EXPECT_EQ(ini.ReadString("Unload", "ConvertType", ""), "TableToSelectFile");
     EXPECT_EQ(
         ini.ReadSection("SourceDB"),
         (std::vector<std::string>{"SavePassword", "PasswordEncrypted", "Password", "UseUnicode",
-                                  "UseSSH", "DBType", "Server", "Port", "Username", "Database"}));
+                                  "UseSSH", "DBType", "Server", "Port", "Username", "Database",
+                                  "SSLMode", "SSLRootCert", "SSLCert", "SSLKey", "SSLCrl"}));
     EXPECT_EQ(ini.ReadString("SourceDB", "SavePassword", ""), "0");
     EXPECT_EQ(ini.ReadString("SourceDB", "Password", "").size(), 32u);
     EXPECT_EQ(ini.ReadString("SourceDB", "DBType", ""), "PostgreSQL");
@@ -217,8 +225,11 @@ TEST_F(Logon, SessionSectionKeepsTheScrambledPasswordWhateverSavePasswordSays) {
     EXPECT_EQ(loaded.Password, "pässword9");
     EXPECT_EQ(loaded.UseUnicode, "True");
     EXPECT_EQ(loaded.Port, "6543");
+    EXPECT_EQ(loaded.SSLMode, "verify-ca");
+    EXPECT_EQ(loaded.SSLCrl, "/ca dir/root.crl");
     loaded.LoadFromIni(file, "Missing");
     EXPECT_EQ(loaded.Port, "5432");
+    EXPECT_EQ(loaded.SSLMode, "");
     EXPECT_EQ(loaded.UseUnicode, "False");
 }
 

@@ -25,6 +25,40 @@ TEST(UniConnection, PasswordLiteralsAreMaskedInLoggedStatements) {
          "SELECT 'password ''x''' AS password, password FROM t"},
         {"ALTER ROLE r PASSWORD NULL", "ALTER ROLE r PASSWORD NULL"},
         {"ALTER ROLE r PASSWORD", "ALTER ROLE r PASSWORD"},
+        // Every form of constant, any case, comments and line breaks between the words.
+        {"create user u PassWord $$a'b$$;", "create user u PassWord $$***$$;"},
+        {"CREATE ROLE r PASSWORD $pw$x$$y$pw$ LOGIN", "CREATE ROLE r PASSWORD $pw$***$pw$ LOGIN"},
+        {"ALTER ROLE r PASSWORD U&'d\\0061ta' UESCAPE '!'",
+         "ALTER ROLE r PASSWORD U&'***' UESCAPE '!'"},
+        {"ALTER USER u PASSWORD /* new */ --why\n e'x\\\\'",
+         "ALTER USER u PASSWORD /* new */ --why\n e'***'"},
+        {"ALTER ROLE r PASSWORD 'se'\n  'cret'", "ALTER ROLE r PASSWORD '***'"},
+        {"ALTER ROLE r PASSWORD'x'", "ALTER ROLE r PASSWORD'***'"},
+        {"CREATE USER MAPPING FOR u SERVER s OPTIONS (user 'u', password 'se cret')",
+         "CREATE USER MAPPING FOR u SERVER s OPTIONS (user 'u', password '***')"},
+        {"ALTER USER MAPPING FOR u SERVER s OPTIONS (SET \"password\" 'x')",
+         "ALTER USER MAPPING FOR u SERVER s OPTIONS (SET \"password\" '***')"},
+        // Connection strings inside any constant.
+        {"SELECT dblink_connect('host=x password=secret dbname=d')",
+         "SELECT dblink_connect('host=x password=*** dbname=d')"},
+        {"CREATE SUBSCRIPTION s CONNECTION 'dbname=x password = ''a b'' port=5' PUBLICATION p",
+         "CREATE SUBSCRIPTION s CONNECTION 'dbname=x password = ''***'' port=5' PUBLICATION p"},
+        {"select dblink_connect(E'password=\\'a\\\\b\\' host=h')",
+         "select dblink_connect(E'password=''***'' host=h')"},
+        {"select dblink_connect($c$sslpassword=k password=p$c$)",
+         "select dblink_connect($c$sslpassword=*** password=***$c$)"},
+        {"select dblink('postgresql://me:s%40c@db.example/x?sslmode=require', 'select 1')",
+         "select dblink('postgresql://me:***@db.example/x?sslmode=require', 'select 1')"},
+        {"select dblink('postgres://h/x?password=s&port=5')",
+         "select dblink('postgres://h/x?password=***&port=5')"},
+        {"select dblink_connect(U&'\\0070assword=s')", "select dblink_connect(U&'password=***')"},
+        // Passwords only as names or as data stay as they are.
+        {"SELECT password, 'password' FROM users WHERE password IS NULL",
+         "SELECT password, 'password' FROM users WHERE password IS NULL"},
+        {"SELECT 'my password: x', \"Password\" FROM t -- password 'x'",
+         "SELECT 'my password: x', \"Password\" FROM t -- password 'x'"},
+        {"SELECT 'postgresql://h/db', 'password=' FROM t",
+         "SELECT 'postgresql://h/db', 'password=' FROM t"},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSqlPasswords(c.sql), c.masked) << c.sql;
 }
@@ -258,4 +292,19 @@ TEST_F(UniConnectionPg, CopyToTheProgramIsDroppedAndCopyFromItRefused) {
     EXPECT_EQ(TestSupport::MessageOf([&] { connection_.ExecSQL("copy t from stdin"); }),
               "COPY from stdin failed: COPY from the client is not supported.");
     EXPECT_EQ(connection_.ExecSQL("select 1"), 1);
+}
+
+// The TLS settings go to libpq and with the settings to a sibling (workers, the background
+// count); the test server offers no TLS.
+TEST_F(UniConnectionPg, TlsSettingsReachLibpqAndSiblings) {
+    connection_.SpecificOptions["SSLMode"] = "disable";
+    connection_.Connect();
+    EXPECT_NE(connection_.OpenSibling(), nullptr);
+    connection_.SpecificOptions["SSLMode"] = "require";
+    EXPECT_NE(TestSupport::MessageOf([&] { connection_.OpenSibling(); })
+                  .find("server does not support SSL, but SSL was required"),
+              std::string::npos);
+    connection_.SpecificOptions["SSLMode"] = "sometimes";
+    EXPECT_NE(TestSupport::MessageOf([&] { connection_.Connect(); }).find("sslmode"),
+              std::string::npos);
 }

@@ -1,6 +1,6 @@
 // The logon dialog on the real widgets against the test server: defaults, input check,
-// failed and successful connects and what they remember, the recent list, the database
-// listing, and the question about an unknown SSH server key.
+// failed and successful connects and what they remember, the SSL group, the recent list,
+// the database listing, and the question about an unknown SSH server key.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -176,6 +176,54 @@ TEST_F(UiLogon, ChoosingARecentConnectionFillsTheBoxes) {
                       std::string(s->unicode) == "True");
         }
     });
+}
+
+// The SSL group starts at libpq's default, reaches the connection (require fails on the test
+// server, which offers no TLS) and is remembered with a successful logon.
+TEST_F(UiLogon, TheSSLGroupIsUsedAndRemembered) {
+    std::string database = PgTest::CreateDatabase();
+    auto chooseMode = [](QWidget& dialog, const char* mode) {
+        auto& box = Find<QComboBox>(dialog, "cbbSSLMode");
+        int index = box.findData(QString(mode));
+        ASSERT_GE(index, 0) << mode;
+        box.setCurrentIndex(index);
+    };
+    const std::pair<const char*, std::string> files[] = {{"edtSSLRootCert", "/ca dir/root.crt"},
+                                                         {"edtSSLCert", "/keys/client.crt"},
+                                                         {"edtSSLKey", "/keys/client.key"},
+                                                         {"edtSSLCrl", "/ca dir/root.crl"}};
+    EXPECT_TRUE(LogonWith([&](QWidget& dialog) {
+        auto& mode = Find<QComboBox>(dialog, "cbbSSLMode");
+        EXPECT_EQ(mode.currentData().toString(), "");
+        EXPECT_EQ(mode.count(), 7);
+        for (const char* name :
+             {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"})
+            EXPECT_GE(mode.findData(QString(name)), 1) << name;
+        for (const auto& [name, path] : files) EXPECT_EQ(Text(dialog, name), "");
+
+        Fill(dialog, PgTest::User(), PgTest::Password(), database);
+        chooseMode(dialog, "require");
+        Click(Find(dialog, "btnConnect"));
+        std::vector<std::string> errors = Dialogs().Texts("Error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("SSL was required"), std::string::npos) << errors[0];
+
+        // With TLS off libpq reads none of the files, so any names are stored as typed.
+        chooseMode(dialog, "disable");
+        for (const auto& [name, path] : files)
+            Type(Find(dialog, name), QString::fromStdString(path));
+        Click(Find(dialog, "btnConnect"));
+    }));
+    TPostgresDBLogonOption stored;
+    stored.LoadFromRegistry(Option().LastConnectionName());
+    EXPECT_EQ(stored.SSLMode, "disable");
+    EXPECT_EQ(stored.SSLRootCert, files[0].second);
+    EXPECT_EQ(stored.SSLCrl, files[3].second);
+
+    EXPECT_FALSE(LogonWith([&](QWidget& dialog) {
+        EXPECT_EQ(Find<QComboBox>(dialog, "cbbSSLMode").currentData().toString(), "disable");
+        for (const auto& [name, path] : files) EXPECT_EQ(Text(dialog, name), path) << name;
+    }));
 }
 
 // The database box lists the server's databases when it drops down, keeping a typed name
