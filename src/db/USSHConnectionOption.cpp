@@ -1,12 +1,35 @@
 #include "db/USSHConnectionOption.h"
 
+#include <cstdlib>
+
 #include "db/UCryptUtil.h"
 #include "db/USSHConnection.h"
 #include "db/UUniConnection.h"
 #include "platform/UIniFile.h"
 #include "platform/USettingsStore.h"
 
+namespace {
+
+// libpq ignores sslmode on a local socket and uses no TLS there, so a logon that requires TLS
+// is refused instead of being carried through the tunnel without it.
+void RefuseRequiredTls(const TUniConnection& connection) {
+    auto option = connection.SpecificOptions.find("sslmode");
+    const char* environment = std::getenv("PGSSLMODE");
+    std::string mode = option != connection.SpecificOptions.end() && !option->second.empty()
+                           ? option->second
+                           : environment ? environment : "";
+    if (mode == "require" || mode == "verify-ca" || mode == "verify-full")
+        throw EVellmarError(
+            "TLS (sslmode " + mode +
+            ") can not be used through the SSH tunnel: libpq reaches the tunnel by a local "
+            "socket, where it uses no TLS. The SSH connection encrypts the way to the SSH "
+            "server; leave sslmode empty or set it to prefer for this connection.");
+}
+
+}  // namespace
+
 void OpenSSHTunnel(TUniConnection& connection, TSSHConnection& tunnel) {
+    RefuseRequiredTls(connection);
     tunnel.DestPort = connection.Port > 0 ? connection.Port : TUniConnection::kDefaultPort;
     tunnel.Connect();
     connection.Server = tunnel.SocketFolder();

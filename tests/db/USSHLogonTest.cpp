@@ -31,7 +31,7 @@ protected:
     }
 
     // A "SourceDB" section that reaches the database through the tunnel.
-    void WriteSession(const std::string& sshPassword) {
+    void WriteSession(const std::string& sshPassword, const std::string& sslMode = "") {
         TDBLogon writer("Postgres");
         auto& option = dynamic_cast<TPostgresDBLogonOption&>(writer.GetLogonOption());
         option.Server = "127.0.0.1";
@@ -45,6 +45,7 @@ protected:
         option.SSHOption.SSHPort = std::stoi(Env("VELLMAR_TEST_SSH_PORT"));
         option.SSHOption.SSHUserName = Env("VELLMAR_TEST_SSH_USER");
         option.SSHOption.SSHPassword = sshPassword;
+        option.SSLMode = sslMode;
         option.SaveToIni(session_, "SourceDB");
     }
 
@@ -100,4 +101,43 @@ TEST_F(SSHLogon, WrongSshPasswordIsWrappedInTheLogonMessage) {
     std::string message = TestSupport::MessageOf([&] { logon.LogonByIni(session_, "SourceDB"); });
     EXPECT_EQ(message.rfind("Can not via ini login database postgres. At SSH connect: ", 0), 0u)
         << message;
+}
+
+// libpq uses no TLS on the tunnel's local socket: a logon that requires TLS (in the session or
+// in PGSSLMODE) is refused before the tunnel opens; one that merely prefers it goes through.
+TEST_F(SSHLogon, ALogonThatRequiresTlsIsRefusedThroughTheTunnel) {
+    WriteSession(Env("VELLMAR_TEST_SSH_PASSWORD"));
+    TrustServerKeyOnce();
+    const char* saved = std::getenv("PGSSLMODE");
+    const std::string savedValue = saved ? saved : "";
+    struct TCase {
+        const char* session;
+        const char* environment;
+        bool refused;
+    };
+    for (const TCase& c : {TCase{"verify-full", nullptr, true}, TCase{"require", "disable", true},
+                           TCase{"", "verify-ca", true}, TCase{"prefer", "require", false},
+                           TCase{"", nullptr, false}}) {
+        SCOPED_TRACE(std::string(c.session) + "/" + (c.environment ? c.environment : "-"));
+        if (c.environment)
+            setenv("PGSSLMODE", c.environment, 1);
+        else
+            unsetenv("PGSSLMODE");
+        WriteSession(Env("VELLMAR_TEST_SSH_PASSWORD"), c.session);
+        TDBLogon logon("Postgres");
+        if (c.refused) {
+            std::string message =
+                TestSupport::MessageOf([&] { logon.LogonByIni(session_, "SourceDB"); });
+            EXPECT_NE(message.find("At SSH connect: TLS (sslmode "), std::string::npos) << message;
+            EXPECT_NE(message.find(") can not be used through the SSH tunnel"), std::string::npos);
+            EXPECT_FALSE(logon.SSHConnection().IsActive());
+        } else {
+            EXPECT_TRUE(logon.LogonByIni(session_, "SourceDB"));
+            logon.Logoff();
+        }
+    }
+    if (saved)
+        setenv("PGSSLMODE", savedValue.c_str(), 1);
+    else
+        unsetenv("PGSSLMODE");
 }
