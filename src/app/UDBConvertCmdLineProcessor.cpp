@@ -99,7 +99,7 @@ bool TDBConvertCmdLineProcessor::DoProcess() {
     }
     if (manifest_ && sourceFactory_) {
         const TUniConnection& connection = sourceFactory_->GetConnection();
-        manifest_->SetDatabase(connection.Server, connection.Database);
+        manifest_->SetDatabase(connection.DisplayedServer(), connection.Database);
     }
     if (!workspace_.empty()) {
         RunWorkspace();

@@ -42,7 +42,7 @@ bool StrToBool(const std::string& text) {
 std::string ConnectionDisplayName(const TUniConnection& connection) {
     std::string name;
     if (!connection.Username.empty()) name += connection.Username + "@";
-    if (!connection.Server.empty()) name += connection.Server + ":";
+    if (!connection.DisplayedServer().empty()) name += connection.DisplayedServer() + ":";
     if (connection.Port > 0) name += std::to_string(connection.Port) + ":";
     name += connection.Database;
     if (!name.empty() && name.back() == ':') name.pop_back();

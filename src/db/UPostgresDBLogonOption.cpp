@@ -133,6 +133,7 @@ void TPostgresDBLogonOption::ApplyToConnection(TUniConnection& connection) const
     connection.Username = Username;
     connection.Password = Password;
     connection.Server = Server;
+    connection.ShownServer.clear();  // a tunnel opened afterwards sets it again
     connection.Database = Database;
     connection.Port = PortNumber();
     connection.SpecificOptions["UseUnicode"] = UseUnicode;

@@ -9,11 +9,15 @@
 #include <openssl/evp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <list>
 #include <vector>
 
@@ -24,22 +28,41 @@
 
 namespace {
 
-constexpr int kFirstLocalPort = 4217;
-constexpr int kPortsProbed = 20;
 constexpr long kTimeoutSeconds = 15;
 constexpr size_t kChunk = 32768;
 // Data from the server waiting for a slow local client; past this the channel is not read.
 constexpr size_t kMaxPendingToLocal = kChunk;
 constexpr int kRecheckMilliseconds = 50;
 
-// Where the next tunnel of the run starts probing: the last free port found.
-std::atomic<int> gNextLocalPort{kFirstLocalPort};
 std::atomic<int> gQuietMilliseconds{30000};
 std::atomic<long> gAnswerSeconds{kTimeoutSeconds};
 std::atomic<TSSHHostKeyConfirmer*> gConfirmer{nullptr};
 
 std::string ServerName(const std::string& host, int port) {
     return fmt::format("{}:{}", host, port);
+}
+
+constexpr const char* kFolderPattern = "/vellmar-ssh-XXXXXX";
+
+std::string SocketPath(const std::string& folder, int number) {
+    return fmt::format("{}/.s.PGSQL.{}", folder, number);
+}
+
+// Where the socket's private folder is made: the user's runtime folder when it is set and
+// usable (the user's own, and short enough for any socket path inside), else the temporary
+// folder.
+std::string SocketFolderBase() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (runtime && *runtime == '/' &&
+        SocketPath(runtime + std::string(kFolderPattern), 65535).size() <
+            sizeof(sockaddr_un::sun_path) &&
+        ::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        ::access(runtime, W_OK | X_OK) == 0)
+        return runtime;
+    std::error_code error;
+    std::string temp = std::filesystem::temp_directory_path(error).string();
+    return error || temp.empty() ? "/tmp" : temp;
 }
 
 // Reads a big-endian length-prefixed field of an SSH key blob; false past the end.
@@ -124,8 +147,7 @@ struct TSSHConnection::TSession {
 };
 
 TSSHConnection::TSSHConnection()
-    : keyStorageFile_(UserFolders::AppDataSubfolder("Vellmar") + "known_hosts"),
-      localPort_(gNextLocalPort.load()) {
+    : keyStorageFile_(UserFolders::AppDataSubfolder("Vellmar") + "known_hosts") {
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
         throw ESSHError(fmt::format("Can not create the SSH tunnel: {}", std::strerror(errno)));
@@ -185,17 +207,17 @@ void TSSHConnection::Connect() {
         KeepAlive(ssh_get_fd(ssh));
         CheckServerKey();
         Authenticate();
-        FindFreeLocalPort();
+        Listen(DestPort > 0 ? DestPort : 5432);
         stop_ = false;
         active_ = true;
         // The thread gets its own copies: the settings may change while it runs.
-        thread_ = std::thread(&TSSHConnection::Pump, this, SSHHost, DestPort, localPort_);
+        thread_ = std::thread(&TSSHConnection::Pump, this, SSHHost, DestPort);
     } catch (...) {
-        listener_.Discard();
+        RemoveSocket();
         session_.reset();
         throw;
     }
-    TLog::Global().Debug(fmt::format("SSH tunnel 127.0.0.1:{} to {} through {} opened.", localPort_,
+    TLog::Global().Debug(fmt::format("SSH tunnel to {} through {} opened.",
                                      ServerName(SSHHost, DestPort), ServerName(SSHHost, port)));
 }
 
@@ -205,10 +227,10 @@ void TSSHConnection::Disconnect() {
         char wake = 1;
         [[maybe_unused]] ssize_t written = ::write(wakeWriter_.Fd(), &wake, 1);
         thread_.join();
-        TLog::Global().Debug(fmt::format("SSH tunnel 127.0.0.1:{} closed.", localPort_));
+        TLog::Global().Debug("SSH tunnel closed.");
     }
     active_ = false;
-    listener_.Discard();
+    RemoveSocket();
     session_.reset();
 }
 
@@ -282,31 +304,40 @@ void TSSHConnection::Authenticate() {
                                     session_->Error()));
 }
 
-// A port is free when a listening socket can be bound to 127.0.0.1 at it; the socket that
-// proved it free becomes the tunnel's listener, so no one can take the port in between.
-void TSSHConnection::FindFreeLocalPort() {
-    int port = localPort_;
-    for (int i = 0; i < kPortsProbed; ++i, ++port) {
-        if (port <= 0 || port > 65535) continue;
-        TFileHandle socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (!socket.IsOpen()) continue;
-        int fd = socket.Fd();
-        int on = 1;
-        // Lets the port be reused while old connections of an earlier tunnel linger.
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(fd, SOMAXCONN) == 0) {
-            listener_ = std::move(socket);
-            localPort_ = port;
-            gNextLocalPort = port;
-            return;
-        }
-    }
-    throw ESSHError("Can not use SSH tunneling: bing listen port error.");
+// The folder is made by mkdtemp (mode 0700, a fresh name nobody else could have prepared), so
+// only the user can reach the socket inside, whatever its own mode.
+void TSSHConnection::Listen(int number) {
+    const std::string base = SocketFolderBase();
+    std::string folder = base + kFolderPattern;
+    if (!::mkdtemp(folder.data()))
+        throw ESSHError(fmt::format("Can not create the SSH tunnel's folder in \"{}\": {}", base,
+                                    std::strerror(errno)));
+    socketFolder_ = folder;
+    socketNumber_ = number;
+    const std::string path = SocketPath(folder, number);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        throw ESSHError(fmt::format("Can not create the SSH tunnel's socket: the path \"{}\" is "
+                                    "too long for a socket (set TMPDIR to a shorter folder).",
+                                    path));
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    TFileHandle socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket.IsOpen() ||
+        ::bind(socket.Fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket.Fd(), SOMAXCONN) != 0)
+        throw ESSHError(fmt::format("Can not create the SSH tunnel's socket \"{}\": {}", path,
+                                    std::strerror(errno)));
+    listener_ = std::move(socket);
+}
+
+void TSSHConnection::RemoveSocket() {
+    listener_.Discard();
+    if (socketFolder_.empty()) return;
+    ::unlink(SocketPath(socketFolder_, socketNumber_).c_str());
+    ::rmdir(socketFolder_.c_str());
+    socketFolder_.clear();
+    socketNumber_ = 0;
 }
 
 namespace {
@@ -342,7 +373,7 @@ bool ServerAnswers(ssh_session ssh, ssh_channel channel) {
 
 // The tunnel thread: owns the SSH session from Connect to Disconnect. libssh is only called
 // between polls, never from inside the poll callbacks, which merely record what happened.
-void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
+void TSSHConnection::Pump(std::string destHost, int destPort) {
     ssh_session ssh = session_->ssh;
     std::list<TForward> forwards;
     short wakeEvents = 0, listenEvents = 0;
@@ -390,7 +421,7 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
                 if (!local.IsOpen()) break;
                 ssh_channel channel = ssh_channel_new(ssh);
                 if (!channel || ssh_channel_open_forward(channel, destHost.c_str(), destPort,
-                                                         "127.0.0.1", localPort) != SSH_OK) {
+                                                         "127.0.0.1", 0) != SSH_OK) {
                     if (channel) ssh_channel_free(channel);
                     continue;  // the client sees the refusal as a closed connection
                 }
@@ -462,8 +493,7 @@ void TSSHConnection::Pump(std::string destHost, int destPort, int localPort) {
         } else if (now - lastHeard >= std::chrono::milliseconds(gQuietMilliseconds.load())) {
             if (!ServerAnswers(ssh, forwards.front().channel)) {
                 TLog::Global().Error(fmt::format(
-                    "The SSH server {} does not answer: the tunnel 127.0.0.1:{} is closed.",
-                    destHost, localPort));
+                    "The SSH server {} does not answer: the tunnel is closed.", destHost));
                 break;
             }
             lastHeard = std::chrono::steady_clock::now();

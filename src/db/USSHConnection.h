@@ -1,6 +1,8 @@
 #pragma once
 // The SSH tunnel of a database logon: an SSH session to SSHHost that forwards every connection
-// accepted on 127.0.0.1:LocalPort to SSHHost:DestPort as seen from the SSH server.
+// accepted on its local socket to SSHHost:DestPort as seen from the SSH server. The socket is a
+// Unix-domain one in a folder only the user can enter (a loopback port would let any local
+// user in), named as libpq expects: SocketFolder()/.s.PGSQL.<SocketNumber()>.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -11,7 +13,7 @@
 
 class TIniFile;
 
-// Raised when the tunnel cannot be opened: port search, SSH log-in, host key, forwarding.
+// Raised when the tunnel cannot be opened: local socket, SSH log-in, host key, forwarding.
 class ESSHError : public EVellmarError {
 public:
     using EVellmarError::EVellmarError;
@@ -35,11 +37,11 @@ public:
     TSSHConnection(const TSSHConnection&) = delete;
     TSSHConnection& operator=(const TSSHConnection&) = delete;
 
-    // Opens the SSH session, checks the server key, logs in, takes the first free local port
-    // from LocalPort on and starts forwarding. Closes any earlier tunnel of this object first.
-    // Raises ESSHError.
+    // Opens the SSH session, checks the server key, logs in, makes the local socket and starts
+    // forwarding. Closes any earlier tunnel of this object first. Raises ESSHError.
     void Connect();
-    // Stops forwarding (the tunnel thread is joined, every socket closed), then the session.
+    // Stops forwarding (the tunnel thread is joined, every socket closed, the local socket and
+    // its folder removed), then the session.
     void Disconnect();
     // True while the tunnel forwards connections.
     bool IsActive() const;
@@ -55,10 +57,11 @@ public:
     std::string KeyFile;
     int DestPort = 0;
 
-    // The local port: where the next Connect starts probing, then the port it listens on.
-    // A new tunnel starts at the port the last successful probe of the run found (first 4217).
-    int LocalPort() const { return localPort_; }
-    void SetLocalPort(int port) { localPort_ = port; }
+    // Where an open tunnel listens, as libpq's host and port: the private folder holding the
+    // socket and the number in the socket's name (DestPort, or 5432 when that is not set).
+    // Empty and 0 while closed.
+    const std::string& SocketFolder() const { return socketFolder_; }
+    int SocketNumber() const { return socketNumber_; }
 
     // The known-host file: OpenSSH known_hosts lines in the "Vellmar" application-data folder.
     const std::string& KeyStorageFile() const { return keyStorageFile_; }
@@ -80,11 +83,13 @@ private:
     struct TSession;
     void CheckServerKey();
     void Authenticate();
-    void FindFreeLocalPort();
-    void Pump(std::string destHost, int destPort, int localPort);
+    void Listen(int number);
+    void RemoveSocket();
+    void Pump(std::string destHost, int destPort);
 
     std::string keyStorageFile_;
-    int localPort_;
+    std::string socketFolder_;
+    int socketNumber_ = 0;
     std::unique_ptr<TSession> session_;
     TFileHandle listener_;
     TFileHandle wakeReader_;  // the pipe that wakes the tunnel thread to stop

@@ -9,8 +9,9 @@
 void OpenSSHTunnel(TUniConnection& connection, TSSHConnection& tunnel) {
     tunnel.DestPort = connection.Port > 0 ? connection.Port : TUniConnection::kDefaultPort;
     tunnel.Connect();
-    connection.Server = "127.0.0.1";
-    connection.Port = tunnel.LocalPort();
+    connection.Server = tunnel.SocketFolder();
+    connection.ShownServer = tunnel.SSHHost;
+    connection.Port = tunnel.SocketNumber();
 }
 
 void TSSHConnectionOption::LoadFromRegistry(const TSettingsStore& store, const std::string& key) {

@@ -618,7 +618,7 @@ std::string TUniConnection::ReadTimeoutRule() {
 }
 
 std::string TUniConnection::ServerName() const {
-    return fmt::format("{}:{}", Server.empty() ? "localhost" : Server,
+    return fmt::format("{}:{}", DisplayedServer().empty() ? "localhost" : DisplayedServer(),
                        Port > 0 ? Port : kDefaultPort);
 }
 
@@ -698,6 +698,7 @@ void TUniConnection::Connect() {
 void TUniConnection::CopySettings(const TUniConnection& from) {
     ProviderName = from.ProviderName;
     Server = from.Server;
+    ShownServer = from.ShownServer;
     Port = from.Port;
     Username = from.Username;
     Password = from.Password;

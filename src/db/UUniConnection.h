@@ -111,6 +111,13 @@ public:
 
     std::string ProviderName;
     std::string Server;
+    // The server as the connection's name and messages show it when Server is not one a person
+    // would recognise: through the SSH tunnel Server is the folder of the tunnel's local socket,
+    // and this is the SSH host. Empty: Server itself.
+    std::string ShownServer;
+    const std::string& DisplayedServer() const {
+        return ShownServer.empty() ? Server : ShownServer;
+    }
     int Port = kDefaultPort;  // 0 or less: the default port
     std::string Username;
     // Empty: libpq's own sources supply it (PGPASSWORD, the password file).

@@ -131,7 +131,7 @@ bool TSessionRun::Execute(const TRunSettings& settings, TRunManifest* shared) {
     if (!own) return done;
     if (const TDBObjectFactory* db = session.SourceDB().DBFactory) {
         const TUniConnection& connection = db->GetConnection();
-        own->SetDatabase(connection.Server, connection.Database);
+        own->SetDatabase(connection.DisplayedServer(), connection.Database);
     }
     try {
         own->Write(done ? kExitSuccess : kExitItemFailed);

@@ -7,11 +7,15 @@
 #include <libssh/libssh.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -25,6 +29,8 @@
 #include "support/UTestSupport.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -85,30 +91,9 @@ int ListenOn(int port) {
     return fd;
 }
 
-// Twenty consecutive ports, all listening, away from the tunnel's default range.
-std::vector<int> ListenOnTwentyPorts(int& base) {
-    for (base = 41000 + (getpid() % 200) * 20; base < 60000; base += 20) {
-        std::vector<int> fds;
-        for (int port = base; port < base + 20; ++port) {
-            int fd = ListenOn(port);
-            if (fd < 0) break;
-            fds.push_back(fd);
-        }
-        if (fds.size() == 20) return fds;
-        for (int fd : fds) ::close(fd);
-    }
-    ADD_FAILURE() << "no twenty free ports";
-    return {};
-}
-
-void CloseAll(std::vector<int>& fds) {
-    for (int fd : fds)
-        if (fd >= 0) ::close(fd);
-    fds.clear();
-}
-
-PGconn* ConnectThrough(int localPort) {
-    std::string info = "host=127.0.0.1 port=" + std::to_string(localPort) +
+PGconn* ConnectThrough(const TSSHConnection& tunnel) {
+    std::string info = "host=" + tunnel.SocketFolder() +
+                       " port=" + std::to_string(tunnel.SocketNumber()) +
                        " user=" + Env("PGUSER") + " password=" + Env("PGPASSWORD") +
                        " dbname=" + Env("PGDATABASE") + " connect_timeout=15";
     return PQconnectdb(info.c_str());
@@ -125,8 +110,8 @@ std::string QueryValue(PGconn* conn, const char* sql) {
     return value;
 }
 
-std::string SelectOneThrough(int localPort) {
-    PGconn* conn = ConnectThrough(localPort);
+std::string SelectOneThrough(const TSSHConnection& tunnel) {
+    PGconn* conn = ConnectThrough(tunnel);
     std::string value = QueryValue(conn, "select 1");
     PQfinish(conn);
     return value;
@@ -214,7 +199,7 @@ TEST_F(SSHTunnel, UnknownHostKeyIsRefusedWithoutConfirmerAndStoredOnlyWhenConfir
                   ".\r\nKey length: 256 bits.\r\n"
                   "Are you sure you want to continue connecting?");
     EXPECT_TRUE(tunnel.IsActive());
-    EXPECT_EQ(SelectOneThrough(tunnel.LocalPort()), "1");
+    EXPECT_EQ(SelectOneThrough(tunnel), "1");
     tunnel.Disconnect();
     EXPECT_NE(TestSupport::ReadFile(tunnel.KeyStorageFile()).find(ServerKeyName()),
               std::string::npos);
@@ -231,7 +216,7 @@ TEST_F(SSHTunnel, UnknownHostKeyIsRefusedWithoutConfirmerAndStoredOnlyWhenConfir
     TSSHConnection commandLine;
     Configure(commandLine);
     commandLine.Connect();
-    EXPECT_EQ(SelectOneThrough(commandLine.LocalPort()), "1");
+    EXPECT_EQ(SelectOneThrough(commandLine), "1");
 }
 
 TEST_F(SSHTunnel, ChangedHostKeyIsRefusedWithoutAsking) {
@@ -279,7 +264,7 @@ TEST_F(SSHTunnel, LogsInByPasswordOrKeyAndRefusesAWrongPassword) {
         if (c.succeeds) {
             tunnel.Connect();
             EXPECT_TRUE(tunnel.IsActive());
-            EXPECT_EQ(SelectOneThrough(tunnel.LocalPort()), "1");
+            EXPECT_EQ(SelectOneThrough(tunnel), "1");
         } else {
             std::string error = ConnectError(tunnel);
             EXPECT_FALSE(error.empty());
@@ -293,54 +278,106 @@ TEST_F(SSHTunnel, LogsInByPasswordOrKeyAndRefusesAWrongPassword) {
         std::string::npos);
 }
 
-TEST_F(SSHTunnel, TwentyBusyPortsFailAndTheTwentiethIsProbed) {
-    TrustServerKey();
-    int base = 0;
-    std::vector<int> busy = ListenOnTwentyPorts(base);
-    ASSERT_EQ(busy.size(), 20u);
-    TSSHConnection tunnel;
-    Configure(tunnel);
-    tunnel.SetLocalPort(base);
-    EXPECT_EQ(ConnectError(tunnel), "Can not use SSH tunneling: bing listen port error.");
+// Sets an environment variable (null: unsets it) for one scope.
+class TEnvScope {
+public:
+    TEnvScope(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        if (old) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~TEnvScope() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
 
-    ::close(busy.back());
-    busy.back() = -1;
-    tunnel.Connect();
-    EXPECT_EQ(tunnel.LocalPort(), base + 19);
-    EXPECT_EQ(SelectOneThrough(tunnel.LocalPort()), "1");
-    tunnel.Disconnect();
-    CloseAll(busy);
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A fresh short folder in /tmp (socket paths are short), removed with the object.
+struct TShortFolder {
+    std::string path;
+    TShortFolder() {
+        char name[] = "/tmp/vt-run-XXXXXX";
+        path = ::mkdtemp(name) ? name : "";
+    }
+    ~TShortFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+// The local end is a socket in a fresh folder only the user can enter, under XDG_RUNTIME_DIR when
+// that is the user's own short-enough folder and under the temporary folder otherwise; two
+// tunnels get two folders, and closing one removes its folder and leaves the other working.
+TEST_F(SSHTunnel, ListensInAPrivateFolderThatGoesWithTheTunnel) {
+    TrustServerKey();
+    TShortFolder runtime, temp;
+    ASSERT_FALSE(runtime.path.empty());
+    ASSERT_FALSE(temp.path.empty());
+    TEnvScope tmpdir("TMPDIR", temp.path.c_str());
+    const std::string tooLong = home_ + std::string(100, 'r');
+    fs::create_directory(tooLong);
+    for (const auto& [value, base] : std::vector<std::pair<const char*, std::string>>{
+             {runtime.path.c_str(), runtime.path},
+             {nullptr, temp.path},
+             {"relative/path", temp.path},
+             {"/nonexistent-runtime-folder", temp.path},
+             {tooLong.c_str(), temp.path}}) {
+        SCOPED_TRACE(value ? value : "unset");
+        TEnvScope xdg("XDG_RUNTIME_DIR", value);
+        TSSHConnection first, second;
+        Configure(first);
+        Configure(second);
+        first.Connect();
+        second.Connect();
+        const std::string folder = first.SocketFolder();
+        EXPECT_EQ(fs::path(folder).parent_path().string(), base);
+        EXPECT_EQ(first.SocketNumber(), servers_.pgPort);
+        EXPECT_NE(second.SocketFolder(), folder);
+        struct stat info {};
+        ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        EXPECT_EQ(info.st_uid, ::geteuid());
+        const std::string socket = folder + "/.s.PGSQL." + std::to_string(servers_.pgPort);
+        ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(SelectOneThrough(first), "1");
+
+        first.Disconnect();
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_EQ(first.SocketFolder(), "");
+        EXPECT_EQ(SelectOneThrough(second), "1");
+        const std::string secondFolder = second.SocketFolder();
+        second.Disconnect();
+        EXPECT_FALSE(fs::exists(secondFolder));
+    }
 }
 
-TEST_F(SSHTunnel, ASecondTunnelProbesOnFromThePortTheFirstFound) {
+// A socket path longer than a socket address takes is refused with the reason, and the folder
+// already made for it is removed again.
+TEST_F(SSHTunnel, ASocketPathTooLongFailsAndLeavesNoFolder) {
     TrustServerKey();
-    int base = 0;
-    std::vector<int> probe = ListenOnTwentyPorts(base);
-    CloseAll(probe);
-
-    TSSHConnection first;
-    Configure(first);
-    first.SetLocalPort(base);
-    first.Connect();
-    EXPECT_EQ(first.LocalPort(), base);
-
-    TSSHConnection second;  // not told where to start
-    Configure(second);
-    EXPECT_EQ(second.LocalPort(), base);
-    second.Connect();
-    EXPECT_GT(second.LocalPort(), base);
-    EXPECT_LT(second.LocalPort(), base + 20);
-    EXPECT_EQ(SelectOneThrough(first.LocalPort()), "1");
-    EXPECT_EQ(SelectOneThrough(second.LocalPort()), "1");
-
-    // Closing one leaves the other working; reconnecting takes its port again.
-    first.Disconnect();
-    EXPECT_FALSE(first.IsActive());
-    EXPECT_NE(SelectOneThrough(base).rfind("ERROR: ", 0), std::string::npos);
-    EXPECT_EQ(SelectOneThrough(second.LocalPort()), "1");
-    first.Connect();
-    EXPECT_EQ(first.LocalPort(), base);
-    EXPECT_EQ(SelectOneThrough(first.LocalPort()), "1");
+    const std::string temp = home_ + std::string(100, 't');
+    fs::create_directory(temp);
+    TEnvScope xdg("XDG_RUNTIME_DIR", nullptr);
+    TEnvScope tmpdir("TMPDIR", temp.c_str());
+    TSSHConnection tunnel;
+    Configure(tunnel);
+    const std::string error = ConnectError(tunnel);
+    EXPECT_NE(error.find("is too long for a socket (set TMPDIR to a shorter folder)."),
+              std::string::npos)
+        << error;
+    EXPECT_TRUE(fs::is_empty(temp));
+    EXPECT_FALSE(tunnel.IsActive());
 }
 
 TEST_F(SSHTunnel, CarriesSeveralConnectionsAtOnceAndClosesThemOnDisconnect) {
@@ -350,7 +387,7 @@ TEST_F(SSHTunnel, CarriesSeveralConnectionsAtOnceAndClosesThemOnDisconnect) {
     tunnel.Connect();
 
     std::vector<PGconn*> conns;
-    for (int i = 0; i < 4; ++i) conns.push_back(ConnectThrough(tunnel.LocalPort()));
+    for (int i = 0; i < 4; ++i) conns.push_back(ConnectThrough(tunnel));
     // A result far larger than the channel window, read while other connections are open.
     const char* big =
         "select length(string_agg(md5(i::text), '')) || ':' || md5(string_agg(md5(i::text), ''))"
@@ -366,20 +403,21 @@ TEST_F(SSHTunnel, CarriesSeveralConnectionsAtOnceAndClosesThemOnDisconnect) {
                       std::to_string(i + 10));
             EXPECT_EQ(QueryValue(conns[i], big), expected);
         }
-    PGconn* fetchAll = ConnectThrough(tunnel.LocalPort());
+    PGconn* fetchAll = ConnectThrough(tunnel);
     PGresult* rows = PQexec(fetchAll, "select repeat('x', 1000) from generate_series(1, 5000)");
     EXPECT_EQ(PQntuples(rows), 5000);
     PQclear(rows);
     PQfinish(fetchAll);
 
     // Disconnect ends open connections and stops listening.
+    const std::string folder = tunnel.SocketFolder();
     tunnel.Disconnect();
     EXPECT_FALSE(tunnel.IsActive());
     for (PGconn* conn : conns) {
         EXPECT_EQ(QueryValue(conn, "select 1").rfind("ERROR: ", 0), 0u);
         PQfinish(conn);
     }
-    EXPECT_EQ(SelectOneThrough(tunnel.LocalPort()).rfind("ERROR: ", 0), 0u);
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 namespace {
@@ -437,13 +475,14 @@ TEST_F(SSHTunnel, DeliversEveryByteBeforeEndOfStreamBothWays) {
     Configure(tunnel);
     tunnel.DestPort = ntohs(address.sin_port);
     tunnel.Connect();
-    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
     int small = 4096;  // makes the tunnel wait for the client again and again
     ::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(static_cast<uint16_t>(tunnel.LocalPort()));
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_un local{};
+    local.sun_family = AF_UNIX;
+    const std::string path =
+        tunnel.SocketFolder() + "/.s.PGSQL." + std::to_string(tunnel.SocketNumber());
+    std::memcpy(local.sun_path, path.c_str(), path.size() + 1);
     ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
     EXPECT_TRUE(SendAll(client, Pattern(upload)));
     ::shutdown(client, SHUT_WR);
@@ -570,7 +609,7 @@ TEST_F(SSHTunnel, AServerThatStopsAnsweringClosesTheTunnel) {
     TSSHConnection tunnel;
     Configure(tunnel);
     tunnel.Connect();
-    PGconn* conn = ConnectThrough(tunnel.LocalPort());
+    PGconn* conn = ConnectThrough(tunnel);
     // A quiet but healthy server answers the checks and keeps its connections.
     ASSERT_EQ(QueryValue(conn, "select 'quiet' from pg_sleep(1)"), "quiet");
     std::vector<int> servers =
@@ -594,9 +633,7 @@ TEST_F(SSHTunnel, AServerThatStopsAnsweringClosesTheTunnel) {
     EXPECT_EQ(value.rfind("ERROR: ", 0), 0u) << value;
     EXPECT_FALSE(tunnel.IsActive());
     EXPECT_EQ(log.Matching("[error]",
-                           "The SSH server 127.0.0.1 does not answer: the tunnel "
-                           "127.0.0.1:" +
-                               std::to_string(tunnel.LocalPort()) + " is closed.")
+                           "The SSH server 127.0.0.1 does not answer: the tunnel is closed.")
                   .size(),
               1u);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/UVellmar.h"
 #include "db/UDBLogon.h"
@@ -79,12 +80,16 @@ TEST_F(SSHLogon, KnownServerKeyLogsOnThroughTheTunnel) {
     TrustServerKeyOnce();
     TDBLogon logon("Postgres");
     EXPECT_TRUE(logon.LogonByIni(session_, "SourceDB"));
-    EXPECT_EQ(logon.Connection().Server, "127.0.0.1");
-    EXPECT_EQ(logon.Connection().Port, logon.SSHConnection().LocalPort());
-    EXPECT_NE(logon.Connection().Port, std::stoi(Env("PGPORT")));
+    // libpq reaches the tunnel's socket; the name shown is the SSH host's, never the folder.
+    const std::string folder = logon.SSHConnection().SocketFolder();
+    EXPECT_EQ(logon.Connection().Server, folder);
+    EXPECT_EQ(logon.Connection().Port, logon.SSHConnection().SocketNumber());
+    EXPECT_EQ(logon.GetConnectionName(),
+              "postgres@127.0.0.1:" + Env("PGPORT") + ":postgres");
     EXPECT_TRUE(logon.CheckConnection());
     logon.Logoff();
     EXPECT_FALSE(logon.SSHConnection().IsActive());
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(SSHLogon, WrongSshPasswordIsWrappedInTheLogonMessage) {

@@ -2,6 +2,7 @@
 // the middle of an export, an output that cannot be written, a full disk, broken session
 // files. None may end in a crash, a hang, a lost previous file or an unfinished file that
 // passes for a complete one.
+// Also what another local user can do to a run through the tunnel: nothing.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -520,6 +521,100 @@ TEST_F(ExportFaultPg, SshServerGoneMidExport) {
     EXPECT_NE(log.find("Removed the unfinished output. To File: " + out_), std::string::npos)
         << log;
     ExpectOutputAndBackupAsTheyWere();
+}
+
+// While a run goes through the tunnel, the program listens on no TCP port; its Unix-domain
+// socket is in a folder of mode 0700 owned by the user, another local user cannot connect to
+// it, and the folder is gone after the run.
+TEST_F(ExportFaultPg, TheTunnelsLocalEndIsTheUsersOwn) {
+    if (Env("VELLMAR_TEST_SSH_PORT").empty()) GTEST_SKIP() << "no test sshd";
+    InitializeCoreUnits();
+    std::string session = QuerySession(GatedQuery(5000, 3000));
+    {
+        TDBLogon logon("Postgres");
+        auto& option = dynamic_cast<TPostgresDBLogonOption&>(logon.GetLogonOption());
+        SetTunnelLogon(option);
+        option.SaveToIni(session, "SourceDB");
+        TTrustOnce yes;
+        TSSHConnection::SetHostKeyConfirmer(&yes);
+        logon.LogonByIni(session, "SourceDB");
+        logon.Logoff();
+        TSSHConnection::SetHostKeyConfirmer(nullptr);
+    }
+    // The runtime folder is open to all, so only the tunnel's own folder can keep others out.
+    char name[] = "/tmp/vt-xdg-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string runtime = name;
+    ::chmod(runtime.c_str(), 0755);
+    auto gate = HoldGate();
+    auto program = TestSupport::StartVellmar(
+        {"session=" + session, "logfile=" + dir_ + "run.log"},
+        {{"VELLMAR_HOME=" + home_, "XDG_RUNTIME_DIR=" + runtime}});
+    ASSERT_NE(WaitUntilExportAtGate(*gate, program.pid), 0)
+        << TestSupport::WaitProgram(program).err << Log();
+
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(runtime))
+        folders.push_back(entry.path().string());
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string folder = folders[0];
+    const std::string port = Env("PGPORT");
+    const std::string socket = folder + "/.s.PGSQL." + port;
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+
+    // ss names the processes of the listeners it shows (PostgreSQL's among them); none is ours.
+    const std::string owner = "pid=" + std::to_string(program.pid) + ",";
+    auto tcp = TestSupport::RunProgram("ss", {"-Htlnp"});
+    ASSERT_EQ(tcp.exitCode, 0) << tcp.err;
+    if (::getuid() == 0) {
+        EXPECT_NE(tcp.out.find("pid="), std::string::npos) << tcp.out;
+    }
+    EXPECT_EQ(tcp.out.find(owner), std::string::npos) << tcp.out;
+    auto unixSockets = TestSupport::RunProgram("ss", {"-Hxlnp"});
+    EXPECT_NE(unixSockets.out.find(socket), std::string::npos) << unixSockets.out;
+
+    // The user's own connections get through the socket.
+    const std::string connInfo = "host=" + folder + " port=" + port + " dbname=" + database_ +
+                             " user=" + Env("PGUSER", "postgres") + " connect_timeout=15";
+    auto own = TestSupport::RunProgram("/usr/bin/psql", {"-X", "-w", "-At", "-c", "select 7", connInfo});
+    EXPECT_EQ(own.out, "7\n") << own.err;
+
+    std::string otherUser;
+    if (::getuid() == 0) {
+        otherUser = "vt-tunnel-" + std::to_string(::getpid());
+        // Another test may hold the user database's lock a moment.
+        ASSERT_TRUE(TestSupport::WaitUntil([&] {
+            return TestSupport::RunProgram("useradd", {"-M", "-N", "-s", "/usr/sbin/nologin",
+                                                       otherUser})
+                       .exitCode == 0;
+        }));
+        // The other user sees the runtime folder's entry, and is refused by the folder itself.
+        auto listing = TestSupport::RunProgram("runuser", {"-u", otherUser, "--", "ls", runtime});
+        EXPECT_EQ(listing.out, fs::path(folder).filename().string() + "\n") << listing.err;
+        auto other = TestSupport::RunProgram(
+            "runuser", {"-u", otherUser, "--", "env", "PGPASSWORD=" + Env("PGPASSWORD"),
+                        "/usr/bin/psql", "-X", "-w", "-At", "-c", "select 7", connInfo});
+        EXPECT_NE(other.exitCode, 0);
+        EXPECT_EQ(other.out, "");
+        EXPECT_NE(other.err.find("Permission denied"), std::string::npos) << other.err;
+        TestSupport::WaitUntil(
+            [&] { return TestSupport::RunProgram("userdel", {otherUser}).exitCode == 0; });
+    }
+
+    gate.reset();
+    auto result = TestSupport::WaitProgram(program);
+    EXPECT_EQ(result.exitCode, 0) << result.err << Log();
+    EXPECT_FALSE(fs::exists(folder));
+    // The log names the SSH host, never the socket's folder.
+    EXPECT_EQ(Log().find("vellmar-ssh-"), std::string::npos) << Log();
+    fs::remove_all(runtime);
+    if (otherUser.empty()) GTEST_SKIP() << "a second user can only be made by root";
 }
 
 }  // namespace
