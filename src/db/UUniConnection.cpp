@@ -12,6 +12,10 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 #include <thread>
 
 #include "db/UDBUtil.h"
@@ -180,36 +184,357 @@ std::string EDatabaseError::Details() const {
     return text;
 }
 
-std::string MaskSqlPasswords(const std::string& sql) {
-    static const std::string kWord = "password";
+namespace {
+
+// A string constant in any of the server's forms, with the constants that continue it
+// (separated only by white space holding a line break).
+struct TLiteral {
+    enum class TKind { Plain, Escaped, Unicode, Dollar } kind = TKind::Plain;
+    std::string prefix;                            // "", "E", "U&", "N", "$tag$"
+    std::vector<std::pair<size_t, size_t>> parts;  // each part's text from its opening quote
+    size_t end = 0;                                // just past the last part
+};
+
+bool EndsWithPasswordWord(std::string_view word) {
+    return StrUtil::EndsText(word, "password");
+}
+
+// Past white space and "--" comments from `i`; `newline` tells whether a line break was
+// crossed: those are the only separators that make two quoted texts one.
+size_t SkipContinuationSpace(const std::string& sql, size_t i, bool& newline) {
+    newline = false;
+    while (i < sql.size()) {
+        if (sql[i] == '\n') {
+            newline = true;
+            ++i;
+        } else if (std::isspace(static_cast<unsigned char>(sql[i]))) {
+            ++i;
+        } else if (sql.compare(i, 2, "--") == 0) {
+            size_t end = sql.find('\n', i);
+            i = end == std::string::npos ? sql.size() : end;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// The string constant starting at `i`, if one does.
+std::optional<TLiteral> LiteralAt(const std::string& sql, size_t i) {
+    TLiteral literal;
+    size_t quote = i;
+    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i])));
+    if (sql[i] == '$') {
+        std::string tag = DollarTag(sql, i);
+        if (tag.empty()) return std::nullopt;
+        literal.kind = TLiteral::TKind::Dollar;
+        literal.prefix = tag;
+        size_t close = sql.find(tag, i + tag.size());
+        literal.end = close == std::string::npos ? sql.size() : close + tag.size();
+        literal.parts.emplace_back(i, literal.end);
+        return literal;
+    }
+    bool prefixable = i == 0 || !IsIdentifierChar(sql[i - 1]);
+    if (prefixable && (c == 'E' || c == 'N' || c == 'B' || c == 'X') && i + 1 < sql.size() &&
+        sql[i + 1] == '\'') {
+        literal.kind = c == 'E' ? TLiteral::TKind::Escaped : TLiteral::TKind::Plain;
+        literal.prefix = sql.substr(i, 1);
+        quote = i + 1;
+    } else if (prefixable && c == 'U' && sql.compare(i + 1, 2, "&'") == 0) {
+        literal.kind = TLiteral::TKind::Unicode;
+        literal.prefix = sql.substr(i, 2);
+        quote = i + 2;
+    } else if (sql[i] != '\'') {
+        return std::nullopt;
+    }
+    bool escapes = literal.kind == TLiteral::TKind::Escaped;
+    for (;;) {
+        size_t end = EndOfQuoted(sql, quote, '\'', escapes);
+        literal.parts.emplace_back(quote, end);
+        literal.end = end;
+        bool newline = false;
+        size_t next = SkipContinuationSpace(sql, end, newline);
+        if (!newline || next >= sql.size() || sql[next] != '\'') break;
+        quote = next;
+    }
+    return literal;
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | ((code >> 18) & 0x07));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Reads up to `count` digits of the base from `at`; how many were read goes to `read`.
+uint32_t ReadDigits(const std::string& text, size_t at, size_t end, int base, size_t count,
+                    size_t& read) {
+    uint32_t value = 0;
+    read = 0;
+    while (read < count && at + read < end) {
+        char d = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at + read])));
+        int digit = std::isdigit(static_cast<unsigned char>(d)) ? d - '0'
+                    : (d >= 'a' && d <= 'f')                    ? d - 'a' + 10
+                                                                : 99;
+        if (digit >= base) break;
+        value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+        ++read;
+    }
+    return value;
+}
+
+// The escape character a UESCAPE clause after `end` names; a backslash without one.
+char UnicodeEscapeChar(const std::string& sql, size_t end) {
+    size_t i = end;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    if (!StrUtil::SameText(std::string_view(sql).substr(i, 7), "uescape")) return '\\';
+    i += 7;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    if (i + 2 < sql.size() && sql[i] == '\'' && sql[i + 2] == '\'') return sql[i + 1];
+    return '\\';
+}
+
+// The value the server reads from the constant.
+std::string LiteralValue(const std::string& sql, const TLiteral& literal) {
+    std::string value;
+    if (literal.kind == TLiteral::TKind::Dollar) {
+        size_t from = literal.parts[0].first + literal.prefix.size();
+        size_t to =
+            std::max(from, literal.end - std::min(literal.end - from, literal.prefix.size()));
+        return sql.substr(from, to - from);
+    }
+    char escape =
+        literal.kind == TLiteral::TKind::Unicode ? UnicodeEscapeChar(sql, literal.end) : '\\';
+    for (auto [open, end] : literal.parts) {
+        size_t close = end > open + 1 && sql[end - 1] == '\'' ? end - 1 : end;
+        for (size_t i = open + 1; i < close; ++i) {
+            char c = sql[i];
+            if (c == '\'' && i + 1 < close) {
+                value += '\'';
+                ++i;
+            } else if (literal.kind == TLiteral::TKind::Escaped && c == '\\' && i + 1 < close) {
+                char e = sql[++i];
+                size_t read = 0;
+                switch (e) {
+                    case 'b':
+                        value += '\b';
+                        break;
+                    case 'f':
+                        value += '\f';
+                        break;
+                    case 'n':
+                        value += '\n';
+                        break;
+                    case 'r':
+                        value += '\r';
+                        break;
+                    case 't':
+                        value += '\t';
+                        break;
+                    case 'x': {
+                        uint32_t code = ReadDigits(sql, i + 1, close, 16, 2, read);
+                        if (read == 0) {
+                            value += e;
+                            break;
+                        }
+                        value += static_cast<char>(code);
+                        i += read;
+                        break;
+                    }
+                    case 'u':
+                    case 'U': {
+                        size_t want = e == 'u' ? 4 : 8;
+                        uint32_t code = ReadDigits(sql, i + 1, close, 16, want, read);
+                        if (read != want) {
+                            value += e;
+                            break;
+                        }
+                        AppendUtf8(value, code);
+                        i += read;
+                        break;
+                    }
+                    default:
+                        if (e >= '0' && e <= '7') {
+                            value += static_cast<char>(ReadDigits(sql, i, close, 8, 3, read));
+                            i += read - 1;
+                        } else {
+                            value += e;
+                        }
+                }
+            } else if (literal.kind == TLiteral::TKind::Unicode && c == escape && i + 1 < close) {
+                size_t read = 0;
+                if (sql[i + 1] == escape) {
+                    value += escape;
+                    ++i;
+                } else if (sql[i + 1] == '+') {
+                    AppendUtf8(value, ReadDigits(sql, i + 2, close, 16, 6, read));
+                    i += 1 + read;
+                } else {
+                    AppendUtf8(value, ReadDigits(sql, i + 1, close, 16, 4, read));
+                    i += read;
+                }
+            } else {
+                value += c;
+            }
+        }
+    }
+    return value;
+}
+
+// The constant written back in its own form with the value given.
+std::string LiteralText(const std::string& sql, const TLiteral& literal, const std::string& value) {
+    if (literal.kind == TLiteral::TKind::Dollar) {
+        bool fits = value.find(literal.prefix) == std::string::npos &&
+                    (value.empty() || value.back() != '$');
+        return literal.prefix + (fits ? value : "***") + literal.prefix;
+    }
+    char escape =
+        literal.kind == TLiteral::TKind::Unicode ? UnicodeEscapeChar(sql, literal.end) : '\0';
+    std::string text = literal.prefix + "'";
+    for (char c : value) {
+        if (c == '\'' || (literal.kind == TLiteral::TKind::Escaped && c == '\\') ||
+            (escape && c == escape))
+            text += c;
+        text += c;
+    }
+    return text + "'";
+}
+
+// Where the value of a connection parameter starting at `i` ends; a quoted value keeps
+// its quotes, and a backslash escapes the next character.
+size_t EndOfParameterValue(const std::string& text, size_t i, bool inUri) {
+    if (i < text.size() && text[i] == '\'') {
+        for (++i; i < text.size(); ++i) {
+            if (text[i] == '\\')
+                ++i;
+            else if (text[i] == '\'')
+                return i + 1;
+        }
+        return text.size();
+    }
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) &&
+           !(inUri && (text[i] == '&' || text[i] == '#')))
+        i += text[i] == '\\' ? 2 : 1;
+    return std::min(i, text.size());
+}
+
+}  // namespace
+
+std::string MaskConnectionSecrets(const std::string& text) {
     std::string result;
     size_t i = 0;
-    while (i < sql.size()) {
-        size_t skipped = SkipQuotedOrComment(sql, i);
-        if (skipped != i) {
-            result.append(sql, i, skipped - i);
-            i = skipped;
+    while (i < text.size()) {
+        size_t scheme = text.compare(i, 3, "://") == 0 ? i + 3 : std::string::npos;
+        if (scheme != std::string::npos) {
+            // user:secret@host; the last '@' before white space closes the user part, so a
+            // secret holding '/' or '@' is never left half shown.
+            size_t stop = scheme;
+            while (stop < text.size() && !std::isspace(static_cast<unsigned char>(text[stop])) &&
+                   text[stop] != '\'')
+                ++stop;
+            size_t at = text.rfind('@', stop == 0 ? 0 : stop - 1);
+            size_t colon =
+                at == std::string::npos || at < scheme ? std::string::npos : text.find(':', scheme);
+            if (colon != std::string::npos && colon < at) {
+                result.append(text, i, colon + 1 - i);
+                result += "***";
+                i = at;
+                continue;
+            }
+            result.append(text, i, 3);
+            i += 3;
             continue;
         }
-        bool atWord = (i == 0 || !IsIdentifierChar(sql[i - 1])) &&
-                      StrUtil::SameText(std::string_view(sql).substr(i, kWord.size()), kWord) &&
-                      (i + kWord.size() >= sql.size() || !IsIdentifierChar(sql[i + kWord.size()]));
-        if (!atWord) {
+        bool wordStart = i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) ||
+                                     text[i - 1] == '_');
+        if (!wordStart || !(std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) {
+            result += text[i++];
+            continue;
+        }
+        size_t wordEnd = i;
+        while (wordEnd < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[wordEnd])) || text[wordEnd] == '_'))
+            ++wordEnd;
+        size_t eq = wordEnd;
+        while (eq < text.size() && std::isspace(static_cast<unsigned char>(text[eq]))) ++eq;
+        if (!EndsWithPasswordWord(std::string_view(text).substr(i, wordEnd - i)) ||
+            eq >= text.size() || text[eq] != '=') {
+            result.append(text, i, wordEnd - i);
+            i = wordEnd;
+            continue;
+        }
+        size_t value = eq + 1;
+        while (value < text.size() && std::isspace(static_cast<unsigned char>(text[value])))
+            ++value;
+        bool inUri = i > 0 && (text[i - 1] == '?' || text[i - 1] == '&');
+        size_t end = EndOfParameterValue(text, value, inUri);
+        result.append(text, i, value - i);
+        if (end > value) result += text[value] == '\'' ? "'***'" : "***";
+        i = end;
+    }
+    return result;
+}
+
+std::string MaskSqlPasswords(const std::string& sql) {
+    std::string result;
+    bool afterPassword = false;  // the last word was PASSWORD (or a name ending in it)
+    size_t i = 0;
+    while (i < sql.size()) {
+        char c = sql[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
             result += sql[i++];
             continue;
         }
-        size_t j = i + kWord.size();
-        while (j < sql.size() && std::isspace(static_cast<unsigned char>(sql[j]))) ++j;
-        bool escapes = j < sql.size() && (sql[j] == 'E' || sql[j] == 'e');
-        size_t quote = escapes ? j + 1 : j;
-        if (quote >= sql.size() || sql[quote] != '\'') {
-            result.append(sql, i, j - i);
-            i = j;
+        if (sql.compare(i, 2, "--") == 0 || sql.compare(i, 2, "/*") == 0) {
+            size_t end = SkipQuotedOrComment(sql, i);
+            result.append(sql, i, end - i);
+            i = end;
             continue;
         }
-        result.append(sql, i, quote - i);
-        result += "'***'";
-        i = EndOfQuoted(sql, quote, '\'', escapes);
+        if (std::optional<TLiteral> literal = LiteralAt(sql, i)) {
+            if (afterPassword) {
+                std::string masked = literal->kind == TLiteral::TKind::Dollar
+                                         ? literal->prefix + "***" + literal->prefix
+                                         : literal->prefix + "'***'";
+                // The parts that continue it are the secret too: one mask stands for all.
+                result += masked;
+            } else {
+                std::string value = LiteralValue(sql, *literal);
+                std::string masked = MaskConnectionSecrets(value);
+                if (masked == value)
+                    result.append(sql, i, literal->end - i);
+                else
+                    result += LiteralText(sql, *literal, masked);
+            }
+            afterPassword = false;
+            i = literal->end;
+            continue;
+        }
+        if (c == '"' || (IsIdentifierChar(c) && c != '$')) {
+            size_t end = c == '"' ? EndOfQuoted(sql, i, '"', false) : i;
+            if (c != '"')
+                while (end < sql.size() && IsIdentifierChar(sql[end])) ++end;
+            std::string_view word = std::string_view(sql).substr(i, end - i);
+            if (c == '"' && word.size() >= 2) word = word.substr(1, word.size() - 2);
+            afterPassword = EndsWithPasswordWord(word);
+            result.append(sql, i, end - i);
+            i = end;
+            continue;
+        }
+        afterPassword = false;
+        result += sql[i++];
     }
     return result;
 }

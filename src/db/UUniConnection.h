@@ -66,8 +66,14 @@ bool IsPlainReadStatement(const std::string& sql);
 // the sort. Otherwise the statement unchanged.
 std::string WithoutFinalOrderBy(const std::string& sql);
 
-// The statement with the text of every PASSWORD '...' literal replaced by "***".
+// The statement with every string constant that follows PASSWORD (or a name ending in it,
+// as in OPTIONS (password '...')) replaced by '***' in its own form, and the password of a
+// connection string inside any constant (password=..., user:secret@ of a URI) by ***.
+// Quoted names, comments and other constants stay as they are.
 std::string MaskSqlPasswords(const std::string& sql);
+// The connection parameters' text with the value of every password parameter
+// (password=, sslpassword=, quoted or not) and the secret of a URI's user part as ***.
+std::string MaskConnectionSecrets(const std::string& text);
 // Logs a statement about to be sent, masked, at debug level on "Global".
 void LogStatement(const std::string& sql);
 

@@ -10,6 +10,7 @@
 
 #include "platform/UCodePage.h"
 #include "platform/UFileHandle.h"
+#include "platform/UFileUtil.h"
 
 const char* LogLevelTag(TLogLevel level) {
     switch (level) {
@@ -51,8 +52,10 @@ void AppendLogLine(const std::string& path, const std::string& text) {
     if (path.empty()) return;
     std::string line = CodePage::Utf8ToAnsi("[" + LogTimeStamp() + "] " + text) + "\r\n";
     TLogGuard guard(LogLock());
-    // Log lines may quote sessions and statements: the file is the user's alone.
-    TFileHandle file(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // Log lines may quote sessions and statements: the file is the user's alone. A link is
+    // followed only where another user cannot have planted it.
+    int noFollow = FileUtil::MayFollowLink(path, path) ? 0 : O_NOFOLLOW;
+    TFileHandle file(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | noFollow, 0600);
     file.WriteAll(line, path);
     file.Close(path);
 }

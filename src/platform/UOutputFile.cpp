@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -15,20 +14,19 @@
 
 namespace {
 
-// A hidden name beside the output: "dir/.name" + suffix.
-std::string HiddenSibling(const std::string& outputPath, const std::string& suffix) {
-    return FileUtil::ExtractFilePath(outputPath) + "." + FileUtil::ExtractFileName(outputPath) +
-           suffix;
+// A hidden name beside the output: ".name" + suffix.
+std::string HiddenName(const std::string& outputPath, const std::string& suffix) {
+    return "." + FileUtil::ExtractFileName(outputPath) + suffix;
 }
 
-// Removes what killed runs left beside the output: their temporary files and an unfinished
-// backup. Called under the output's lock, so no live run owns any of them.
-void RemoveLeftovers(const std::string& outputPath) {
-    std::string folder = FileUtil::ExtractFilePath(outputPath);
-    std::string prefix = "." + FileUtil::ExtractFileName(outputPath) + ".";
+// Removes what killed runs of this user left beside the output: their temporary files and an
+// unfinished backup. Called under the output's lock, so no live run owns any of them.
+void RemoveLeftovers(int folder, const std::string& outputPath) {
+    std::string prefix = HiddenName(outputPath, ".");
     std::error_code error;
+    std::string folderPath = FileUtil::ExtractFilePath(outputPath);
     for (const auto& entry :
-         std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+         std::filesystem::directory_iterator(folderPath.empty() ? "." : folderPath, error)) {
         std::string name = entry.path().filename().string();
         if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0)
             continue;
@@ -37,7 +35,7 @@ void RemoveLeftovers(const std::string& outputPath) {
             name.ends_with(".tmp") &&
             (middle == "bak" ||
              (!middle.empty() && middle.find_first_not_of("0123456789") == std::string::npos));
-        if (temporary) ::unlink(entry.path().c_str());
+        if (temporary) FileUtil::RemoveOwnLeftover(folder, name);
     }
 }
 
@@ -46,21 +44,71 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 // open(2) of a file that makes an output; raises EOutputError naming the output.
-TFileHandle OpenOutput(const std::string& path, int flags, const std::string& outputPath,
-                       unsigned mode = 0644) {
-    int fd = ::open(path.c_str(), flags, mode);
+TFileHandle OpenOutput(const std::string& path, int flags, const std::string& outputPath) {
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0) throw EOutputError(errno, outputPath);
     return TFileHandle(fd);
+}
+
+// Copies the file `name` to the new file `copyName` in the same folder, with its mode.
+void CopyInFolder(int folder, const std::string& name, const std::string& copyName,
+                  const std::string& reportedPath) {
+    TFileHandle source(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!source.IsOpen()) throw EOutputError(errno, reportedPath);
+    TFileHandle copy(FileUtil::CreateInFolder(folder, copyName, reportedPath));
+    try {
+        char buffer[1 << 16];
+        for (;;) {
+            ssize_t got = ::read(source.Fd(), buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw EOutputError(errno, reportedPath);
+            if (got == 0) break;
+            size_t written = 0;
+            if (int error = copy.WriteAll({buffer, static_cast<size_t>(got)}, written))
+                throw EOutputError(error, reportedPath);
+        }
+        struct stat info {};
+        if (::fstat(source.Fd(), &info) != 0 || ::fchmod(copy.Fd(), info.st_mode & 07777) != 0)
+            throw EOutputError(errno, reportedPath);
+        if (int error = copy.Close()) throw EOutputError(error, reportedPath);
+    } catch (...) {
+        copy.Discard();
+        ::unlinkat(folder, copyName.c_str(), 0);
+        throw;
+    }
 }
 
 }  // namespace
 
 TOutputLock::TOutputLock(const std::string& outputPath)
-    : path_(HiddenSibling(outputPath, ".lock")) {
+    : name_(HiddenName(outputPath, ".lock")),
+      folder_(FileUtil::OpenFolderOf(outputPath, outputPath)) {
     // The lock file is removed on release; a run that opened it just before must then find
-    // it gone and take a new one, so the file locked is checked to be the one at the path.
+    // it gone and take a new one, so the file locked is checked to be the one at the name.
     for (;;) {
-        TFileHandle file = OpenOutput(path_, O_RDWR | O_CREAT | O_CLOEXEC, outputPath, 0600);
+        int fd = ::openat(folder_.Fd(), name_.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            // One left by a killed run of this user is taken over; anything else there (a
+            // link, another user's file) is never written nor locked.
+            fd = ::openat(folder_.Fd(), name_.c_str(),
+                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) continue;
+            struct stat info {};
+            if (fd >= 0 &&
+                (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())) {
+                ::close(fd);
+                fd = -1;
+                errno = EEXIST;
+            }
+            if (fd < 0 && (errno == EEXIST || errno == ELOOP))
+                throw EVellmarError("The lock \"" + FileUtil::ExtractFilePath(outputPath) + name_ +
+                                    "\" of the output \"" + outputPath +
+                                    "\" is another user's file or a link: the output is not "
+                                    "written.");
+        }
+        if (fd < 0) throw EOutputError(errno, outputPath);
+        TFileHandle file(fd);
         if (::flock(file.Fd(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK)
                 throw EVellmarError("The output \"" + outputPath +
@@ -69,7 +117,8 @@ TOutputLock::TOutputLock(const std::string& outputPath)
         }
         struct stat held {
         }, named{};
-        if (::fstat(file.Fd(), &held) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+        if (::fstat(file.Fd(), &held) == 0 &&
+            ::fstatat(folder_.Fd(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             SameFile(held, named)) {
             file_ = std::move(file);
             return;
@@ -78,30 +127,36 @@ TOutputLock::TOutputLock(const std::string& outputPath)
 }
 
 TOutputLock::TOutputLock(TOutputLock&& other) noexcept
-    : path_(std::move(other.path_)), file_(std::move(other.file_)) {
-    other.path_.clear();
+    : name_(std::move(other.name_)),
+      folder_(std::move(other.folder_)),
+      file_(std::move(other.file_)) {
+    other.name_.clear();
 }
 
 TOutputLock& TOutputLock::operator=(TOutputLock&& other) noexcept {
     if (this != &other) {
         Release();
-        path_ = std::move(other.path_);
+        name_ = std::move(other.name_);
+        folder_ = std::move(other.folder_);
         file_ = std::move(other.file_);
-        other.path_.clear();
+        other.name_.clear();
     }
     return *this;
 }
 
 void TOutputLock::Release() {
     if (!file_.IsOpen()) return;
-    ::unlink(path_.c_str());  // while still held: no one else can own the file removed
+    // While still held: no one else can own the file removed.
+    ::unlinkat(folder_.Fd(), name_.c_str(), 0);
     file_.Discard();
+    folder_.Discard();
 }
 
 namespace OutputFile {
 
 std::string TemporaryNameFor(const std::string& outputPath) {
-    return HiddenSibling(outputPath, "." + std::to_string(::getpid()) + ".tmp");
+    return FileUtil::ExtractFilePath(outputPath) +
+           HiddenName(outputPath, "." + std::to_string(::getpid()) + ".tmp");
 }
 
 bool IsWrittenThrough(const std::string& outputPath) {
@@ -109,31 +164,53 @@ bool IsWrittenThrough(const std::string& outputPath) {
     return ::stat(outputPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
-void ReplaceKeepingBackup(const std::string& temporary, const std::string& outputPath) {
+std::string OutputPathFor(const std::string& path) {
+    // Link by link, each under the kernel's rule for its own folder, so that a link chain
+    // never leads where the kernel would not follow it.
+    std::string current = path;
+    for (int hops = 0; FileUtil::MayFollowLink(current, path); ++hops) {
+        if (hops == 40) throw EOutputError(ELOOP, path);
+        // A device or FIFO is opened through its links by the kernel.
+        if (IsWrittenThrough(current)) break;
+        std::error_code error;
+        std::string target = std::filesystem::read_symlink(current, error).string();
+        if (error) throw EOutputError(error.value(), path);
+        current = target.starts_with('/') ? target : FileUtil::ExtractFilePath(current) + target;
+    }
+    return current;
+}
+
+void ReplaceKeepingBackup(const std::string& temporary, const std::string& outputPath,
+                          bool keepBackup) {
+    TFileHandle folder(FileUtil::OpenFolderOf(outputPath, outputPath));
+    const std::string name = FileUtil::ExtractFileName(outputPath);
+    const std::string temporaryName = FileUtil::ExtractFileName(temporary);
+    const unsigned mode = FileUtil::ModeToKeep(folder.Fd(), name);
     struct stat info {};
-    if (::stat(outputPath.c_str(), &info) == 0) {
+    if (keepBackup && ::fstatat(folder.Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         // The backup is made beside the output while the output keeps its name; renaming it
-        // into place replaces an older ".bak" in one step.
-        std::string backup = outputPath + ".bak";
-        std::string pending = HiddenSibling(outputPath, ".bak.tmp");
-        ::unlink(pending.c_str());
-        if (::link(outputPath.c_str(), pending.c_str()) != 0) {
-            std::error_code error;
-            std::filesystem::copy_file(outputPath, pending,
-                                       std::filesystem::copy_options::overwrite_existing, error);
-            if (error) throw EOutputError(error.value(), backup);
-        }
-        if (::rename(pending.c_str(), backup.c_str()) != 0) {
+        // into place replaces an older ".bak" (or whatever has that name) in one step.
+        const std::string backup = outputPath + ".bak";
+        const std::string pending = HiddenName(outputPath, ".bak.tmp");
+        FileUtil::RemoveOwnLeftover(folder.Fd(), pending);
+        if (::linkat(folder.Fd(), name.c_str(), folder.Fd(), pending.c_str(), 0) != 0)
+            CopyInFolder(folder.Fd(), name, pending, backup);
+        if (::renameat(folder.Fd(), pending.c_str(), folder.Fd(), (name + ".bak").c_str()) != 0) {
             int error = errno;
-            ::unlink(pending.c_str());
+            ::unlinkat(folder.Fd(), pending.c_str(), 0);
             throw EOutputError(error, backup);
         }
     }
-    if (::rename(temporary.c_str(), outputPath.c_str()) != 0) throw EOutputError(errno, outputPath);
+    // Readable by the user alone while written; as the previous output just before it shows.
+    TFileHandle file(::openat(folder.Fd(), temporaryName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.IsOpen() || ::fchmod(file.Fd(), mode) != 0) throw EOutputError(errno, outputPath);
+    file.Discard();
+    if (::renameat(folder.Fd(), temporaryName.c_str(), folder.Fd(), name.c_str()) != 0)
+        throw EOutputError(errno, outputPath);
 }
 
 void SyncClosedFile(const std::string& path, const std::string& reportedPath) {
-    TFileHandle file = OpenOutput(path, O_RDONLY | O_CLOEXEC, reportedPath);
+    TFileHandle file = OpenOutput(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, reportedPath);
     if (::fsync(file.Fd()) != 0) throw EOutputError(errno, reportedPath);
     if (int error = file.Close()) throw EOutputError(error, reportedPath);
 }
@@ -154,25 +231,22 @@ void TOutputFile::Open(const std::string& path, const TCompression& compression)
         outputPath_ = path;
         return;
     }
-    // Through a link (/dev/stdout, a user's shortcut) the file it names is the output: the
-    // link itself is never replaced, nor a file made in its folder.
-    std::string outputPath = path;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            outputPath = resolved;
-            std::free(resolved);
-        }
-    }
+    // Through a link (a user's shortcut) the file it names is the output: the link itself is
+    // never replaced, nor a file made in its folder. A link another user may have planted in
+    // a shared folder is refused before anything is written.
+    std::string outputPath = OutputFile::OutputPathFor(path);
     if (OutputFile::IsWrittenThrough(outputPath)) {
-        file_ = OpenOutput(outputPath, O_WRONLY | O_CLOEXEC, outputPath);
+        int noFollow = outputPath == path && !FileUtil::MayFollowLink(path, path) ? O_NOFOLLOW : 0;
+        file_ = OpenOutput(outputPath, O_WRONLY | O_CLOEXEC | noFollow, outputPath);
         outputPath_ = outputPath;
         return;
     }
     TOutputLock lock(outputPath);
-    RemoveLeftovers(outputPath);
+    TFileHandle folder(FileUtil::OpenFolderOf(outputPath, outputPath));
+    RemoveLeftovers(folder.Fd(), outputPath);
     std::string temporary = OutputFile::TemporaryNameFor(outputPath);
-    file_ = OpenOutput(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, outputPath);
+    file_ = TFileHandle(
+        FileUtil::CreateInFolder(folder.Fd(), FileUtil::ExtractFileName(temporary), outputPath));
     lock_ = std::move(lock);
     outputPath_ = outputPath;
     temporaryPath_ = std::move(temporary);

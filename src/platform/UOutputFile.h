@@ -1,6 +1,6 @@
 #pragma once
 // An output file that is replaced only when it is complete. The bytes go to a temporary file
-// beside the output; Commit syncs it, keeps the previous output as ".bak" and renames the new
+// beside the output, made anew and readable by the user alone; Commit syncs it, keeps the previous output as ".bak" and renames the new
 // one over the output, so a failed, interrupted or killed run leaves the output and its
 // ".bak" as they were. An output that is not a regular file (a FIFO, a device, standard
 // output) is written straight through. While open, a lock beside the output keeps other runs
@@ -27,7 +27,8 @@ public:
     void Release();
 
 private:
-    std::string path_;
+    std::string name_;    // of the lock file, in folder_
+    TFileHandle folder_;  // the output's folder
     TFileHandle file_;
 };
 
@@ -39,12 +40,20 @@ constexpr const char* kStandardOutputPath = "/dev/stdout";
 // The name of a new output's bytes until it is complete: hidden, beside the output, unique
 // to this process.
 std::string TemporaryNameFor(const std::string& outputPath);
+// Where the bytes of the output named `path` go: the path itself, or what the links at it name
+// when the kernel's rule lets them be followed (see FileUtil::MayFollowLink, which raises
+// otherwise). Raises EVellmarError or EOutputError.
+std::string OutputPathFor(const std::string& path);
 // True for a path that names something other than a regular file or nothing.
 bool IsWrittenThrough(const std::string& outputPath);
 // Puts the complete file `temporary` in the place of `outputPath`. A previous output becomes
-// outputPath + ".bak" (replacing an older one); the output's name never goes missing. Raises
-// EOutputError.
-void ReplaceKeepingBackup(const std::string& temporary, const std::string& outputPath);
+// outputPath + ".bak" (replacing an older one, or a link there); the output's name never goes
+// missing. The new output gets the previous one's permission bits (a first one: 0666 less the
+// umask). `temporary` is in the output's folder. Raises EOutputError, or EVellmarError when
+// the backup's temporary name is another user's.
+// Without `keepBackup` the previous output is just replaced.
+void ReplaceKeepingBackup(const std::string& temporary, const std::string& outputPath,
+                          bool keepBackup = true);
 // Brings the bytes of the closed file `path` to the disk, so that a rename cannot put a file
 // in place whose content a crash would lose. Raises EOutputError naming `reportedPath`.
 void SyncClosedFile(const std::string& path, const std::string& reportedPath);

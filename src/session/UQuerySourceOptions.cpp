@@ -105,8 +105,10 @@ void TQuerySourceOptions::RefreshTableStruct() {
     if (!ColumnNamesValue.empty()) structure.FieldNames = SelectedColumnNames();
 }
 
+// Shown in logs and reports, so masked before it is cut: a cut constant would hide the
+// end of a password from the masking.
 std::string TQuerySourceOptions::SourceDescription() {
-    const std::string& sql = QueryModel.Sql;
+    std::string sql = MaskSqlPasswords(QueryModel.Sql);
     if (StrUtil::Utf16Length(sql) < 85) return sql;
     return StrUtil::Utf16Left(sql, 80) + " ...";
 }

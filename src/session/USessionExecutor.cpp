@@ -6,12 +6,14 @@
 #include <condition_variable>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "db/UDBConvertObjectFactory.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UReadTransaction.h"
 #include "db/UUniConnection.h"
+#include "engine/UDataConvertModel.h"
 #include "platform/UErrorReport.h"
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
@@ -27,6 +29,36 @@
 
 TConvertSessionExecutor::TConvertSessionExecutor()
     : ConverterObject(std::make_unique<TGridDataConverter>()) {}
+
+std::string MaskSessionText(const std::string& text) {
+    std::string result;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find('\n', from);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string_view line(text.data() + from, end - from);
+        size_t eq = line.find('=');
+        size_t valueEnd = line.find_last_not_of("\r\n") + 1;
+        if (eq == std::string_view::npos || eq >= valueEnd || line.front() == '[' ||
+            line.front() == ';') {
+            result += line;
+        } else {
+            std::string value(line.substr(eq + 1, valueEnd - eq - 1));
+            std::string key = StrUtil::Trim(std::string(line.substr(0, eq)));
+            // SavePassword and SSHSavePassword are the flags to keep one.
+            if (StrUtil::EndsText(key, "password") && !StrUtil::EndsText(key, "savepassword")) {
+                if (!value.empty()) value = "***";
+            } else {
+                std::string sql = DecodeSqlLineBreaks(value);
+                std::string masked = MaskSqlPasswords(sql);
+                if (masked != sql) value = EncodeSqlLineBreaks(masked);
+            }
+            result.append(line.substr(0, eq + 1)).append(value).append(line.substr(valueEnd));
+        }
+        from = end;
+    }
+    return result;
+}
 
 TConvertSessionExecutor::~TConvertSessionExecutor() = default;
 
@@ -48,7 +80,7 @@ void TConvertSessionExecutor::DumpSession() {
     }
     try {
         Session->SaveModels(fileName);
-        TLog::Global().Debug(FileUtil::ReadAllBytes(fileName));
+        TLog::Global().Debug(MaskSessionText(FileUtil::ReadAllBytes(fileName)));
     } catch (const std::exception& e) {
         TLog::Global().Debug(std::string("Cannot dump session file: ") + e.what());
     }

@@ -55,6 +55,11 @@ protected:
     int32_t Jobs = 1;
 };
 
+// A session file's text as it may be logged: the logon's and the tunnel's passwords (keys
+// ending in "Password"; scrambled, which hides nothing) as ***, and the passwords in its
+// statements masked (MaskSqlPasswords).
+std::string MaskSessionText(const std::string& text);
+
 class TConvertSessionExecutor : public TSessionExecutor {
 public:
     TConvertSessionExecutor();

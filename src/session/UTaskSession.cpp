@@ -1,7 +1,5 @@
 #include "session/UTaskSession.h"
 
-#include <filesystem>
-
 #include "platform/UFileUtil.h"
 
 void TTaskSession::ApplySetting(const TSessionFileSetting& setting) {
@@ -14,10 +12,12 @@ void TTaskSession::ApplySetting(const TSessionFileSetting& setting) {
 void TTaskSession::SaveToFile(const std::string& fileName) {
     FileNameValue = fileName;
     if (FileUtil::FileExists(fileName)) {
-        // A failed copy never stops the save.
-        std::error_code error;
-        std::filesystem::copy_file(fileName, fileName + ".bak",
-                                   std::filesystem::copy_options::overwrite_existing, error);
+        // A failed copy never stops the save. Written by rename, so a link at the backup's
+        // name is replaced, never written through.
+        try {
+            FileUtil::WriteAllBytesAtomic(fileName + ".bak", FileUtil::ReadAllBytes(fileName), 0600);
+        } catch (const std::exception&) {
+        }
     }
     try {
         Recent.Add(fileName);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/UCodePage.h"
+#include "platform/UFileHandle.h"
 #include "platform/UFileUtil.h"
 #include "platform/UOutputFile.h"
 #include "platform/UStrUtil.h"
@@ -272,6 +273,14 @@ void TWorkbook::Read(TReadRows rows) {
 void TWorkbook::Write(const std::function<void()>& beforeReplace) {
     if (sheets_.empty()) Fail("a workbook needs at least one sheet");
     std::string temp = fileName_ + ".tmp~";
+    {
+        // Made here, readable by the user alone and never through a link, before the writer
+        // opens it by name.
+        TFileHandle folder(FileUtil::OpenFolderOf(fileName_, fileName_));
+        std::string tempName = FileUtil::ExtractFileName(temp);
+        FileUtil::RemoveOwnLeftover(folder.Fd(), tempName);
+        TFileHandle(FileUtil::CreateInFolder(folder.Fd(), tempName, fileName_)).Discard();
+    }
     try {
         NameFileInErrors([&] {
             if (format_ == TWorkbookFormat::Xls)
@@ -281,10 +290,7 @@ void TWorkbook::Write(const std::function<void()>& beforeReplace) {
         });
         OutputFile::SyncClosedFile(temp, fileName_);
         if (beforeReplace) beforeReplace();
-        if (keepBackup_)
-            OutputFile::ReplaceKeepingBackup(temp, fileName_);
-        else if (::rename(temp.c_str(), fileName_.c_str()) != 0)
-            throw EOutputError(errno, fileName_);
+        OutputFile::ReplaceKeepingBackup(temp, fileName_, keepBackup_);
     } catch (...) {
         ::unlink(temp.c_str());
         throw;

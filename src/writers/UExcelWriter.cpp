@@ -23,6 +23,8 @@ void TExcelWriter::BeforeWork() {
     if (OutputCompression().Kind != TCompressionKind::None)
         throw EVellmarError("A workbook is compressed already: \"" + ExpandedFileName +
                             "\" takes no gzip or zstd compression (Compression=none).");
+    // A link another user may have planted in a shared folder is never followed.
+    FileUtil::MayFollowLink(ExpandedFileName, ExpandedFileName);
     // A workbook is a zip or compound file assembled at the end: it needs a file of its own.
     if (ExpandedFileName == OutputFile::kStandardOutputPath ||
         OutputFile::IsWrittenThrough(ExpandedFileName))

@@ -138,10 +138,12 @@ TEST(ProgramRunPg, ScriptWithAFailingStatementExitsWithTheScriptCode) {
     if (!PgConfigured()) GTEST_SKIP() << "no PG* test server";
     std::string home = TestSupport::UseScratchHome();
     std::string dir = TestSupport::ScratchDir();
-    // The failing statement carries a password: no log shows it, neither the script at info
-    // level nor the error line.
+    // The failing statement carries a password, and so do connection strings before it: no
+    // log shows one, neither the script at info level nor the error line.
     TestSupport::WriteFile(dir + "s.sql",
-                           "SELECT 1;\nALTER ROLE no_such_role_h9 PASSWORD 'TopSecret1';\n");
+                           "SELECT 'host=h password=TopSecret2',"
+                           " U&'postgresql://u:TopSecret\\0033@h';\n"
+                           "ALTER ROLE no_such_role_h9 PASSWORD $pw$TopSecret1$pw$;\n");
     std::string log = dir + "sql.log";
     std::vector<std::string> args = LogonParams();
     args.push_back("sql=" + dir + "s.sql");
@@ -153,9 +155,13 @@ TEST(ProgramRunPg, ScriptWithAFailingStatementExitsWithTheScriptCode) {
     EXPECT_NE(text.find("[error]\texception: "), std::string::npos) << text;
     EXPECT_NE(text.find("no_such_role_h9"), std::string::npos) << text;
     EXPECT_NE(text.find("[info]\tend execute sql.\r\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("TopSecret1"), std::string::npos) << text;
-    EXPECT_EQ(result.err.find("TopSecret1"), std::string::npos) << result.err;
-    EXPECT_NE(text.find("ALTER ROLE no_such_role_h9 PASSWORD '***';"), std::string::npos) << text;
+    EXPECT_EQ(text.find("TopSecret"), std::string::npos) << text;
+    EXPECT_EQ(result.err.find("TopSecret"), std::string::npos) << result.err;
+    EXPECT_NE(text.find("ALTER ROLE no_such_role_h9 PASSWORD $pw$***$pw$;"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("SELECT 'host=h password=***', U&'postgresql://u:***@h';"),
+              std::string::npos)
+        << text;
     struct stat info {};
     ASSERT_EQ(::stat(log.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

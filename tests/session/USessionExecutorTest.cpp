@@ -264,3 +264,21 @@ TEST(Hms, WholeUnitsAndHalfSecondsToEven) {
 }
 
 }  // namespace
+
+// The session text a run logs keeps every line but its secrets.
+TEST(SessionExecutor, TheLoggedSessionTextHidesPasswords) {
+    struct {
+        const char* text;
+        const char* logged;
+    } cases[] = {
+        {"[SourceDB]\r\nUser=me\r\nPassword=0A1B2C\r\nSSHPassword=99\r\n",
+         "[SourceDB]\r\nUser=me\r\nPassword=***\r\nSSHPassword=***\r\n"},
+        {"[SourceDB]\nPassword=\nSavePassword=1\nSSHSavePassword=0\nPasswordEncrypted=1\n",
+         "[SourceDB]\nPassword=\nSavePassword=1\nSSHSavePassword=0\nPasswordEncrypted=1\n"},
+        {"[Item]\nSql=select 1{<lf>}-- note{<lf>}; alter role r password 'x{<lf>}y'\n",
+         "[Item]\nSql=select 1{<lf>}-- note{<lf>}; alter role r password '***'\n"},
+        {"[Item]\nSql=select password, 'password' from t{<lf>}\nTitle=it's",
+         "[Item]\nSql=select password, 'password' from t{<lf>}\nTitle=it's"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MaskSessionText(c.text), c.logged) << c.text;
+}
