@@ -103,9 +103,10 @@ bool MayFollowLink(const std::string& path, const std::string& reportedPath) {
         throw EInOutError(errno, reportedPath);
     bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
     if (!shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid) return true;
-    throw EVellmarError("\"" + reportedPath + "\" is a link of another user in a folder every user " +
-                        "may write (sticky, as /tmp): it is not followed, and nothing is written. " +
-                        "Remove the link or choose another name.");
+    throw EVellmarError(
+        "\"" + reportedPath + "\" is a link of another user in a folder every user " +
+        "may write (sticky, as /tmp): it is not followed, and nothing is written. " +
+        "Remove the link or choose another name.");
 }
 
 int OpenFolderOf(const std::string& path, const std::string& reportedPath) {
@@ -116,8 +117,8 @@ int OpenFolderOf(const std::string& path, const std::string& reportedPath) {
 }
 
 int CreateInFolder(int folder, const std::string& name, const std::string& reportedPath) {
-    int fd = ::openat(folder, name.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd =
+        ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
     if (errno == EEXIST)
         throw EOutputError(EEXIST, reportedPath,
@@ -140,7 +141,8 @@ unsigned NewFileMode(unsigned mode) {
         std::ifstream status("/proc/self/status");
         std::string line;
         while (std::getline(status, line))
-            if (line.starts_with("Umask:")) return static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+            if (line.starts_with("Umask:"))
+                return static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
         mode_t previous = ::umask(022);
         ::umask(previous);
         return static_cast<unsigned>(previous);

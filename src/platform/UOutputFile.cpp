@@ -91,8 +91,8 @@ TOutputLock::TOutputLock(const std::string& outputPath)
         if (fd < 0 && errno == EEXIST) {
             // One left by a killed run of this user is taken over; anything else there (a
             // link, another user's file) is never written nor locked.
-            fd = ::openat(folder_.Fd(), name_.c_str(),
-                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            fd =
+                ::openat(folder_.Fd(), name_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0 && errno == ENOENT) continue;
             struct stat info {};
             if (fd >= 0 &&
@@ -202,7 +202,8 @@ void ReplaceKeepingBackup(const std::string& temporary, const std::string& outpu
         }
     }
     // Readable by the user alone while written; as the previous output just before it shows.
-    TFileHandle file(::openat(folder.Fd(), temporaryName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    TFileHandle file(
+        ::openat(folder.Fd(), temporaryName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.IsOpen() || ::fchmod(file.Fd(), mode) != 0) throw EOutputError(errno, outputPath);
     file.Discard();
     if (::renameat(folder.Fd(), temporaryName.c_str(), folder.Fd(), name.c_str()) != 0)

@@ -15,7 +15,8 @@ void TTaskSession::SaveToFile(const std::string& fileName) {
         // A failed copy never stops the save. Written by rename, so a link at the backup's
         // name is replaced, never written through.
         try {
-            FileUtil::WriteAllBytesAtomic(fileName + ".bak", FileUtil::ReadAllBytes(fileName), 0600);
+            FileUtil::WriteAllBytesAtomic(fileName + ".bak", FileUtil::ReadAllBytes(fileName),
+                                          0600);
         } catch (const std::exception&) {
         }
     }

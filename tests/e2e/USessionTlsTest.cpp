@@ -54,6 +54,9 @@ protected:
     }
     void TearDown() override {
         if (serverStarted_) RunProgram(kPgServer, {"stop", port_, dir_ + "pg"});
+        if (!dir_.empty()) {
+            EXPECT_EQ(TestSupport::LogsWithTestPasswords(dir_), "");
+        }
     }
 
     void OpenSsl(const std::vector<std::string>& args) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -116,4 +118,42 @@ TEST(OutputFile, AFailedWriteOrARefusedReplacementKeepsThePreviousOutput) {
     EXPECT_EQ(TestSupport::ReadFile(dir + "out.csv"), "previous");
     EXPECT_EQ(TestSupport::ReadFile(dir + "out.csv.bak"), "older");
     EXPECT_EQ(Names(dir), (std::set<std::string>{"out.csv", "out.csv.bak"}));
+}
+
+// Links are judged one by one under the kernel's rule: in a sticky world-writable folder only
+// a link of the running user (or the folder's owner) is followed, also when another link
+// leads there; a refused output leaves nothing behind and writes nothing through the link.
+TEST(OutputFile, LinksOfOtherUsersInAStickySharedFolderAreNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a link as another user";
+    std::string dir = TestSupport::ScratchDir();
+    std::string shared = dir + "shared/";
+    fs::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);  // not root's: its owner's links are trusted
+    std::string target = dir + "target.csv";
+    TestSupport::WriteFile(target, "kept");
+
+    fs::create_symlink(target, shared + "planted.csv");
+    ASSERT_EQ(::lchown((shared + "planted.csv").c_str(), 1234, 1234), 0);
+    fs::create_symlink(shared + "planted.csv", dir + "own.csv");  // root's, outside
+    fs::create_symlink(target, shared + "mine.csv");              // root's, inside
+    for (const char* name : {"planted.csv", "../own.csv"}) {
+        SCOPED_TRACE(name);
+        TOutputFile file;
+        try {
+            file.Open(shared + name);
+            ADD_FAILURE() << "followed";
+        } catch (const EVellmarError& e) {
+            EXPECT_NE(std::string(e.what()).find("is a link of another user"), std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(TestSupport::ReadFile(target), "kept");
+    EXPECT_EQ(Names(shared), (std::set<std::string>{"mine.csv", "planted.csv"}));
+
+    TOutputFile file;
+    file.Open(shared + "mine.csv");
+    Write(file, "new");
+    file.Commit();
+    EXPECT_EQ(TestSupport::ReadFile(target), "new");
 }
