@@ -45,6 +45,8 @@ private:
 
 enum class TForm { Plain, Escaped, Dollar, Unicode, kCount };
 enum class TStatement { Role, Mapping, ConnInfo, Uri, kCount };
+// The statement as it is, in the body of a DO block, or run by EXECUTE in one.
+enum class TWrap { None, Body, Execute, kCount };
 
 struct TPlan {
     TStatement statement = TStatement::Role;
@@ -58,6 +60,8 @@ struct TPlan {
     bool lowerPrefix = false;  // e'' and u&'' in place of E'' and U&''
     std::string valueGap;      // around a connection parameter's '='
     uint32_t seed = 0;
+    TWrap wrap = TWrap::None;
+    std::string bodyTag = "$do$";
 };
 
 const char* const kGaps[] = {" ", "  ", "\n", "\t", " /* c */ ", " -- c\n", "\r\n ", "/**/"};
@@ -180,13 +184,26 @@ std::string ConstantValue(const TPlan& plan, const std::string& secret, TRandom&
     }
 }
 
-std::string Render(const TPlan& plan, const std::string& secret) {
+// The statement alone, before it is wrapped.
+std::string RenderStatement(const TPlan& plan, const std::string& secret) {
     TRandom random(plan.seed);
-    std::string text = plan.before;
+    std::string text;
     for (size_t i = 0; i < plan.keywords.size(); ++i) text += plan.keywords[i] + plan.gaps[i];
     text += Constant(plan, ConstantValue(plan, secret, random), random);
     if (plan.statement != TStatement::Role) text += ")";
-    return text + ";" + plan.after;
+    return text;
+}
+
+std::string Render(const TPlan& plan, const std::string& secret) {
+    std::string statement = RenderStatement(plan, secret);
+    if (plan.wrap == TWrap::Execute) {
+        std::string quoted = "EXECUTE '";
+        for (char c : statement) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        statement = quoted + "'";
+    }
+    if (plan.wrap != TWrap::None)
+        statement = "DO " + plan.bodyTag + "BEGIN " + statement + "; END" + plan.bodyTag;
+    return plan.before + statement + ";" + plan.after;
 }
 
 TPlan MakePlan(TBytes& bytes, const std::string& secret) {
@@ -223,7 +240,7 @@ TPlan MakePlan(TBytes& bytes, const std::string& secret) {
         plan.gaps.push_back(touching && bytes.Pick(4) == 0 ? "" : gap);
     }
     plan.quotedValue = bytes.Pick(2) || NeedsQuotes(secret);
-    static const char kEscapes[] = "\\!#*;";
+    static const char kEscapes[] = "\\!#;";  // not *, which the mask doubles
     plan.unicodeEscape = kEscapes[bytes.Pick(sizeof kEscapes - 1)];
     plan.lowerPrefix = bytes.Pick(2);
     plan.valueGap = bytes.Pick(3) == 0 ? " " : "";
@@ -233,6 +250,11 @@ TPlan MakePlan(TBytes& bytes, const std::string& secret) {
     TRandom random(plan.seed);
     std::string value = ConstantValue(plan, secret, random);
     while ((value + plan.tag).find(plan.tag) != value.size()) plan.tag.insert(1, "q");
+    plan.wrap = static_cast<TWrap>(bytes.Pick(static_cast<size_t>(TWrap::kCount)));
+    // The body's tag occurs in neither rendering of the statement.
+    while (RenderStatement(plan, secret).find(plan.bodyTag) != std::string::npos ||
+           RenderStatement(plan, "x").find(plan.bodyTag) != std::string::npos)
+        plan.bodyTag.insert(1, "q");
     return plan;
 }
 
@@ -257,6 +279,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "statement: %s\nmasked: %s\nother: %s\n", statement.c_str(),
                      masked.c_str(), MaskSqlPasswords(Render(plan, "x")).c_str());
         Require(false, "the masked text does not depend on the secret");
+    }
+    // One password, one mask: a second one would mean masking ran over its own output.
+    size_t first = masked.find("***");
+    if (first == std::string::npos || masked.find("***", first + 1) != std::string::npos) {
+        std::fprintf(stderr, "statement: %s\nmasked: %s\n", statement.c_str(), masked.c_str());
+        Require(false, "the password is masked exactly once");
     }
     return 0;
 }

@@ -487,7 +487,16 @@ std::string MaskConnectionSecrets(const std::string& text) {
     return result;
 }
 
-std::string MaskSqlPasswords(const std::string& sql) {
+namespace {
+
+// Nested bodies deeper than this are masked whole when they mention a password at all, so
+// a text of many nested quotes costs no more than a few passes.
+constexpr int kMaxBodyDepth = 8;
+
+// `code`: the constants of this text are statements too (the text is the body of a DO
+// block or a function), so a password set inside one (EXECUTE 'ALTER ROLE ... PASSWORD
+// ''...''') is masked as well. A dollar-quoted constant is always read as a body.
+std::string MaskPasswords(const std::string& sql, bool code, int depth) {
     std::string result;
     bool afterPassword = false;  // the last word was PASSWORD (or a name ending in it)
     size_t i = 0;
@@ -512,7 +521,17 @@ std::string MaskSqlPasswords(const std::string& sql) {
                 result += masked;
             } else {
                 std::string value = LiteralValue(sql, *literal);
-                std::string masked = MaskConnectionSecrets(value);
+                std::string masked = value;
+                if (code || literal->kind == TLiteral::TKind::Dollar) {
+                    if (depth < kMaxBodyDepth)
+                        masked = MaskPasswords(value, true, depth + 1);
+                    else if (StrUtil::ContainsText(value, "password"))
+                        masked = "***";
+                }
+                // A body masked as statements had its connection strings masked inside
+                // its own constants; only a text that is not one is read as a connection
+                // string itself.
+                if (masked == value) masked = MaskConnectionSecrets(value);
                 if (masked == value)
                     result.append(sql, i, literal->end - i);
                 else
@@ -537,6 +556,12 @@ std::string MaskSqlPasswords(const std::string& sql) {
         result += sql[i++];
     }
     return result;
+}
+
+}  // namespace
+
+std::string MaskSqlPasswords(const std::string& sql) {
+    return MaskPasswords(sql, false, 0);
 }
 
 void LogStatement(const std::string& sql) {

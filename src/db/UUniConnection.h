@@ -69,7 +69,8 @@ std::string WithoutFinalOrderBy(const std::string& sql);
 // The statement with every string constant that follows PASSWORD (or a name ending in it,
 // as in OPTIONS (password '...')) replaced by '***' in its own form, and the password of a
 // connection string inside any constant (password=..., user:secret@ of a URI) by ***.
-// Quoted names, comments and other constants stay as they are.
+// A dollar-quoted constant is read as a body of statements (DO, CREATE FUNCTION), whose own
+// constants are too. Quoted names, comments and other constants stay as they are.
 std::string MaskSqlPasswords(const std::string& sql);
 // The connection parameters' text with the value of every password parameter
 // (password=, sslpassword=, quoted or not) and the secret of a URI's user part as ***.

@@ -52,6 +52,13 @@ TEST(UniConnection, PasswordLiteralsAreMaskedInLoggedStatements) {
         {"select dblink('postgres://h/x?password=s&port=5')",
          "select dblink('postgres://h/x?password=***&port=5')"},
         {"select dblink_connect(U&'\\0070assword=s')", "select dblink_connect(U&'password=***')"},
+        // Inside the body of a DO block or a function, and in the texts it executes.
+        {"DO $do$BEGIN EXECUTE 'ALTER ROLE r PASSWORD ''x'''; END$do$",
+         "DO $do$BEGIN EXECUTE 'ALTER ROLE r PASSWORD ''***'''; END$do$"},
+        {"DO $$BEGIN PERFORM dblink_connect('password=''a b'''); END$$",
+         "DO $$BEGIN PERFORM dblink_connect('password=''***'''); END$$"},
+        {"DO $$BEGIN CREATE ROLE r PASSWORD $p$x$p$; END$$",
+         "DO $$BEGIN CREATE ROLE r PASSWORD $p$***$p$; END$$"},
         // Passwords only as names or as data stay as they are.
         {"SELECT password, 'password' FROM users WHERE password IS NULL",
          "SELECT password, 'password' FROM users WHERE password IS NULL"},
