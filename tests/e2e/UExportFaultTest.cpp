@@ -485,6 +485,22 @@ TEST_F(ExportFaultPg, QuotesAndSemicolonsInNamesStayNames) {
     EXPECT_EQ(tables.out, "2\n") << tables.err;
 }
 
+namespace {
+// A gated query session that logs on through the test sshd, whose key is trusted once here.
+std::string WriteGatedTunnelSession(const std::string& session) {
+    TDBLogon logon("Postgres");
+    auto& option = dynamic_cast<TPostgresDBLogonOption&>(logon.GetLogonOption());
+    SetTunnelLogon(option);
+    option.SaveToIni(session, "SourceDB");
+    TTrustOnce yes;
+    TSSHConnection::SetHostKeyConfirmer(&yes);
+    logon.LogonByIni(session, "SourceDB");
+    logon.Logoff();
+    TSSHConnection::SetHostKeyConfirmer(nullptr);
+    return session;
+}
+}  // namespace
+
 // The SSH server serving the tunnel goes away while rows stream: the export fails with the
 // connection's error instead of waiting forever, and the previous file is kept.
 TEST_F(ExportFaultPg, SshServerGoneMidExport) {
@@ -492,18 +508,7 @@ TEST_F(ExportFaultPg, SshServerGoneMidExport) {
     if (getuid() != 0) GTEST_SKIP() << "needs root to see the sshd processes";
     InitializeCoreUnits();
     WritePreviousOutput();
-    std::string session = QuerySession(GatedQuery(5000, 3000));
-    {
-        TDBLogon logon("Postgres");
-        auto& option = dynamic_cast<TPostgresDBLogonOption&>(logon.GetLogonOption());
-        SetTunnelLogon(option);
-        option.SaveToIni(session, "SourceDB");
-        TTrustOnce yes;
-        TSSHConnection::SetHostKeyConfirmer(&yes);
-        logon.LogonByIni(session, "SourceDB");
-        logon.Logoff();
-        TSSHConnection::SetHostKeyConfirmer(nullptr);
-    }
+    std::string session = WriteGatedTunnelSession(QuerySession(GatedQuery(5000, 3000)));
     auto gate = HoldGate();
     auto program = TestSupport::StartVellmar({"session=" + session, "logfile=" + dir_ + "run.log"},
                                              {{"VELLMAR_HOME=" + home_}});
@@ -529,27 +534,16 @@ TEST_F(ExportFaultPg, SshServerGoneMidExport) {
 TEST_F(ExportFaultPg, TheTunnelsLocalEndIsTheUsersOwn) {
     if (Env("VELLMAR_TEST_SSH_PORT").empty()) GTEST_SKIP() << "no test sshd";
     InitializeCoreUnits();
-    std::string session = QuerySession(GatedQuery(5000, 3000));
-    {
-        TDBLogon logon("Postgres");
-        auto& option = dynamic_cast<TPostgresDBLogonOption&>(logon.GetLogonOption());
-        SetTunnelLogon(option);
-        option.SaveToIni(session, "SourceDB");
-        TTrustOnce yes;
-        TSSHConnection::SetHostKeyConfirmer(&yes);
-        logon.LogonByIni(session, "SourceDB");
-        logon.Logoff();
-        TSSHConnection::SetHostKeyConfirmer(nullptr);
-    }
+    std::string session = WriteGatedTunnelSession(QuerySession(GatedQuery(5000, 3000)));
     // The runtime folder is open to all, so only the tunnel's own folder can keep others out.
     char name[] = "/tmp/vt-xdg-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     const std::string runtime = name;
     ::chmod(runtime.c_str(), 0755);
     auto gate = HoldGate();
-    auto program = TestSupport::StartVellmar(
-        {"session=" + session, "logfile=" + dir_ + "run.log"},
-        {{"VELLMAR_HOME=" + home_, "XDG_RUNTIME_DIR=" + runtime}});
+    auto program =
+        TestSupport::StartVellmar({"session=" + session, "logfile=" + dir_ + "run.log"},
+                                  {{"VELLMAR_HOME=" + home_, "XDG_RUNTIME_DIR=" + runtime}});
     ASSERT_NE(WaitUntilExportAtGate(*gate, program.pid), 0)
         << TestSupport::WaitProgram(program).err << Log();
 
@@ -581,8 +575,9 @@ TEST_F(ExportFaultPg, TheTunnelsLocalEndIsTheUsersOwn) {
 
     // The user's own connections get through the socket.
     const std::string connInfo = "host=" + folder + " port=" + port + " dbname=" + database_ +
-                             " user=" + Env("PGUSER", "postgres") + " connect_timeout=15";
-    auto own = TestSupport::RunProgram("/usr/bin/psql", {"-X", "-w", "-At", "-c", "select 7", connInfo});
+                                 " user=" + Env("PGUSER", "postgres") + " connect_timeout=15";
+    auto own =
+        TestSupport::RunProgram("/usr/bin/psql", {"-X", "-w", "-At", "-c", "select 7", connInfo});
     EXPECT_EQ(own.out, "7\n") << own.err;
 
     std::string otherUser;
@@ -590,8 +585,8 @@ TEST_F(ExportFaultPg, TheTunnelsLocalEndIsTheUsersOwn) {
         otherUser = "vt-tunnel-" + std::to_string(::getpid());
         // Another test may hold the user database's lock a moment.
         ASSERT_TRUE(TestSupport::WaitUntil([&] {
-            return TestSupport::RunProgram("useradd", {"-M", "-N", "-s", "/usr/sbin/nologin",
-                                                       otherUser})
+            return TestSupport::RunProgram("useradd",
+                                           {"-M", "-N", "-s", "/usr/sbin/nologin", otherUser})
                        .exitCode == 0;
         }));
         // The other user sees the runtime folder's entry, and is refused by the folder itself.
