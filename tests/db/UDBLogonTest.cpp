@@ -39,25 +39,6 @@ struct TGlobalLog {
     TMemoryLogAppender log;
 };
 
-// Sets an environment variable for one test and restores it afterwards.
-struct TEnvScope {
-    TEnvScope(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~TEnvScope() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 class Logon : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -293,12 +274,12 @@ TEST_F(LogonPg, WithoutAStoredPasswordLibpqsOwnPasswordFileSuppliesIt) {
     chmod(passFile.c_str(), 0600);
     std::vector<std::string> params = PgTest::LogonParams("postgres");
     params.pop_back();  // no password
-    TEnvScope noPassword("PGPASSWORD", nullptr);
+    TestSupport::TEnvScope noPassword("PGPASSWORD", nullptr);
     {
-        TEnvScope noFile("PGPASSFILE", (passFile + ".missing").c_str());
+        TestSupport::TEnvScope noFile("PGPASSFILE", (passFile + ".missing").c_str());
         EXPECT_NE(MessageOf([&] { TDBLogon("Postgres").LogonByParams(params); }), "no error");
     }
-    TEnvScope file("PGPASSFILE", passFile.c_str());
+    TestSupport::TEnvScope file("PGPASSFILE", passFile.c_str());
     TDBLogon logon("Postgres");
     EXPECT_TRUE(logon.LogonByParams(params));
 }

@@ -93,9 +93,9 @@ int ListenOn(int port) {
 
 PGconn* ConnectThrough(const TSSHConnection& tunnel) {
     std::string info = "host=" + tunnel.SocketFolder() +
-                       " port=" + std::to_string(tunnel.SocketNumber()) +
-                       " user=" + Env("PGUSER") + " password=" + Env("PGPASSWORD") +
-                       " dbname=" + Env("PGDATABASE") + " connect_timeout=15";
+                       " port=" + std::to_string(tunnel.SocketNumber()) + " user=" + Env("PGUSER") +
+                       " password=" + Env("PGPASSWORD") + " dbname=" + Env("PGDATABASE") +
+                       " connect_timeout=15";
     return PQconnectdb(info.c_str());
 }
 
@@ -278,29 +278,6 @@ TEST_F(SSHTunnel, LogsInByPasswordOrKeyAndRefusesAWrongPassword) {
         std::string::npos);
 }
 
-// Sets an environment variable (null: unsets it) for one scope.
-class TEnvScope {
-public:
-    TEnvScope(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        if (old) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~TEnvScope() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // A fresh short folder in /tmp (socket paths are short), removed with the object.
 struct TShortFolder {
     std::string path;
@@ -322,7 +299,7 @@ TEST_F(SSHTunnel, ListensInAPrivateFolderThatGoesWithTheTunnel) {
     TShortFolder runtime, temp;
     ASSERT_FALSE(runtime.path.empty());
     ASSERT_FALSE(temp.path.empty());
-    TEnvScope tmpdir("TMPDIR", temp.path.c_str());
+    TestSupport::TEnvScope tmpdir("TMPDIR", temp.path.c_str());
     const std::string tooLong = home_ + std::string(100, 'r');
     fs::create_directory(tooLong);
     for (const auto& [value, base] : std::vector<std::pair<const char*, std::string>>{
@@ -332,7 +309,7 @@ TEST_F(SSHTunnel, ListensInAPrivateFolderThatGoesWithTheTunnel) {
              {"/nonexistent-runtime-folder", temp.path},
              {tooLong.c_str(), temp.path}}) {
         SCOPED_TRACE(value ? value : "unset");
-        TEnvScope xdg("XDG_RUNTIME_DIR", value);
+        TestSupport::TEnvScope xdg("XDG_RUNTIME_DIR", value);
         TSSHConnection first, second;
         Configure(first);
         Configure(second);
@@ -368,8 +345,8 @@ TEST_F(SSHTunnel, ASocketPathTooLongFailsAndLeavesNoFolder) {
     TrustServerKey();
     const std::string temp = home_ + std::string(100, 't');
     fs::create_directory(temp);
-    TEnvScope xdg("XDG_RUNTIME_DIR", nullptr);
-    TEnvScope tmpdir("TMPDIR", temp.c_str());
+    TestSupport::TEnvScope xdg("XDG_RUNTIME_DIR", nullptr);
+    TestSupport::TEnvScope tmpdir("TMPDIR", temp.c_str());
     TSSHConnection tunnel;
     Configure(tunnel);
     const std::string error = ConnectError(tunnel);
@@ -632,8 +609,8 @@ TEST_F(SSHTunnel, AServerThatStopsAnsweringClosesTheTunnel) {
     PQfinish(conn);
     EXPECT_EQ(value.rfind("ERROR: ", 0), 0u) << value;
     EXPECT_FALSE(tunnel.IsActive());
-    EXPECT_EQ(log.Matching("[error]",
-                           "The SSH server 127.0.0.1 does not answer: the tunnel is closed.")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        log.Matching("[error]", "The SSH server 127.0.0.1 does not answer: the tunnel is closed.")
+            .size(),
+        1u);
 }

@@ -1,10 +1,24 @@
 #pragma once
 // Shared test helpers: a scratch folder per test and a relocated per-user home.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace TestSupport {
+
+// Sets an environment variable (null: unsets it) for one scope and restores it afterwards.
+class TEnvScope {
+public:
+    TEnvScope(const char* name, const char* value);
+    ~TEnvScope();
+    TEnvScope(const TEnvScope&) = delete;
+    TEnvScope& operator=(const TEnvScope&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 // A folder of the running test, emptied on the test's first call.
 std::string ScratchDir();
