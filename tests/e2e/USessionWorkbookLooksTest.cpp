@@ -305,6 +305,37 @@ TEST_F(WorkbookLooks, AppendingKeepsTheLooksOfTheSheet) {
               "1234567890 D2025-06-02T00:00:00\n");
 }
 
+// One workbook, a sheet made with the looks and one without, each appended to the other way:
+// neither run restyles, freezes, filters or measures a sheet it did not begin, nor changes
+// the cells already there. The rows appended with typed cells are typed, the others text.
+TEST_F(WorkbookLooks, AppendingTheOtherWayKeepsEachSheetAsItWas) {
+    Psql("CREATE TABLE " + schema_ + ".a1 (id int, day date); INSERT INTO " + schema_ +
+         ".a1 VALUES (1, '2024-05-01');"
+         "CREATE TABLE " +
+         schema_ + ".a2 (id int, day date); INSERT INTO " + schema_ +
+         ".a2 VALUES (1234567890, '2025-06-02')");
+    auto keys = [](std::vector<std::string> looks, const char* sheet, const char* saveType) {
+        looks.push_back(std::string("SheetName=") + sheet);
+        looks.push_back(std::string("SaveType=") + saveType);
+        return looks;
+    };
+    ASSERT_EQ(Export("a1", "b.xlsx", keys(kAllLooks, "Styled", "Replace")).exitCode, 0);
+    ASSERT_EQ(Export("a1", "b.xlsx", keys({}, "Plain", "Replace")).exitCode, 0);
+    const std::string before = TestSupport::RunPython(kLooks, {dir_ + "b.xlsx"});
+    ASSERT_EQ(before,
+              "== Plain None None []\n'id' 'day'\n1 '2024-05-01'\n"
+              "== Styled A2 A1:B2 [4.0, 12.0]\n'id'* 'day'*\n1 D2024-05-01T00:00:00\n");
+    ASSERT_EQ(Export("a2", "b.xlsx", keys(kAllLooks, "Plain", "")).exitCode, 0)
+        << ReadFile(dir_ + "run.log");
+    ASSERT_EQ(Export("a2", "b.xlsx", keys({}, "Styled", "")).exitCode, 0)
+        << ReadFile(dir_ + "run.log");
+    EXPECT_EQ(TestSupport::RunPython(kLooks, {dir_ + "b.xlsx"}),
+              "== Plain None None []\n'id' 'day'\n1 '2024-05-01'\n"
+              "1234567890 D2025-06-02T00:00:00\n"
+              "== Styled A2 A1:B3 [4.0, 12.0]\n'id'* 'day'*\n1 D2024-05-01T00:00:00\n"
+              "1234567890 '2025-06-02'\n");
+}
+
 // The office suite's spreadsheet, headless, opens workbooks made with every look and without
 // them: it shows the typed cells through their formats as ISO dates and times, Booleans as
 // Booleans, the zoned time stamps in the named zone; its own file of the workbook holds them
