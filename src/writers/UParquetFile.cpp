@@ -743,8 +743,8 @@ void TFileEncoder::WriteChunk(size_t index, TRowGroupMeta& group) {
     if (useDictionary) {
         Page = chunk.Dictionary.Plain;
         std::string out;
-        auto [uncompressed, compressed] = AppendPage(
-            out, spec, true, static_cast<int32_t>(chunk.Dictionary.Count()), kPlain);
+        auto [uncompressed, compressed] =
+            AppendPage(out, spec, true, static_cast<int32_t>(chunk.Dictionary.Count()), kPlain);
         uncompressedTotal += uncompressed;
         compressedTotal += compressed;
         Emit(out);

@@ -303,8 +303,7 @@ const std::array<int8_t, 256>& HexDigits() {
         std::array<int8_t, 256> digits;
         digits.fill(-1);
         for (int i = 0; i < 10; ++i) digits['0' + i] = static_cast<int8_t>(i);
-        for (int i = 0; i < 6; ++i)
-            digits['a' + i] = digits['A' + i] = static_cast<int8_t>(10 + i);
+        for (int i = 0; i < 6; ++i) digits['a' + i] = digits['A' + i] = static_cast<int8_t>(10 + i);
         return digits;
     }();
     return table;
