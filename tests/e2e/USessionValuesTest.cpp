@@ -100,6 +100,71 @@ TEST_F(SessionValuesPg, EachColumnKeepsItsOwnTypeInJsonAndWorkbooks) {
               "1 'a1'\n2 'a2'\n");
 }
 
+// A table's rows come to the writers another way than a query's: every value of every
+// type, NULL apart from the empty text and the characters that need escapes on the way
+// (tabs, line breaks, backslashes, control characters), must write the same file either way.
+TEST_F(SessionValuesPg, ATableWritesTheBytesOfTheSameQuery) {
+    std::string sql = R"(create table @.wide (id int, b bytea, arr text[], nums int[], j json,
+        jb jsonb, n numeric, f float8, ts timestamptz, d date, iv interval, flag boolean,
+        c char(5), t text, v varchar(20));
+      insert into @.wide values
+      (1, '\x00015c0a09ff', array[E'a\\b', E'tab\tx', 'q"u', null, '', 'NULL'],
+       '{{1,null},{3,4}}', E'{"k": "a\\tb\\n"}', '{"z": [1, "\\\\"]}',
+       12345678901234567890.000123, -1.5e-300, '2024-02-29 23:59:59.999999+05:30',
+       '2024-02-29', '1 day -00:00:01', true, 'ab',
+       E'tab\there\nline\\back\\\\slash\r\b\f\x0b end\\', ''),
+      (2, '', '{}', '{}', 'null', '"s"', 'NaN', 'Infinity', '-infinity', 'infinity', null,
+       false, null, E'\\N', 'Zürich €'),
+      (3, null, null, null, null, null, null, null, null, null, null, null, '', E'\\',
+       E'\t'),
+      (4, '\x5c4e', '{"\\N"}', null, '[]', '{}', 0, 0, null, null, '0', null, E'\t\t', E'\n',
+       E'\\t'))";
+    for (size_t at; (at = sql.find('@')) != std::string::npos;) sql.replace(at, 1, schema_);
+    Psql(sql);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> formats = {
+        {"csv", {"DestType=Csv", "Encoding=UTF-8", "DestDelimiter=,", "DestHeader=-1"}},
+        {"tsv", {"DestType=Txt", "Encoding=UTF-8", "DestDelimiter=TAB", "DestHeader=-1"}},
+        {"json", {"DestType=Json", "JsonFormat=JSON Lines"}},
+        {"xml", {"DestType=Xml", "Encoding=UTF-8", "RecordName=row"}},
+        {"html", {"DestType=Html", "Encoding=UTF-8"}},
+        {"sql",
+         {"DestType=Sql", "Encoding=UTF-8", "DestDBType=PostgreSQL", "DestTable=t",
+          "DestMode=Insert"}},
+        {"xlsx", {"DestType=Excel", "SheetName=wide", "SaveType=Replace", "ReplaceExistFile=-1"}},
+    };
+    for (const auto& [ext, keys] : formats) {
+        SCOPED_TRACE(ext);
+        std::vector<std::string> table = {"ConvertType=TableToSelectFile", "SourceType=Table",
+                                          "SourceSchema=" + schema_, "SourceTable=wide",
+                                          "DataFile=" + dir_ + "table." + ext};
+        table.insert(table.end(), keys.begin(), keys.end());
+        WriteSession(dir_ + "t.uld", table);
+        auto result = Run({"session=" + dir_ + "t.uld"});
+        ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+        result = ExportQuery("select * from " + schema_ + ".wide", keys.front().substr(9),
+                             dir_ + "query." + ext,
+                             std::vector<std::string>(keys.begin() + 1, keys.end()));
+        ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+        if (ext == "xlsx")
+            EXPECT_EQ(TestSupport::Dump(dir_ + "table.xlsx"),
+                      TestSupport::Dump(dir_ + "query.xlsx"));
+        else
+            EXPECT_TRUE(ReadFile(dir_ + "table." + ext) == ReadFile(dir_ + "query." + ext))
+                << ReadFile(dir_ + "table." + ext) << "\n---\n"
+                << ReadFile(dir_ + "query." + ext);
+    }
+    // NULL and the empty text stay apart, and the escaped characters arrive as they are.
+    EXPECT_EQ(TestSupport::RunPython("import json, sys\n"
+                                     "for line in open(sys.argv[1], encoding='utf-8'):\n"
+                                     "    r = json.loads(line)\n"
+                                     "    print(repr((r['c'], r['t'], r['v'])))",
+                                     {dir_ + "table.json"}),
+              "('ab   ', 'tab\\there\\nline\\\\back\\\\\\\\slash\\r\\x08\\x0c\\x0b end\\\\', '')\n"
+              "(None, '\\\\N', 'Zürich €')\n"
+              "('     ', '\\\\', '\\t')\n"
+              "('\\t\\t   ', '\\n', '\\\\t')\n");
+}
+
 TEST_F(SessionValuesPg, XmlElementsStayApartAndKeepEveryCarriageReturn) {
     auto result = ExportQuery(
         "select 'one'::varchar as \"a b\", 'two' as a_b, E'l1\\r\\nl2\\rl3'::text as memo, "
