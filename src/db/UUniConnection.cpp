@@ -42,27 +42,6 @@ std::string LibraryMessage(const pg_conn* conn) {
 // How long a password command may take: a token service asked over the network.
 constexpr int kPasswordCommandTimeoutSeconds = 60;
 
-// One value of a COPY text row, [begin, end): NULL for \N, else its text with the
-// backslash escapes undone in place (the text only shrinks).
-std::optional<std::string_view> CopiedValue(char* begin, char* end) {
-    if (end - begin == 2 && begin[0] == '\\' && begin[1] == 'N') return std::nullopt;
-    auto* slash = static_cast<char*>(std::memchr(begin, '\\', static_cast<size_t>(end - begin)));
-    if (!slash) return std::string_view(begin, static_cast<size_t>(end - begin));
-    char* write = slash;
-    for (char* at = slash; at < end; ++at) {
-        char c = *at;
-        // \b, \f, \n, \r, \t and \v stand for their control characters; before any other
-        // character (a backslash among them) a backslash stands for that character.
-        if (c == '\\' && at + 1 < end) {
-            constexpr std::string_view kLetters = "bfnrtv", kControls = "\b\f\n\r\t\v";
-            c = *++at;
-            if (size_t k = kLetters.find(c); k != std::string_view::npos) c = kControls[k];
-        }
-        *write++ = c;
-    }
-    return std::string_view(begin, static_cast<size_t>(write - begin));
-}
-
 }  // namespace
 
 std::string TUniConnection::CommandPassword() const {
@@ -1010,7 +989,7 @@ void TUniConnection::Flush(const std::string& sql) {
     }
 }
 
-pg_result* TUniConnection::NextResult(bool copyOut) {
+pg_result* TUniConnection::NextResult() {
     for (;;) {
         pg_conn* conn = Handle();
         while (PQisBusy(conn)) {
@@ -1020,9 +999,7 @@ pg_result* TUniConnection::NextResult(bool copyOut) {
         }
         pg_result* result = PQgetResult(conn);
         ExecStatusType status = PQresultStatus(result);
-        if ((status != PGRES_COPY_IN && status != PGRES_COPY_OUT) ||
-            (copyOut && status == PGRES_COPY_OUT))
-            return result;
+        if (status != PGRES_COPY_IN && status != PGRES_COPY_OUT) return result;
         PQclear(result);
         if (status == PGRES_COPY_IN) {
             while (PQputCopyEnd(conn, "COPY from the client is not supported.") == 0)
@@ -1042,18 +1019,6 @@ pg_result* TUniConnection::NextResult(bool copyOut) {
                 break;  // the end, or an error the next result tells
             }
         }
-    }
-}
-
-int TUniConnection::CopyRow(char** buffer) {
-    pg_conn* conn = Handle();
-    for (;;) {
-        int length = PQgetCopyData(conn, buffer, 1);
-        if (length > 0) return length;
-        // The end, or a failure the next result tells.
-        if (length < 0) return -1;
-        WaitForServer();
-        if (!PQconsumeInput(conn)) return -1;
     }
 }
 
@@ -1148,13 +1113,11 @@ long long TUniConnection::ExecSQL(const std::string& sql) {
 // ---------------------------------------------------------------------------------------
 
 bool TUniField::IsNull() const {
-    if (query_->copyBuffer_) return !query_->copied_[static_cast<size_t>(index_)];
     return !query_->row_ || PQgetisnull(query_->row_, 0, index_);
 }
 
 std::string_view TUniField::ServerText() const {
     // A NULL value reads as an empty text of length 0.
-    if (query_->copyBuffer_) return query_->copied_[static_cast<size_t>(index_)].value_or("");
     if (!query_->row_) return {};
     return std::string_view(PQgetvalue(query_->row_, 0, index_),
                             static_cast<size_t>(PQgetlength(query_->row_, 0, index_)));
@@ -1212,96 +1175,23 @@ bool TUniQuery::Execute() {
     TReadTransaction* run = connection_.ReadTransaction();
     cancelOnClose_ = PQtransactionStatus(conn) == PQTRANS_IDLE ||
                      (run && run->Mode() == TReadTransaction::TMode::Snapshot);
-    // The copy's rows are split at backslashes and tabs, which in UTF-8 are never part of
-    // another character.
-    const bool copy = CopyRows && Params.empty() && KeepFirstRows == 0 &&
-                      std::string_view(pg_encoding_to_char(PQclientEncoding(conn))) == "UTF8";
-    if (copy) {
-        const std::string statements = CopyStatement();
-        LogStatement(statements);
-        Send([&](pg_conn* sending) { return PQsendQuery(sending, statements.c_str()) != 0; });
-        StartCopy();
-    } else {
-        LogStatement(SQL);
-        std::vector<const char*> values;
-        values.reserve(Params.size());
-        for (const std::string& param : Params) values.push_back(param.c_str());
-        // The extended protocol takes one statement only; scripts are split first.
-        Send([&](pg_conn* sending) {
-            if (!PQsendQueryParams(sending, SQL.c_str(), static_cast<int>(values.size()), nullptr,
-                                   values.data(), nullptr, nullptr, 0))
-                return false;
-            PQsetSingleRowMode(sending);
-            return true;
-        });
-    }
+    LogStatement(SQL);
+    std::vector<const char*> values;
+    values.reserve(Params.size());
+    for (const std::string& param : Params) values.push_back(param.c_str());
+    // The extended protocol takes one statement only; scripts are split first.
+    Send([&](pg_conn* sending) {
+        if (!PQsendQueryParams(sending, SQL.c_str(), static_cast<int>(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0))
+            return false;
+        PQsetSingleRowMode(sending);
+        return true;
+    });
     keeping_ = KeepFirstRows > 0;
     passedKept_ = false;
     eof_ = !FetchRow();
     active_ = !fields_.empty();
     return active_;
-}
-
-std::string TUniQuery::CopyStatement() const {
-    // Line breaks before the closing parentheses, as a statement may end in a comment.
-    return "select * from (\n" + SQL + "\n) as vellmar_columns limit 0;\ncopy (\n" + SQL +
-           "\n) to stdout";
-}
-
-void TUniQuery::StartCopy() {
-    pg_result* columns = TakeResult();
-    if (PQresultStatus(columns) != PGRES_TUPLES_OK) RaiseResultError(columns);
-    DescribeFields(columns);
-    PQclear(columns);
-    pg_result* start = TakeResult(true);
-    if (PQresultStatus(start) != PGRES_COPY_OUT) RaiseResultError(start);
-    PQclear(start);
-    copied_.assign(fields_.size(), std::nullopt);
-    copying_ = true;
-}
-
-void TUniQuery::ReleaseCopied() {
-    if (copyBuffer_) PQfreemem(copyBuffer_);
-    copyBuffer_ = nullptr;
-}
-
-bool TUniQuery::TakeCopiedRow() {
-    int length = -1;
-    try {
-        length = connection_.CopyRow(&copyBuffer_);
-    } catch (...) {
-        Drain();
-        eof_ = true;
-        throw;
-    }
-    if (length < 0) {
-        copyBuffer_ = nullptr;
-        copying_ = false;
-        return false;
-    }
-    // The values' texts separated by tabs (a tab within a value is escaped), the line
-    // ended by a line break; no columns give an empty line.
-    char* read = copyBuffer_;
-    char* end = read + length;
-    if (end > read && end[-1] == '\n') --end;
-    size_t values = 0;
-    while (!copied_.empty()) {
-        auto* tab = static_cast<char*>(std::memchr(read, '\t', static_cast<size_t>(end - read)));
-        if (!tab) tab = end;
-        if (values < copied_.size()) copied_[values] = CopiedValue(read, tab);
-        ++values;
-        if (tab == end) break;
-        read = tab + 1;
-    }
-    if (values != copied_.size()) {
-        ReleaseCopied();
-        Drain();
-        eof_ = true;
-        throw EDatabaseError(fmt::format("Row {} of the copy has {} values for {} columns.",
-                                         recNo_ + 1, values, copied_.size()),
-                             {}, runningSql_);
-    }
-    return true;
 }
 
 void TUniQuery::Describe() {
@@ -1363,11 +1253,6 @@ bool TUniQuery::FetchRow() {
         passedKept_ = true;
     }
     row_ = nullptr;
-    ReleaseCopied();
-    if (copying_ && TakeCopiedRow()) {
-        ++recNo_;
-        return true;
-    }
     if (!running_) return false;
     pg_result* result = TakeResult();
     switch (PQresultStatus(result)) {
@@ -1429,9 +1314,9 @@ void TUniQuery::Send(const std::function<bool(pg_conn*)>& send) {
     }
 }
 
-pg_result* TUniQuery::TakeResult(bool copyOut) {
+pg_result* TUniQuery::TakeResult() {
     try {
-        return connection_.NextResult(copyOut);
+        return connection_.NextResult();
     } catch (...) {
         // A stop, a signal or a time-out: what the statement still sends is read before the
         // next statement of the connection (the items' cleanup) can go.
@@ -1490,8 +1375,6 @@ void TUniQuery::RaiseResultError(pg_result* result) {
 void TUniQuery::Close() {
     if (row_ && kept_.empty()) PQclear(row_);
     row_ = nullptr;
-    ReleaseCopied();
-    copying_ = false;
     ReleaseKept();
     keeping_ = false;
     passedKept_ = false;

@@ -16,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "db/UFieldTypes.h"
@@ -204,14 +203,8 @@ public:
     // it goes out. Raises the library's message when it cannot be queued.
     void Send(const std::string& sql, const std::function<bool(pg_conn*)>& send);
     // The next result of the statement sent, waiting for it; null once the statement has
-    // ended. COPY is not served: data from the server is dropped and data to it refused;
-    // with `copyOut` the start of a COPY TO STDOUT is handed back instead, its rows to be
-    // read through CopyRow.
-    pg_result* NextResult(bool copyOut = false);
-    // The next row of the COPY TO STDOUT the connection is in, waiting for it: its length,
-    // with `buffer` holding it until freed by PQfreemem; -1 once the rows have ended (the
-    // statement's end, or its error, is the next result).
-    int CopyRow(char** buffer);
+    // ended. COPY is not served: data from the server is dropped and data to it refused.
+    pg_result* NextResult();
     // Reads and drops what is left of the statement's results; never raises. A stop, a
     // signal or a time-out on the way leaves the connection closed.
     void DiscardResults() noexcept;
@@ -328,10 +321,6 @@ public:
     // The first rows of the next execution that stay in memory, so Rewind can go back to
     // them; 0 keeps none.
     size_t KeepFirstRows = 0;
-    // SQL is a select the program built itself (a table, or a range of its blocks; never a
-    // user's statement, which may be anything): its rows come as COPY text, which spares the
-    // client a result per row. The values read the same. Not with Params or KeepFirstRows.
-    bool CopyRows = false;
 
     // Runs SQL, which must return rows, and moves to the first row.
     void Open();
@@ -374,16 +363,7 @@ private:
     void Send(const std::function<bool(pg_conn*)>& send);
     // The statement's next result (see TUniConnection::NextResult); when the wait for it
     // fails, the rest is drained first.
-    pg_result* TakeResult(bool copyOut = false);
-    // The two statements sent for CopyRows: the select limited to no rows, which tells the
-    // columns, then the copy of its rows.
-    std::string CopyStatement() const;
-    // Takes the columns and the start of the copy.
-    void StartCopy();
-    // The copy's next row as the current one; false once its rows have ended.
-    bool TakeCopiedRow();
-    // Frees the current copied row.
-    void ReleaseCopied();
+    pg_result* TakeResult();
     void Drain();
     // Reads what has already arrived; true when the statement has ended with it.
     bool DrainArrived();
@@ -392,10 +372,6 @@ private:
 
     TUniConnection& connection_;
     pg_result* row_ = nullptr;  // the current row (single-row mode)
-    bool copying_ = false;      // the rows still to come are copy rows
-    char* copyBuffer_ = nullptr;  // the current copied row, when there is one
-    // Its values, views of copyBuffer_ unescaped in place; nothing for NULL.
-    std::vector<std::optional<std::string_view>> copied_;
     // The first rows of the execution, while they can still be gone back to; row_ is one of
     // them when there are any.
     std::vector<pg_result*> kept_;

@@ -270,7 +270,6 @@ bool TUniDBReader::OpenSampleRows(const std::string& statement, int64_t rowCount
                 fmt::format("SET LOCAL statement_timeout = {}", kSampleMilliseconds));
             Query->SQL = sample;
             Query->KeepFirstRows = static_cast<size_t>(rowCount) + 1;
-            Query->CopyRows = false;
             Query->Execute();
             while (!Query->Eof()) Query->Next();
             Query->Rewind();
@@ -288,8 +287,6 @@ bool TUniDBReader::OpenSampleRows(const std::string& statement, int64_t rowCount
 void TUniDBReader::ExecuteHeld(const std::string& statement) {
     Query->SQL = statement;
     Query->KeepFirstRows = KeepFirstRows;
-    // A table's statement is the program's own select; a query is the user's.
-    Query->CopyRows = SourceKind == "Table";
     try {
         Query->Execute();
     } catch (const EDatabaseError& error) {
