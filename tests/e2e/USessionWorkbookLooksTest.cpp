@@ -410,3 +410,46 @@ for table in ET.parse(sys.argv[1]).getroot().iter(T + 'table'):
               "float float string string string string string float string string\n"
               "float - string - - - - - - string\n");
 }
+
+// A tables-to-files session gives every workbook of its folder the looks its keys name; an
+// XLS folder keeps the plain form whatever the keys say.
+TEST_F(WorkbookLooks, EveryWorkbookOfAFolderGetsTheLooks) {
+    Psql("CREATE TABLE " + schema_ + ".a (id int, day date, ok boolean);" + "INSERT INTO " +
+         schema_ + ".a VALUES (1, DATE '2024-03-01', true);" + "CREATE TABLE " + schema_ +
+         ".b AS SELECT 7 AS n, TIMESTAMP '2024-05-06 07:08:09' AS at");
+    struct TCase {
+        const char* fileType;
+        const char* extension;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"Xlsx (Excel 2007)",
+         "xlsx",
+         {"== a A2 A1:C2 [4.0, 12.0, 6.0]\n'id'* 'day'* 'ok'*\n1 D2024-03-01T00:00:00 BTrue\n",
+          "== b A2 A1:B2 [3.0, 21.0]\n'n'* 'at'*\n7 D2024-05-06T07:08:09\n"}},
+        {"Xls (Excel)", "xls", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fileType);
+        std::string out = dir_ + c.extension + "/";
+        WriteSession(dir_ + "folder.ula",
+                     {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
+                      "DestType=ExcelSet", "SourceSchema=" + schema_, "SelectedItems=a,b",
+                      "DestFolder=" + out, std::string("FileType=") + c.fileType,
+                      "XlsxTypedCells=1", "XlsxHeaderStyle=1", "XlsxColumnWidths=1"});
+        auto result = Run({"session=" + dir_ + "folder.ula"});
+        ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+        for (const std::string& line : c.expected) {
+            std::string table = line.substr(3, 1);
+            std::string looks = TestSupport::RunPython(kLooks, {out + table + ".xlsx"});
+            EXPECT_NE(looks.find(line), std::string::npos) << line << looks;
+        }
+        if (c.expected.empty()) {
+            // xlrd reads the XLS file's cells as they always were: the date as its text.
+            std::string cells = TestSupport::RunPython(
+                "import sys, xlrd\nws = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                "print(ws.row_values(1))",
+                {out + "a.xls"});
+            EXPECT_EQ(cells, "[1.0, '2024-03-01', 'True']\n");
+        }
+    }
+}

@@ -400,17 +400,11 @@ void TSaveTxtDlg::SetFileType(const std::string& type) {
 
 TSaveTxtSetDlg::TSaveTxtSetDlg() : TSaveTxtDlg("SaveTxtSetDlg", true) {}
 
-TSaveExcelDlg::TSaveExcelDlg() : TSaveFileDlg("SaveExcelDlg", false, false, false) {
-    auto* replace = Named<QCheckBox>("chkNewFile", "Replace Existing File");
-    replace->setChecked(true);
-    replace->setEnabled(false);
-    FormatArea->addWidget(replace, 0, 0, 1, 3);
-    FormatArea->addWidget(Label("lblSheetName", "Sheet Name:"), 1, 0);
-    FormatArea->addWidget(Choice("cbbSheetName", {}, true), 1, 1);
-    FormatArea->addWidget(Named<QPushButton>("btnNewSheet", "New S&heet"), 1, 2);
-    FormatArea->addWidget(Label("lblRecordsPerSheet", "Records Per Sheet:"), 2, 0);
-    FormatArea->addWidget(WholeNumber("edtRecordsPerSheet", 65536), 2, 1);
-    // The looks of XLSX workbooks; an XLS file keeps its plain form.
+namespace {
+
+// The looks of XLSX workbooks, on the row `row` of the format area; an XLS file keeps its
+// plain form.
+void AddXlsxLooks(QGridLayout* area, int row) {
     auto* looks = Named<QGroupBox>("grpXlsxLooks");
     looks->setTitle("XLSX Workbook");
     auto* looksLayout = new QGridLayout(looks);
@@ -422,7 +416,22 @@ TSaveExcelDlg::TSaveExcelDlg() : TSaveFileDlg("SaveExcelDlg", false, false, fals
     looksLayout->addWidget(Named<QCheckBox>("chkXlsxHeaderStyle", "Header Style"), 1, 0);
     looksLayout->addWidget(Named<QCheckBox>("chkXlsxColumnWidths", "Column Widths"), 1, 1);
     looksLayout->addWidget(Named<QCheckBox>("chkXlsxRunInfo", "Run Info Sheet"), 1, 2);
-    FormatArea->addWidget(looks, 3, 0, 1, 3);
+    area->addWidget(looks, row, 0, 1, 3);
+}
+
+}  // namespace
+
+TSaveExcelDlg::TSaveExcelDlg() : TSaveFileDlg("SaveExcelDlg", false, false, false) {
+    auto* replace = Named<QCheckBox>("chkNewFile", "Replace Existing File");
+    replace->setChecked(true);
+    replace->setEnabled(false);
+    FormatArea->addWidget(replace, 0, 0, 1, 3);
+    FormatArea->addWidget(Label("lblSheetName", "Sheet Name:"), 1, 0);
+    FormatArea->addWidget(Choice("cbbSheetName", {}, true), 1, 1);
+    FormatArea->addWidget(Named<QPushButton>("btnNewSheet", "New S&heet"), 1, 2);
+    FormatArea->addWidget(Label("lblRecordsPerSheet", "Records Per Sheet:"), 2, 0);
+    FormatArea->addWidget(WholeNumber("edtRecordsPerSheet", 65536), 2, 1);
+    AddXlsxLooks(FormatArea, 3);
     SetBrowse(DestRules::kNewExcelExtension, "Excel files (*.xls,*.xlsx)|*.xls;*.xlsx");
 }
 
@@ -437,6 +446,7 @@ TSaveExcelSetDlg::TSaveExcelSetDlg() : TSaveFileDlg("SaveExcelSetDlg", true, fal
     FormatArea->addWidget(types, 0, 1);
     FormatArea->addWidget(Label("lblRecordsPerSheet", "Records Per Sheet:"), 1, 0);
     FormatArea->addWidget(WholeNumber("edtRecordsPerSheet", 65536), 1, 1);
+    AddXlsxLooks(FormatArea, 2);
 }
 
 namespace {

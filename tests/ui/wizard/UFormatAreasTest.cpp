@@ -814,3 +814,41 @@ TEST_F(UiFormatExcel, TheXlsxLooksAreOfferedForXlsxFilesOnly) {
         EXPECT_TRUE(shown[box].ends_with(" off")) << box << " " << shown[box];
     EXPECT_EQ(shown["edtXlsxTimeZone"], "disabled ");
 }
+
+// The tables-to-files page offers the same looks for its XLSX workbooks: the new-session
+// looks at first, none for XLS files, what is ticked goes into every workbook's options, and
+// a loaded session shows its own.
+TEST_F(UiFormatExcel, TheFolderPageOffersTheXlsxLooksForXlsxWorkbooks) {
+    TArea folder("ExcelSet");
+    auto& group = folder.operator[]<QGroupBox>("grpXlsxLooks");
+    std::map<std::string, std::string> shown = Shown(*folder.Page);
+    EXPECT_TRUE(group.isEnabled());
+    EXPECT_EQ(shown["chkXlsxTypedCells"], "Typed Cells on");
+    EXPECT_EQ(shown["chkXlsxRunInfo"], "Run Info Sheet off");
+    folder.operator[]<QRadioButton>("rbXls").click();
+    EXPECT_FALSE(group.isEnabled());
+    folder.operator[]<QRadioButton>("rbXlsx").click();
+    EXPECT_TRUE(group.isEnabled());
+    Tick(folder["chkXlsxColumnWidths"]);
+    Tick(folder["chkXlsxRunInfo"]);
+    Type(folder["edtXlsxTimeZone"], "Asia/Tokyo");
+    folder.Controller->SaveSessionOptions();
+    EXPECT_EQ(folder.Model<TExcelFolderContainOptions>().Looks,
+              (TWorkbookReportOptions{true, "Asia/Tokyo", true, false, true}));
+    // An unknown zone is named before the run, as on the one-file page.
+    Type(folder["edtXlsxTimeZone"], "Mars/Base");
+    EXPECT_FALSE(folder.Controller->Validate());
+    EXPECT_EQ(Messages(), std::vector<std::string>{UnknownTimeZoneMessage("Mars/Base")});
+
+    TArea loaded("ExcelSet");
+    auto& model = loaded.Model<TExcelFolderContainOptions>();
+    model.FileType = TExcelFolderContainOptions::kXlsx;
+    model.Looks = TWorkbookReportOptions{false, "", true, false, false};
+    loaded.Controller->LoadSessionOptions();
+    shown = Shown(*loaded.Page);
+    EXPECT_EQ(shown["chkXlsxTypedCells"], "Typed Cells off");
+    EXPECT_EQ(shown["chkXlsxHeaderStyle"], "Header Style on");
+    EXPECT_EQ(shown["chkXlsxColumnWidths"], "Column Widths off");
+    EXPECT_EQ(shown["edtXlsxTimeZone"], "disabled ");
+    EXPECT_EQ(loaded.Changes, 0);
+}
