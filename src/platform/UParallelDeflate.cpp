@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 #ifdef VELLMAR_FAST_DEFLATE
+#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #endif
 
@@ -162,6 +163,16 @@ private:
 thread_local TFastBlocks fastBlocks;
 #endif
 
+// The CRC-32 of zip and gzip; the fast deflate's library computes it several times faster.
+uint32_t BlockCrc(const std::string& input) {
+#ifdef VELLMAR_FAST_DEFLATE
+    return crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+#else
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(input.data()), static_cast<uInt>(input.size())));
+#endif
+}
+
 // One block, byte-aligned at its end, or the stream's end with `last`.
 void CompressBlock(int level, std::string& dictionary, std::string& input, bool last,
                    std::string& output) {
@@ -204,8 +215,7 @@ struct TParallelDeflater::TJob {
     }
 
     void Compress() {
-        Crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(Input.data()),
-                                          static_cast<uInt>(Input.size())));
+        Crc = BlockCrc(Input);
         CompressBlock(Level, Dictionary, Input, Last, Output);
     }
 };
