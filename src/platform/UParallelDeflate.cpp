@@ -39,8 +39,9 @@ void Produce(std::string& output, TStep step, TComplete complete) {
     output.resize(produced);
 }
 
-// zlib, for the levels above the fast deflate's. Its state is kept per worker thread from
-// block to block: making one costs about as much as compressing a few KiB.
+// zlib, for the levels above the fast deflate's (every level in a build without it). Its
+// state is kept per worker thread from block to block: making one costs about as much as
+// compressing a few KiB.
 class TZlibBlocks {
 public:
     ~TZlibBlocks() {
@@ -132,7 +133,7 @@ public:
         output.resize(input.size() + input.size() / 64 + 1024);
         // Complete once all input is in and the block ends where it should: on a byte boundary
         // ready for the next block, or as the stream's end.
-        const int done = last ? ZSTATE_END : ZSTATE_NEW_HDR;
+        const isal_zstate_state done = last ? ZSTATE_END : ZSTATE_NEW_HDR;
         Produce(
             output,
             [&](char* at, size_t room) {
