@@ -139,7 +139,14 @@ private:
     friend class TWorkbookLoader;
     friend struct TSheetParts;
     TWorksheet(TWorkbook& owner, std::string name);
-    void Store(int column, int row, TCellValue value);
+    void Store(int column, int row, TCellValue value) {
+        Slot(column, row, value.Style) = std::move(value);
+    }
+    // The cell at (column, row) to be written with a value of `style`, after the checks of a
+    // write; the rows before `row` leave memory first where they may.
+    TCellValue& Slot(int column, int row, TCellStyle style);
+    TRowCells& RowCells(int row);
+    void StreamRowsBefore(int row);
     void RefuseHeadChange(const char* what) const;
     // Measures the rows held for FitColumnWidths into the layout, once.
     void SettleWidths();
@@ -157,6 +164,10 @@ private:
         double Padding, MaxWidth;
     };
     std::optional<TWidthFit> widthFit_;  // widths still to be measured
+    // A row that went out, emptied, and the buffers of its longer texts: the next rows take
+    // them, so that streaming rows costs no allocation per row or text.
+    std::map<int, TRowCells>::node_type spareRow_;
+    std::vector<std::string> spareTexts_;
 };
 
 class TWorkbook {

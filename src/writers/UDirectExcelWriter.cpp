@@ -186,13 +186,18 @@ void TDirectExcelWriter::SetCell(int32_t column, std::string_view value) {
         }
         return;
     }
-    std::optional<double> number = RegionalStrToFloat(value);
+    std::optional<TRegionalNumber> number;
+    if (kind == TNumberKind::Decimal) {
+        number = RegionalStrToKeptFloat(value);
+    } else if (std::optional<double> d = RegionalStrToFloat(value)) {
+        // A double's own digits need no check that the double keeps them.
+        number = TRegionalNumber{*d, std::isfinite(*d)};
+    }
     if (!number) {
         // A value that is no number leaves the cell empty.
         Sheet->ClearCell(column, RowIndex);
-    } else if (kind == TNumberKind::Double ? std::isfinite(*number)
-                                           : FloatKeepsRegionalNumber(value, *number)) {
-        Sheet->SetNumber(column, RowIndex, *number);
+    } else if (number->Kept) {
+        Sheet->SetNumber(column, RowIndex, number->Value);
     } else {
         // A double would lose digits (a bigint beyond 2^53), and NaN and infinities have no
         // number cell that readers accept: the text keeps them.
