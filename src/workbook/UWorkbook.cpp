@@ -105,9 +105,10 @@ void TWorksheet::SetText(int column, int row, std::string_view text, TCellStyle 
     cell.Type = TCellType::Text;
     cell.Style = style;
     cell.Number = 0;
-    if (cell.Text.capacity() < text.size() && !spareTexts_.empty()) {
-        cell.Text.swap(spareTexts_.back());
-        spareTexts_.pop_back();
+    auto& spares = owner_.spareTexts_;
+    if (cell.Text.capacity() < text.size() && !spares.empty()) {
+        cell.Text.swap(spares.back());
+        spares.pop_back();
     }
     cell.Text.assign(text);
 }
@@ -188,6 +189,12 @@ void TWorksheet::SettleWidths() {
     widthFit_.reset();
 }
 
+void TWorksheet::FinishRows() {
+    SettleWidths();
+    if (!rows_.empty()) StreamRowsBefore(rows_.rbegin()->first + 1);
+    if (stream_) owner_.NameFileInErrors([&] { stream_->Finish(); });
+}
+
 void TWorksheet::ClearCell(int column, int row) {
     auto it = rows_.find(row);
     if (it == rows_.end() || column < 0 || column >= static_cast<int>(it->second.size())) {
@@ -234,9 +241,10 @@ TRowCells& TWorksheet::RowCells(int row) {
         return rows_[row];
     }
     // A row after all others: at the end, in the room of the row that went out last.
-    if (!spareRow_) return rows_.emplace_hint(rows_.end(), row, TRowCells{})->second;
-    spareRow_.key() = row;
-    return rows_.insert(rows_.end(), std::move(spareRow_))->second;
+    auto& spare = owner_.spareRow_;
+    if (!spare) return rows_.emplace_hint(rows_.end(), row, TRowCells{})->second;
+    spare.key() = row;
+    return rows_.insert(rows_.end(), std::move(spare))->second;
 }
 
 void TWorksheet::StreamRowsBefore(int row) {
@@ -252,12 +260,13 @@ void TWorksheet::StreamRowsBefore(int row) {
             streamedLastColumn_ =
                 std::max(streamedLastColumn_, static_cast<int>(it->second.size()) - 1);
             auto node = rows_.extract(it);
+            auto& spares = owner_.spareTexts_;
             for (TCellValue& cell : node.mapped())
                 if (cell.Text.capacity() > std::string().capacity() &&
-                    cell.Text.capacity() <= kSpareTextBytes && spareTexts_.size() < kSpareTexts)
-                    spareTexts_.push_back(std::move(cell.Text));
+                    cell.Text.capacity() <= kSpareTextBytes && spares.size() < kSpareTexts)
+                    spares.push_back(std::move(cell.Text));
             node.mapped().clear();
-            if (!spareRow_) spareRow_ = std::move(node);
+            if (!owner_.spareRow_) owner_.spareRow_ = std::move(node);
         }
     });
 }
@@ -283,8 +292,9 @@ void TWorkbook::Fail(const std::string& reason) const {
 }
 
 std::unique_ptr<TSheetStream> TWorkbook::NewSheetStream(const TWorksheet& sheet) {
-    return format_ == TWorkbookFormat::Xls ? NewXlsSheetStream(*sharedStrings_)
-                                           : NewXlsxSheetStream(*sheetBodies_, XlsxSheetHead(sheet.layout_));
+    return format_ == TWorkbookFormat::Xls
+               ? NewXlsSheetStream(*sharedStrings_)
+               : NewXlsxSheetStream(*sheetBodies_, XlsxSheetHead(sheet.layout_));
 }
 
 TWorksheet& TWorkbook::Sheet(int index) {

@@ -133,6 +133,10 @@ public:
     // the workbook is saved, so the widths reach the sheet's head before its rows. Only for a
     // sheet no row of which went out yet; raises EWorkbookError otherwise.
     void FitColumnWidths(int lastSampleRow, double padding, double maxWidth);
+    // For a sheet that takes no more rows: the rows still in memory go out (their widths
+    // measured first), and the sheet lets its buffers go until rows are written again. Those
+    // rows can no longer be read or changed.
+    void FinishRows();
 
 private:
     friend class TWorkbook;
@@ -164,10 +168,6 @@ private:
         double Padding, MaxWidth;
     };
     std::optional<TWidthFit> widthFit_;  // widths still to be measured
-    // A row that went out, emptied, and the buffers of its longer texts: the next rows take
-    // them, so that streaming rows costs no allocation per row or text.
-    std::map<int, TRowCells>::node_type spareRow_;
-    std::vector<std::string> spareTexts_;
 };
 
 class TWorkbook {
@@ -242,6 +242,11 @@ private:
     std::string fileName_;
     bool keepBackup_ = false;
     bool reportStyles_ = false;
+    // A row that went out, emptied, and the buffers of its longer texts: the next rows of any
+    // sheet take them, so that streaming rows costs no allocation per row or text, and a
+    // finished sheet keeps none of them.
+    std::map<int, TRowCells>::node_type spareRow_;
+    std::vector<std::string> spareTexts_;
     // XLSX only; before the sheets, whose streams write into it until they go.
     std::unique_ptr<class TXlsxSheetBodies> sheetBodies_;
     std::vector<std::unique_ptr<TWorksheet>> sheets_;

@@ -183,13 +183,14 @@ constexpr size_t kNumberBytes = 32;
 // is spelled as its integer (the same digits the general form gives it, without the
 // formatter's set-up): most numbers of a sheet are counts and keys.
 char* WriteNumber(char* p, double value) {
-    if (value > -1e15 && value < 1e15 && value == static_cast<double>(static_cast<int64_t>(value)) &&
+    if (value > -1e15 && value < 1e15 &&
+        value == static_cast<double>(static_cast<int64_t>(value)) &&
         !(value == 0 && std::signbit(value)))
         return std::to_chars(p, p + kNumberBytes, static_cast<int64_t>(value)).ptr;
     return fmt::format_to(p, FMT_COMPILE("{}"), value);
 }
 
-// The pieces of a row as TRowWriter writes them, and as the reader of this program's own rows
+// The pieces of a row as TXlsxRowWriter writes them, and as the reader of this program's own rows
 // expects them.
 constexpr std::string_view kRowOpen = "<row r=\"";  // the row's number and "\">" follow
 constexpr std::string_view kRowClose = "</row>";
@@ -203,10 +204,37 @@ constexpr std::string_view kTextOpen = " t=\"inlineStr\"><is><t";  // attributes
 constexpr std::string_view kPreserveSpace = " xml:space=\"preserve\"";
 constexpr std::string_view kTextClose = "</t></is></c>";
 
+// The autofilter's range: the first row and every row below it, as wide as the widest row.
+void AppendFilterRange(std::string& out, int lastRow, int lastColumn) {
+    out += "A1:";
+    AppendColumnName(out, std::max(lastColumn, 0));
+    out += std::to_string(std::max(lastRow, 0) + 1);
+}
+
+// The width as the head writes it: two decimals at most, no trailing zeros.
+std::string WidthText(double width) {
+    std::string text = fmt::format("{:.2f}", width);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+std::string SheetTail(const TSheetLayout& layout, int lastRow, int lastColumn) {
+    std::string tail(kSheetDataClose);
+    if (layout.AutoFilter) {
+        tail += kAutoFilterOpen;
+        AppendFilterRange(tail, lastRow, lastColumn);
+        tail += kAutoFilterClose;
+    }
+    tail += kWorksheetClose;
+    return tail;
+}
+}  // namespace
+
 // The XML of rows, each built in one pass through a pointer into a buffer kept from row to
 // row (room for the row's longest form reserved first), then appended whole. The column
 // letters are spelled once per column.
-class TRowWriter {
+class TXlsxRowWriter {
 public:
     void Append(std::string& out, int row, const TRowCells& cells) {
         // A row's own pieces, and per cell its reference, style, type and value pieces.
@@ -222,7 +250,8 @@ public:
             std::memcpy(spelled.Letters, name.data(), name.size());
         }
         char number[16];
-        std::string_view rowNumber(number, std::to_chars(number, number + sizeof number, row + 1).ptr - number);
+        std::string_view rowNumber(
+            number, std::to_chars(number, number + sizeof number, row + 1).ptr - number);
         char* p = buffer_.data();
         p = WriteBytes(p, kRowOpen);
         p = WriteBytes(p, rowNumber);
@@ -261,8 +290,9 @@ public:
                     break;
                 case TCellType::Text: {
                     std::string_view t = cell.Text;
-                    bool edges = !t.empty() && (std::isspace(static_cast<unsigned char>(t.front())) ||
-                                                std::isspace(static_cast<unsigned char>(t.back())));
+                    bool edges =
+                        !t.empty() && (std::isspace(static_cast<unsigned char>(t.front())) ||
+                                       std::isspace(static_cast<unsigned char>(t.back())));
                     p = WriteBytes(p, kTextOpen);
                     if (edges) p = WriteBytes(p, kPreserveSpace);
                     *p++ = '>';
@@ -290,32 +320,8 @@ private:
     std::vector<TName> names_;
 };
 
-// The autofilter's range: the first row and every row below it, as wide as the widest row.
-void AppendFilterRange(std::string& out, int lastRow, int lastColumn) {
-    out += "A1:";
-    AppendColumnName(out, std::max(lastColumn, 0));
-    out += std::to_string(std::max(lastRow, 0) + 1);
-}
-
-// The width as the head writes it: two decimals at most, no trailing zeros.
-std::string WidthText(double width) {
-    std::string text = fmt::format("{:.2f}", width);
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-    return text;
-}
-
-std::string SheetTail(const TSheetLayout& layout, int lastRow, int lastColumn) {
-    std::string tail(kSheetDataClose);
-    if (layout.AutoFilter) {
-        tail += kAutoFilterOpen;
-        AppendFilterRange(tail, lastRow, lastColumn);
-        tail += kAutoFilterClose;
-    }
-    tail += kWorksheetClose;
-    return tail;
-}
-}  // namespace
+TXlsxSheetBodies::TXlsxSheetBodies() : rows_(std::make_unique<TXlsxRowWriter>()) {}
+TXlsxSheetBodies::~TXlsxSheetBodies() = default;
 
 // Rows are gathered into blocks that are deflated on the other cores while the next ones are
 // built (TParallelDeflater); the compressed blocks go into the workbook's temporary file.
@@ -326,33 +332,51 @@ public:
     };
 
     // The part begins with `head`, the sheet's XML up to its rows (XlsxSheetHead).
-    TXlsxSheetStream(TXlsxSheetBodies& bodies, std::string head)
-        : bodies_(bodies), deflater_(bodies.Level()) {
-        deflater_.Pending() = std::move(head);
+    TXlsxSheetStream(TXlsxSheetBodies& bodies, std::string head) : bodies_(bodies) {
+        Deflater().Pending() = std::move(head);
     }
     ~TXlsxSheetStream() override { bodies_.Leave(*this); }
     void WriteRow(int row, const TRowCells& cells) override {
         bodies_.Activate(*this);
-        rows_.Append(deflater_.Pending(), row, cells);
-        deflater_.Gathered(sink_);
+        TParallelDeflater& deflater = Deflater();
+        bodies_.Rows().Append(deflater.Pending(), row, cells);
+        deflater.Gathered(sink_);
+    }
+    void Finish() override {
+        Flush();
+        bodies_.Leave(*this);
     }
     // Rows already in the bytes WriteRow gives them, from a part this program wrote.
     void WriteRows(std::string_view rows) {
         bodies_.Activate(*this);
-        deflater_.Write(rows, sink_);
+        Deflater().Write(rows, sink_);
     }
     // Brings everything written so far into the temporary file, byte-aligned, so that another
-    // deflate stream can follow it, and lets go of the buffers.
-    void Flush() { deflater_.Flush(sink_, true); }
+    // deflate stream can follow it, and lets go of the deflater: a finished sheet keeps only
+    // where its bytes lie and their checksum.
+    void Flush() {
+        if (!deflater_) return;
+        deflater_->Flush(sink_, true);
+        crc_ = crc32_combine(crc_, deflater_->Crc(), static_cast<z_off_t>(deflater_->Size()));
+        size_ += deflater_->Size();
+        deflater_.reset();
+    }
     // After Flush.
     const std::vector<TExtent>& Extents() const { return extents_; }
-    uint32_t Crc() const { return deflater_.Crc(); }
-    uint64_t Size() const { return deflater_.Size(); }
+    uint32_t Crc() const { return crc_; }
+    uint64_t Size() const { return size_; }
 
 private:
+    // Rows written after a Flush start another deflater, whose blocks follow the flushed ones.
+    TParallelDeflater& Deflater() {
+        if (!deflater_) deflater_ = std::make_unique<TParallelDeflater>(bodies_.Level());
+        return *deflater_;
+    }
+
     TXlsxSheetBodies& bodies_;
-    TRowWriter rows_;
-    TParallelDeflater deflater_;
+    std::unique_ptr<TParallelDeflater> deflater_;
+    uint32_t crc_ = 0;  // of the bytes flushed
+    uint64_t size_ = 0;
     std::vector<TExtent> extents_;  // of the temporary file, in order
     const TDeflateSink sink_ = [this](std::string_view piece) {
         uint64_t at = bodies_.Append(piece);
@@ -533,8 +557,8 @@ void TXlsxWriter::Save(TWorkbook& workbook, const std::string& path) {
         // blocks; the checksum and size go on from those of the streamed rows.
         const TWorksheet& sheet = *sheets[i];
         std::string last = stream ? std::string() : XlsxSheetHead(sheet.Layout());
-        TRowWriter rows;
-        for (const auto& [row, cells] : TSheetParts::Rows(sheet)) rows.Append(last, row, cells);
+        for (const auto& [row, cells] : TSheetParts::Rows(sheet))
+            TSheetParts::SheetBodies(workbook).Rows().Append(last, row, cells);
         last += SheetTail(sheet.Layout(), sheet.LastRow(), sheet.LastColumn());
         if (stream) stream->Flush();
         uint64_t streamed = stream ? stream->Size() : 0;
@@ -959,7 +983,7 @@ private:
         lastColumn_ = std::max(lastColumn_, column);
         return true;
     }
-    // The shortest spelling of a finite double, as TRowWriter writes it.
+    // The shortest spelling of a finite double, as TXlsxRowWriter writes it.
     static bool IsOwnNumber(std::string_view text) {
         double value = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

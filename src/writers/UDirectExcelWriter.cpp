@@ -65,34 +65,23 @@ void TDirectExcelWriter::OpenWorkbook() {
     NumberColumnsValid = false;
     // Only new rows are written: the existing ones stream through to the saved file.
     if (!IsNewFile) Workbook->Read(TWorkbook::TReadRows::Stream);
-    RefreshSheetNames();
-}
-
-void TDirectExcelWriter::RefreshSheetNames() {
-    SheetNames = Workbook->SheetNames();
 }
 
 void TDirectExcelWriter::ClearWorkbook() {
     for (int i = Workbook->SheetCount() - 1; i >= 0; --i) Workbook->DeleteSheets(i);
-    SheetNames.clear();
     Sheet = nullptr;
 }
 
 void TDirectExcelWriter::DeleteSheet() {
-    RefreshSheetNames();
     int index = Workbook->FindSheet(SheetName);
     if (index < 0) return;
     if (Sheet == &Workbook->Sheet(index)) Sheet = nullptr;
     Workbook->DeleteSheets(index);
-    RefreshSheetNames();
 }
 
 void TDirectExcelWriter::AddSheet() {
-    RefreshSheetNames();
     // Before the last sheet, or the first sheet of an empty workbook.
-    int position = SheetNames.empty() ? 0 : static_cast<int>(SheetNames.size()) - 1;
-    Workbook->InsertSheet(position, SheetName);
-    RefreshSheetNames();
+    Workbook->InsertSheet(std::max(Workbook->SheetCount() - 1, 0), SheetName);
     RowIndex = 0;
 }
 
@@ -108,7 +97,10 @@ void TDirectExcelWriter::AppendToSheet() {
 
 void TDirectExcelWriter::SelectSheet() {
     SheetIndex = Workbook->FindSheet(SheetName);
-    Sheet = &Workbook->Sheet(SheetIndex);
+    TWorksheet& next = Workbook->Sheet(SheetIndex);
+    // The sheet left is full: its last rows go out now rather than wait in memory for the save.
+    if (Sheet && Sheet != &next) Sheet->FinishRows();
+    Sheet = &next;
     if (RowIndex != 0) return;
     // A sheet begun here gets the looks; one appended to keeps those it has.
     const bool xlsx = Workbook->Format() == TWorkbookFormat::Xlsx;
