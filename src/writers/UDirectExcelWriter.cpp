@@ -32,6 +32,12 @@ void TDirectExcelWriter::InitBySourceTableStruct(const TTableStruct& tableStruct
     NumberColumnsValid = false;
 }
 
+std::string UnknownTimeZoneMessage(const std::string& zone) {
+    return "The time zone \"" + zone +
+           "\" (XlsxTimeZone) is not known: name a zone of the time-zone database such as "
+           "Europe/Berlin or UTC, or leave it empty for the server's zone.";
+}
+
 bool TDirectExcelWriter::Typed() const {
     return Report.TypedCells && ExcelFormatOf(ExpandedFileName) == TWorkbookFormat::Xlsx;
 }
@@ -44,10 +50,7 @@ void TDirectExcelWriter::ResolveTimeZone() {
     if (name.empty()) return;
     std::optional<TTimeZone> zone = TTimeZone::Find(name);
     if (!zone && !Report.TimeZone.empty())
-        throw EVellmarError("The time zone \"" + Report.TimeZone +
-                            "\" (XlsxTimeZone) is not known: name a zone of the time-zone "
-                            "database such as Europe/Berlin or UTC, or leave it empty for the "
-                            "server's zone.");
+        throw EVellmarError(UnknownTimeZoneMessage(Report.TimeZone));
     // The server writes its texts in its own zone: they need converting only into another.
     if (!Report.TimeZone.empty()) Zone = zone;
     // A zone of one offset shows it; one whose offset changes (summer time) shows its name.

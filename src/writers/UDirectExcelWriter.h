@@ -27,6 +27,10 @@ struct TWorkbookReportOptions {
     bool operator==(const TWorkbookReportOptions&) const = default;
 };
 
+// What refuses a named TimeZone the system's zone database does not know: the run and the
+// Excel page say the same.
+std::string UnknownTimeZoneMessage(const std::string& zone);
+
 class TDirectExcelWriter : public TExcelWriter {
 public:
     // The widths measure the header and this many rows below it, plus the room of the

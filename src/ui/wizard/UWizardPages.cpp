@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "platform/UExceptions.h"
@@ -190,6 +191,37 @@ void TWizardDlg::closeEvent(QCloseEvent* event) {
     if (!OnClose) return QDialog::closeEvent(event);
     event->ignore();
     Guarded([this] { OnClose(); });
+}
+
+namespace {
+
+bool LayoutItemHolds(QLayoutItem* item, const QWidget* widget) {
+    if (QWidget* own = item->widget()) return own == widget || own->isAncestorOf(widget);
+    if (QLayout* layout = item->layout())
+        for (int i = 0; i < layout->count(); ++i)
+            if (LayoutItemHolds(layout->itemAt(i), widget)) return true;
+    return false;
+}
+
+}  // namespace
+
+void TWizardDlg::showEvent(QShowEvent* event) {
+    // Tab goes down the work area as it is shown, then along the bottom bar. Pages fill areas
+    // the base made before them (a format area above the columns map), so the order the
+    // controls were made in is not the order they are shown in.
+    std::vector<std::pair<int, QWidget*>> chain;
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this;
+         widget = widget->nextInFocusChain()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()) continue;
+        int block = 0;
+        while (block < Work->count() && !LayoutItemHolds(Work->itemAt(block), widget)) ++block;
+        chain.emplace_back(block, widget);
+    }
+    std::stable_sort(chain.begin(), chain.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1].second, chain[i].second);
+    QDialog::showEvent(event);
 }
 
 TConvertDlg::TConvertDlg(const QString& name) : TWizardDlg(name) {

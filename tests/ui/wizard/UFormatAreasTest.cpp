@@ -397,6 +397,16 @@ TEST_F(UiFormatAreas, EveryCheckKeepsThePageWithItsMessageAndFocus) {
         const char* focused;
     } cases[] = {
         {"Excel", [](TArea&) {}, "choice or input sheet name", "cbbSheetName"},
+        {"Excel",
+         [this](TArea& a) {
+             a.Format().FileNameChanged(Home() + "r.xlsx");
+             Type(a["cbbSheetName"], "Data");
+             Type(a["edtXlsxTimeZone"], " Mars/Base ");
+         },
+         "The time zone \"Mars/Base\" (XlsxTimeZone) is not known: name a zone of the "
+         "time-zone database such as Europe/Berlin or UTC, or leave it empty for the server's "
+         "zone.",
+         "edtXlsxTimeZone"},
         {"ExcelSet", [](TArea& a) { Type(a["edtDataFolder"], "  "); },
          "Please choice data file folder.", "edtDataFolder"},
         {"ExcelSet", [](TArea& a) { Type(a["edtDataFolder"], "/no/such/folder"); },
@@ -446,6 +456,19 @@ TEST_F(UiFormatAreas, EveryCheckKeepsThePageWithItsMessageAndFocus) {
     EXPECT_TRUE(TArea("XmlSet").Controller->Validate());
     EXPECT_TRUE(TArea("Txt").Controller->Validate());
     EXPECT_TRUE(TArea("ParquetSet").Controller->Validate());
+    // A known zone passes; so does an unknown one the run does not use (no typed cells, or a
+    // file that is no XLSX one).
+    TArea excel("Excel");
+    excel.Format().FileNameChanged(Home() + "r.xlsx");
+    Type(excel["cbbSheetName"], "Data");
+    Type(excel["edtXlsxTimeZone"], "Europe/Berlin");
+    EXPECT_TRUE(excel.Controller->Validate());
+    Type(excel["edtXlsxTimeZone"], "Mars/Base");
+    Tick(excel["chkXlsxTypedCells"]);
+    EXPECT_TRUE(excel.Controller->Validate());
+    Tick(excel["chkXlsxTypedCells"]);
+    excel.Format().FileNameChanged(Home() + "r.xls");
+    EXPECT_TRUE(excel.Controller->Validate());
     EXPECT_TRUE(Messages().empty());
 }
 

@@ -20,6 +20,7 @@
 #include "ui/UQtText.h"
 #include "ui/wizard/formats/UTxtExportArea.h"
 #include "workbook/UWorkbook.h"
+#include "writers/UDirectExcelWriter.h"
 #include "writers/UExcelExportOptions.h"
 
 namespace {
@@ -124,8 +125,14 @@ void TExcelExportView::SetFileName(const std::string& fileName) {
 }
 
 bool TExcelExportView::CheckInput() {
-    if (!Package.SheetName->currentText().isEmpty()) return true;
-    ShowCheckMessage(Package.SheetName, "choice or input sheet name");
+    if (Package.SheetName->currentText().isEmpty()) {
+        ShowCheckMessage(Package.SheetName, "choice or input sheet name");
+        return false;
+    }
+    // A zone the run would refuse is named here, before the run, while the box is in use.
+    std::string zone = StrUtil::Trim(ToStdString(Package.TimeZone->text()));
+    if (!Package.TimeZone->isEnabled() || zone.empty() || TTimeZone::Find(zone)) return true;
+    ShowCheckMessage(Package.TimeZone, UnknownTimeZoneMessage(zone));
     return false;
 }
 
