@@ -147,7 +147,7 @@ void TWorksheet::SetFreezeTopRow(bool freeze) {
 
 void TWorksheet::FitColumnWidths(int lastSampleRow, double padding, double maxWidth) {
     RefuseHeadChange("widths");
-    widthFit_ = TWidthFit{lastSampleRow, padding, maxWidth};
+    widthFit_ = TWidthFit{lastSampleRow, padding, maxWidth, {}};
 }
 
 namespace {
@@ -174,19 +174,25 @@ size_t ShownLength(const TCellValue& cell) {
 }
 }  // namespace
 
+void TWorksheet::MeasureWidths(const TRowCells& cells) {
+    std::vector<double>& widths = widthFit_->Widths;
+    if (widths.size() < cells.size()) widths.resize(cells.size(), 0);
+    for (size_t c = 0; c < cells.size(); ++c)
+        if (cells[c].Type != TCellType::Empty)
+            widths[c] = std::max(widths[c], static_cast<double>(ShownLength(cells[c])));
+}
+
 void TWorksheet::SettleWidths() {
     if (!widthFit_) return;
-    std::vector<double> widths;
     for (const auto& [row, cells] : rows_) {
         if (row > widthFit_->LastSampleRow) break;
-        if (widths.size() < cells.size()) widths.resize(cells.size(), 0);
-        for (size_t c = 0; c < cells.size(); ++c)
-            if (cells[c].Type != TCellType::Empty)
-                widths[c] = std::max(widths[c], static_cast<double>(ShownLength(cells[c])));
+        MeasureWidths(cells);
     }
+    std::vector<double> widths = std::move(widthFit_->Widths);
     for (double& width : widths) width = std::min(width + widthFit_->Padding, widthFit_->MaxWidth);
     layout_.ColumnWidths = std::move(widths);
     widthFit_.reset();
+    if (stream_) owner_.NameFileInErrors([&] { stream_->SetHead(layout_); });
 }
 
 void TWorksheet::FinishRows() {
@@ -226,10 +232,12 @@ TCellValue& TWorksheet::Slot(int column, int row, TCellStyle style) {
         owner_.Fail(fmt::format("row {} of sheet \"{}\" was already written out and cannot change",
                                 row + 1, name_));
     if (style != TCellStyle::None) owner_.reportStyles_ = true;
-    // Rows measured for the widths stay until a row past them is written.
+    // Rows measured for the widths stay until a row past them is written, as cells unless
+    // they never change once a later row begins.
     if (widthFit_ && row > widthFit_->LastSampleRow) SettleWidths();
     // A cell of a later row completes the earlier rows: they leave memory.
-    if (!widthFit_ && !rows_.empty() && rows_.begin()->first < row) StreamRowsBefore(row);
+    if ((!widthFit_ || owner_.rowsInOrder_) && !rows_.empty() && rows_.begin()->first < row)
+        StreamRowsBefore(row);
     TRowCells& cells = RowCells(row);
     if (static_cast<int>(cells.size()) <= column) cells.resize(column + 1);
     return cells[column];
@@ -255,6 +263,7 @@ void TWorksheet::StreamRowsBefore(int row) {
         if (!stream_) stream_ = owner_.NewSheetStream(*this);
         while (!rows_.empty() && rows_.begin()->first < row) {
             auto it = rows_.begin();
+            if (widthFit_ && it->first <= widthFit_->LastSampleRow) MeasureWidths(it->second);
             stream_->WriteRow(it->first, it->second);
             streamedLastRow_ = it->first;
             streamedLastColumn_ =
@@ -294,7 +303,9 @@ void TWorkbook::Fail(const std::string& reason) const {
 std::unique_ptr<TSheetStream> TWorkbook::NewSheetStream(const TWorksheet& sheet) {
     return format_ == TWorkbookFormat::Xls
                ? NewXlsSheetStream(*sharedStrings_)
-               : NewXlsxSheetStream(*sheetBodies_, XlsxSheetHead(sheet.layout_));
+               : NewXlsxSheetStream(
+                     *sheetBodies_,
+                     sheet.widthFit_ ? std::nullopt : std::optional(XlsxSheetHead(sheet.layout_)));
 }
 
 TWorksheet& TWorkbook::Sheet(int index) {

@@ -130,8 +130,9 @@ public:
     // The widths come from the rows up to `lastSampleRow`: each column as wide as its widest
     // shown value (UTF-16 code units; dates and times as their format shows them) plus
     // `padding`, at most `maxWidth`. Those rows stay in memory until a later row is written or
-    // the workbook is saved, so the widths reach the sheet's head before its rows. Only for a
-    // sheet no row of which went out yet; raises EWorkbookError otherwise.
+    // the workbook is saved, so the widths reach the sheet's head before its rows (as cells
+    // that can still be read and changed; with TWorkbook::SetRowsInOrder as their finished
+    // bytes). Only for a sheet no row of which went out yet; raises EWorkbookError otherwise.
     void FitColumnWidths(int lastSampleRow, double padding, double maxWidth);
     // For a sheet that takes no more rows: the rows still in memory go out (their widths
     // measured first), and the sheet lets its buffers go until rows are written again. Those
@@ -152,7 +153,10 @@ private:
     TRowCells& RowCells(int row);
     void StreamRowsBefore(int row);
     void RefuseHeadChange(const char* what) const;
-    // Measures the rows held for FitColumnWidths into the layout, once.
+    // Widens the measured widths to those of a sample row.
+    void MeasureWidths(const TRowCells& cells);
+    // Measures the rows held for FitColumnWidths into the layout, once, and hands the head to
+    // a stream whose rows waited for it.
     void SettleWidths();
 
     TWorkbook& owner_;
@@ -166,6 +170,7 @@ private:
     struct TWidthFit {
         int LastSampleRow;
         double Padding, MaxWidth;
+        std::vector<double> Widths;  // of the sample rows that went out
     };
     std::optional<TWidthFit> widthFit_;  // widths still to be measured
 };
@@ -208,6 +213,11 @@ public:
     // How hard the sheets of an XLSX workbook are deflated: 1 (the default, the fastest) to
     // 9; 0 for the default. For the rows written afterwards. Raises EWorkbookError otherwise.
     void SetCompressionLevel(int level);
+    // For a writer whose rows come in row order and never change once a later row is begun:
+    // the rows before the one being written go out at once, also while their widths are
+    // measured (FitColumnWidths), and can no longer be read or changed. Spares the sample rows
+    // being held as cells.
+    void SetRowsInOrder(bool inOrder) { rowsInOrder_ = inOrder; }
 
     int SheetCount() const { return static_cast<int>(sheets_.size()); }
     TWorksheet& Sheet(int index);
@@ -242,6 +252,7 @@ private:
     std::string fileName_;
     bool keepBackup_ = false;
     bool reportStyles_ = false;
+    bool rowsInOrder_ = false;
     // A row that went out, emptied, and the buffers of its longer texts: the next rows of any
     // sheet take them, so that streaming rows costs no allocation per row or text, and a
     // finished sheet keeps none of them.

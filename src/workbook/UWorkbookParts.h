@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,6 +40,9 @@ public:
     virtual void WriteRow(int row, const TRowCells& cells) = 0;
     // The sheet takes no rows for now: what is buffered may go out and its room be let go.
     virtual void Finish() {}
+    // The looks of a sheet whose stream began before they were known (its widths were being
+    // measured): the rows written so far waited for them.
+    virtual void SetHead(const TSheetLayout& /*layout*/) {}
 };
 
 // Fills a workbook from a file. Errors name the file and say the file is not a workbook
@@ -126,6 +130,12 @@ public:
     }
     // Builds the rows' XML for every sheet: one sheet takes rows at a time.
     TXlsxRowWriter& Rows() { return *rows_; }
+    // The room of the rows a sheet holds until its head is known, lent from sheet to sheet.
+    std::string TakeHeldRows() { return std::move(heldRows_); }
+    void GiveBackHeldRows(std::string rows) {
+        rows.clear();
+        heldRows_ = std::move(rows);
+    }
 
 private:
     static constexpr int kDefaultLevel = 1;  // sheets are large and repetitive
@@ -133,9 +143,12 @@ private:
     TXlsxSheetStream* active_ = nullptr;
     TTempFile file_;
     std::unique_ptr<TXlsxRowWriter> rows_;
+    std::string heldRows_;
 };
-// The stream's part begins with `head`, the sheet's XML up to its rows (XlsxSheetHead).
-std::unique_ptr<TSheetStream> NewXlsxSheetStream(TXlsxSheetBodies& bodies, std::string head);
+// The stream's part begins with `head`, the sheet's XML up to its rows (XlsxSheetHead); none:
+// the rows wait in memory for SetHead.
+std::unique_ptr<TSheetStream> NewXlsxSheetStream(TXlsxSheetBodies& bodies,
+                                                 std::optional<std::string> head);
 std::string XlsxSheetHead(const TSheetLayout& layout);
 
 // Saves the workbook into the (temporary) file at path.

@@ -190,6 +190,18 @@ char* WriteNumber(char* p, double value) {
     return fmt::format_to(p, FMT_COMPILE("{}"), value);
 }
 
+// A date or time's serial number as std::to_chars spells the double. A whole day whose last
+// digit is not 0 is spelled as its integer (no shorter exponent form exists for it) without
+// the shortest-digits search: most date cells are whole days.
+char* WriteSerial(char* p, double value) {
+    if (value >= 0 && value < 1e15) {
+        auto whole = static_cast<int64_t>(value);
+        if (static_cast<double>(whole) == value && whole % 10 != 0)
+            return std::to_chars(p, p + kNumberBytes, whole).ptr;
+    }
+    return std::to_chars(p, p + kNumberBytes, value).ptr;
+}
+
 // The pieces of a row as TXlsxRowWriter writes them, and as the reader of this program's own rows
 // expects them.
 constexpr std::string_view kRowOpen = "<row r=\"";  // the row's number and "\">" follow
@@ -272,10 +284,8 @@ public:
             switch (cell.Type) {
                 case TCellType::Number:
                     p = WriteBytes(p, kNumberOpen);
-                    // Dates and times are spelled as the standard library spells them.
-                    p = cell.Style == TCellStyle::None
-                            ? WriteNumber(p, cell.Number)
-                            : std::to_chars(p, p + kNumberBytes, cell.Number).ptr;
+                    p = cell.Style == TCellStyle::None ? WriteNumber(p, cell.Number)
+                                                       : WriteSerial(p, cell.Number);
                     p = WriteBytes(p, kValueClose);
                     break;
                 case TCellType::Boolean:
@@ -331,12 +341,18 @@ public:
         uint64_t Offset, Length;
     };
 
-    // The part begins with `head`, the sheet's XML up to its rows (XlsxSheetHead).
-    TXlsxSheetStream(TXlsxSheetBodies& bodies, std::string head) : bodies_(bodies) {
-        Deflater().Pending() = std::move(head);
+    // The part begins with `head`, the sheet's XML up to its rows (XlsxSheetHead); without
+    // it, the rows' XML waits for SetHead.
+    TXlsxSheetStream(TXlsxSheetBodies& bodies, std::optional<std::string> head)
+        : bodies_(bodies), waiting_(!head) {
+        if (head)
+            Deflater().Pending() = std::move(*head);
+        else
+            held_ = bodies_.TakeHeldRows();
     }
     ~TXlsxSheetStream() override { bodies_.Leave(*this); }
     void WriteRow(int row, const TRowCells& cells) override {
+        if (waiting_) return bodies_.Rows().Append(held_, row, cells);
         bodies_.Activate(*this);
         TParallelDeflater& deflater = Deflater();
         bodies_.Rows().Append(deflater.Pending(), row, cells);
@@ -345,6 +361,14 @@ public:
     void Finish() override {
         Flush();
         bodies_.Leave(*this);
+    }
+    void SetHead(const TSheetLayout& layout) override {
+        if (!waiting_) return;
+        waiting_ = false;
+        bodies_.Activate(*this);
+        Deflater().Pending() = XlsxSheetHead(layout);
+        Deflater().Write(held_, sink_);
+        bodies_.GiveBackHeldRows(std::move(held_));
     }
     // Rows already in the bytes WriteRow gives them, from a part this program wrote.
     void WriteRows(std::string_view rows) {
@@ -374,6 +398,8 @@ private:
     }
 
     TXlsxSheetBodies& bodies_;
+    bool waiting_;      // for the head
+    std::string held_;  // the rows' XML while waiting
     std::unique_ptr<TParallelDeflater> deflater_;
     uint32_t crc_ = 0;  // of the bytes flushed
     uint64_t size_ = 0;
@@ -393,7 +419,8 @@ void TXlsxSheetBodies::Activate(TXlsxSheetStream& stream) {
     active_ = &stream;
 }
 
-std::unique_ptr<TSheetStream> NewXlsxSheetStream(TXlsxSheetBodies& bodies, std::string head) {
+std::unique_ptr<TSheetStream> NewXlsxSheetStream(TXlsxSheetBodies& bodies,
+                                                 std::optional<std::string> head) {
     return std::make_unique<TXlsxSheetStream>(bodies, std::move(head));
 }
 

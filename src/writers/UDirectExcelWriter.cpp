@@ -64,6 +64,8 @@ void TDirectExcelWriter::OpenWorkbook() {
     Workbook = std::make_unique<TWorkbook>(ExcelFormatOf(ExpandedFileName));
     Workbook->SetFileName(ExpandedFileName);
     Workbook->SetCompressionLevel(CompressionLevel);
+    // Each record's cells go to its own row, after the rows before it, and stay as written.
+    Workbook->SetRowsInOrder(true);
     Sheet = nullptr;
     NumberColumnsValid = false;
     // Only new rows are written: the existing ones stream through to the saved file.

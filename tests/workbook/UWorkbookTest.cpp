@@ -725,6 +725,71 @@ for ref in ('A2', 'A3', 'A4', 'B2'):
               "B2 True False General\n");
 }
 
+// Rows that come in order go out while their widths are measured, and the workbook is the one
+// the rows held as cells give, part for part: sheets whose samples end with a later row, with
+// FinishRows (and take rows afterwards) and with the save, two sheets measured at once, a row
+// discarded and written again. Only the rows before the one being written are refused then.
+TEST(Workbook, RowsInOrderWriteTheWorkbookTheHeldCellsWrite) {
+    std::map<bool, std::string> paths;
+    for (bool inOrder : {false, true}) {
+        SCOPED_TRACE(inOrder);
+        std::string path = ScratchDir() + (inOrder ? "in-order.xlsx" : "held.xlsx");
+        paths[inOrder] = path;
+        TWorkbook book(TWorkbookFormat::Xlsx);
+        book.SetFileName(path);
+        book.SetRowsInOrder(inOrder);
+        TWorksheet& a = book.InsertSheet(0, "A");
+        TWorksheet& b = book.InsertSheet(1, "B");
+        TWorksheet& c = book.InsertSheet(2, "C");
+        for (TWorksheet* sheet : {&a, &b, &c}) {
+            sheet->SetFreezeTopRow(true);
+            sheet->SetAutoFilter(true);
+            sheet->FitColumnWidths(sheet == &a ? 5 : 100, 2, 30);
+            sheet->SetText(0, 0, "when", TCellStyle::Header);
+            sheet->SetText(1, 0, "what", TCellStyle::Header);
+        }
+        auto row = [](TWorksheet& sheet, int r) {
+            sheet.SetNumber(0, r, 45000 + r + 0.25 * (r % 2),
+                            r % 2 ? TCellStyle::DateTime : TCellStyle::Date);
+            if (r % 3) sheet.SetText(1, r, std::string(r, 'x') + " <&> _x0041_ \x01");
+            if (r % 4 == 0) sheet.SetBoolean(3, r, r % 8 == 0);
+        };
+        for (int r = 1; r <= 3; ++r) {
+            row(a, r);
+            row(c, r);
+        }
+        // The row being written may still change or go.
+        a.SetText(2, 4, "gone");
+        a.DiscardRow(4);
+        a.SetNumber(2, 4, 7);
+        a.ClearCell(2, 4);
+        for (int r = 4; r <= 40; ++r) row(a, r);
+        row(b, 1);
+        row(b, 2);
+        b.FinishRows();
+        row(b, 3);
+        for (int r = 4; r <= 60; ++r) row(c, r);
+        if (inOrder) {
+            ExpectThrows([&] { c.Cell(0, 59); });
+            ExpectThrows([&] { c.SetNumber(5, 59, 1); });
+            ExpectThrows([&] { c.DiscardRow(59); });
+            EXPECT_EQ(c.Cell(0, 60).Style, TCellStyle::Date);
+        } else {
+            EXPECT_EQ(c.Cell(0, 59).Style, TCellStyle::DateTime);
+        }
+        book.Write();
+    }
+    EXPECT_EQ(RunPython(R"PY(
+import sys, zipfile
+held, in_order = (zipfile.ZipFile(p) for p in sys.argv[1:])
+print(held.namelist() == in_order.namelist(),
+      [n for n in held.namelist() if held.read(n) != in_order.read(n)])
+print(held.read('xl/worksheets/sheet3.xml').decode().count('<col '))
+)PY",
+                        {paths[false], paths[true]}),
+              "True []\n4\n");
+}
+
 // A workbook this program saved with its looks keeps them through a streaming read and a
 // save: the rows stream through as they are, styles and all, the head keeps the frozen row
 // and the widths, and the filter grows over the appended rows. A style table of another
