@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -723,6 +724,50 @@ for ref in ('A2', 'A3', 'A4', 'B2'):
               "A3 datetime.datetime(2024, 2, 10, 12, 0) True yyyy-mm-dd hh:mm:ss\n"
               "A4 datetime.time(6, 0, 0, 500000) True hh:mm:ss.000\n"
               "B2 True False General\n");
+}
+
+// Date and time cells hold the serial number std::to_chars spells for their double, whether
+// it is a whole day (the round ones among them have a shorter exponent form: 100000 is
+// "1e+05"), a time stamp with a fraction or a time of day (below 0.001 of a day, "5e-04").
+TEST(Workbook, DateAndTimeSerialsAreSpelledAsTheStandardLibrarySpellsThem) {
+    std::vector<double> values;
+    for (int day = 61; day <= 2958465; day += day < 200000 ? 1 : 97) values.push_back(day);
+    for (double round : {1e6, 2e6, 1.1e6, 2.5e6}) values.push_back(round);
+    for (int i = 0; i < 100000; ++i) {
+        // Time stamps to the microsecond and to the second, and times of day.
+        values.push_back(45000 + i * 7 + (i * 7919 % 86400000000LL) / 86400e6);
+        values.push_back(61 + i * 29 + (i * 37 % 86400) / 86400.0);
+        values.push_back((i * 4091 % 86400000000LL) / 86400e6);
+    }
+    for (int micros = 0; micros < 100000000; micros += 43200) values.push_back(micros / 86400e6);
+    std::string path = ScratchDir() + "serials.xlsx";
+    std::string expected;
+    {
+        TWorkbook book(TWorkbookFormat::Xlsx);
+        book.SetFileName(path);
+        TWorksheet& sheet = book.InsertSheet(0, "S");
+        const TCellStyle styles[] = {TCellStyle::Date, TCellStyle::DateTimeFraction,
+                                     TCellStyle::TimeFraction};
+        for (size_t i = 0; i < values.size(); ++i) {
+            sheet.SetNumber(0, static_cast<int>(i), values[i], styles[i % 3]);
+            char text[32];
+            expected.append(text, std::to_chars(text, text + sizeof text, values[i]).ptr);
+            expected += '\n';
+        }
+        book.Write();
+    }
+    std::string expectedPath = ScratchDir() + "serials.txt";
+    WriteFile(expectedPath, expected);
+    EXPECT_EQ(RunPython(R"PY(
+import re, sys, zipfile
+xml = zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode()
+written = re.findall(r'<v>([^<]*)</v>', xml)
+expected = open(sys.argv[2]).read().split()
+print(len(written) == len(expected), [(w, e) for w, e in zip(written, expected) if w != e][:5])
+print('1e+05' in written, '5e-04' in written)
+)PY",
+                        {path, expectedPath}),
+              "True []\nTrue True\n");
 }
 
 // Rows that come in order go out while their widths are measured, and the workbook is the one
