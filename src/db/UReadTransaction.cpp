@@ -4,7 +4,10 @@
 #include <cctype>
 
 #include "db/UUniConnection.h"
+#include "platform/UExceptions.h"
+#include "platform/UInterrupt.h"
 #include "platform/ULog.h"
+#include "platform/UStopSignal.h"
 
 namespace {
 const char* const kBeginSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
@@ -38,9 +41,10 @@ void BeginInSnapshot(TUniConnection& connection, const std::string& snapshot) {
     connection.ExecSQL("SET TRANSACTION SNAPSHOT '" + snapshot + "'");
 }
 
-TReadTransaction::TReadTransaction(TUniConnection& connection, TMode mode, bool restartable)
+TReadTransaction::TReadTransaction(TUniConnection& connection, TMode mode, bool restartable,
+                                   const std::function<void()>& firstReads)
     : Connection(connection), Mode_(mode), Restartable_(restartable) {
-    Begin();
+    Begin(firstReads);
     Connection.readTransaction_ = this;
 }
 
@@ -70,16 +74,24 @@ TReadTransaction::~TReadTransaction() {
     }
 }
 
-void TReadTransaction::Begin() {
+void TReadTransaction::Begin(const std::function<void()>& firstReads) {
     Snapshot.clear();
     SetRunSession(Connection);
-    if (Mode_ == TMode::Ordinary) {
-        Connection.ExecSQL("BEGIN");
-        Open = true;
-        return;
-    }
-    Connection.ExecSQL(kBeginSnapshot);
+    const char* begin = Mode_ == TMode::Ordinary ? "BEGIN" : kBeginSnapshot;
+    Connection.ExecSQL(begin);
     Open = true;
+    if (firstReads) {
+        try {
+            firstReads();
+        } catch (const std::exception& e) {
+            if (dynamic_cast<const EStopped*>(&e) || dynamic_cast<const EInterrupted*>(&e))
+                throw;
+            TLog::Global().Debug(std::string("The first reads of the run failed: ") + e.what());
+            Connection.ExecSQL("ROLLBACK");
+            Connection.ExecSQL(begin);
+        }
+    }
+    if (Mode_ == TMode::Ordinary) return;
     // Exported first: a subtransaction (savepoint) cannot export it.
     try {
         TUniQuery query(Connection);

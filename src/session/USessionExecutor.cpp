@@ -178,6 +178,7 @@ public:
           Session(main.CopyOn({Database.get(), Readers.get()})) {
         if (Session->ItemCount() != itemCount)
             throw EVellmarError("The copy of the session names other items than the run.");
+        Session->SourceSet().ShareItemsCatalogue(main.SourceSet());
         Run = std::make_unique<TReadTransaction>(Database->GetConnection(), snapshot);
         Executor.SetSession(Session.get());
         Executor.Outputer = &Outputer;
@@ -794,8 +795,11 @@ void TConvertSessionExecutor::DoConvert() {
     std::optional<int64_t> connectionsLeft;
     if (spread) connectionsLeft = ConnectionsLeft(Session->SourceDB().DBFactory->GetConnection());
     // Every item reads in one transaction: one snapshot for a run that only reads.
+    // What the items need of the catalogue is read first in it, in its snapshot.
+    std::function<void()> catalogue;
+    if (ItemCountValue > 1) catalogue = [this] { Session->SourceSet().ReadItemsCatalogue(); };
     std::unique_ptr<TReadTransaction> run =
-        Session->SourceSet().SourceOptions().BeginReadTransaction(ItemCountValue);
+        Session->SourceSet().SourceOptions().BeginReadTransaction(ItemCountValue, catalogue);
     if (run) Snapshot = run->SnapshotId();
     int32_t begun = -1;
     if (spread) {
