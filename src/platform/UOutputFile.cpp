@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
@@ -19,24 +22,84 @@ std::string HiddenName(const std::string& outputPath, const std::string& suffix)
     return "." + FileUtil::ExtractFileName(outputPath) + suffix;
 }
 
+// Whether `name` is a temporary name of the output named by `prefix` (HiddenName(output, "."))
+// : the output's own bytes of some process, or its backup's.
+bool IsTemporaryOf(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        !name.ends_with(".tmp"))
+        return false;
+    std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    return middle == "bak" ||
+           (!middle.empty() && middle.find_first_not_of("0123456789") == std::string::npos);
+}
+
+// The hidden temporary names in each folder while a TLeftoverSearch lives, found by one
+// search of the folder (see OutputFile::TLeftoverSearch).
+class TLeftoverNames {
+public:
+    static TLeftoverNames& Shared() {
+        static TLeftoverNames names;
+        return names;
+    }
+
+    void Begin() {
+        std::lock_guard<std::mutex> guard(Lock);
+        ++Searches;
+    }
+    void End() {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (--Searches == 0) Folders.clear();
+    }
+
+    // The names in `folder` that are temporary names of the output with that prefix; those
+    // found by the search are taken out of its list (they are seen to once).
+    std::vector<std::string> Take(int folder, const std::string& folderPath,
+                                  const std::string& prefix) {
+        std::unique_lock<std::mutex> guard(Lock);
+        struct stat info {};
+        bool kept = Searches > 0 && ::fstat(folder, &info) == 0;
+        std::vector<std::string> listed;
+        std::vector<std::string>* names = &listed;
+        if (kept) {
+            auto [found, added] = Folders.try_emplace({info.st_dev, info.st_ino});
+            names = &found->second;
+            if (added) *names = HiddenTemporaryNames(folderPath);
+        } else {
+            guard.unlock();
+            listed = HiddenTemporaryNames(folderPath);
+        }
+        std::vector<std::string> taken;
+        std::erase_if(*names, [&](const std::string& name) {
+            if (!IsTemporaryOf(name, prefix)) return false;
+            taken.push_back(name);
+            return true;
+        });
+        return taken;
+    }
+
+private:
+    static std::vector<std::string> HiddenTemporaryNames(const std::string& folderPath) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(folderPath.empty() ? "." : folderPath, error)) {
+            std::string name = entry.path().filename().string();
+            if (name.starts_with(".") && name.ends_with(".tmp")) names.push_back(std::move(name));
+        }
+        return names;
+    }
+
+    std::mutex Lock;
+    int Searches = 0;
+    std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> Folders;
+};
+
 // Removes what killed runs of this user left beside the output: their temporary files and an
 // unfinished backup. Called under the output's lock, so no live run owns any of them.
 void RemoveLeftovers(int folder, const std::string& outputPath) {
-    std::string prefix = HiddenName(outputPath, ".");
-    std::error_code error;
-    std::string folderPath = FileUtil::ExtractFilePath(outputPath);
-    for (const auto& entry :
-         std::filesystem::directory_iterator(folderPath.empty() ? "." : folderPath, error)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-        bool temporary =
-            name.ends_with(".tmp") &&
-            (middle == "bak" ||
-             (!middle.empty() && middle.find_first_not_of("0123456789") == std::string::npos));
-        if (temporary) FileUtil::RemoveOwnLeftover(folder, name);
-    }
+    for (const std::string& name : TLeftoverNames::Shared().Take(
+             folder, FileUtil::ExtractFilePath(outputPath), HiddenName(outputPath, ".")))
+        FileUtil::RemoveOwnLeftover(folder, name);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -79,6 +142,14 @@ void CopyInFolder(int folder, const std::string& name, const std::string& copyNa
 }
 
 }  // namespace
+
+OutputFile::TLeftoverSearch::TLeftoverSearch() {
+    TLeftoverNames::Shared().Begin();
+}
+
+OutputFile::TLeftoverSearch::~TLeftoverSearch() {
+    TLeftoverNames::Shared().End();
+}
 
 TOutputLock::TOutputLock(const std::string& outputPath)
     : name_(HiddenName(outputPath, ".lock")),

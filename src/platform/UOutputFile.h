@@ -54,6 +54,17 @@ bool IsWrittenThrough(const std::string& outputPath);
 // Without `keepBackup` the previous output is just replaced.
 void ReplaceKeepingBackup(const std::string& temporary, const std::string& outputPath,
                           bool keepBackup = true);
+// While one lives (a run of many outputs), the leftovers beside each output (see
+// TOutputFile::Open) are found by one search of its folder, not by one for each output: a
+// folder of thousands of outputs is not read thousands of times. Leftovers come only from
+// killed runs; one that a run killed meanwhile leaves is removed by the next run.
+class TLeftoverSearch {
+public:
+    TLeftoverSearch();
+    ~TLeftoverSearch();
+    TLeftoverSearch(const TLeftoverSearch&) = delete;
+    TLeftoverSearch& operator=(const TLeftoverSearch&) = delete;
+};
 // Brings the bytes of the closed file `path` to the disk, so that a rename cannot put a file
 // in place whose content a crash would lose. Raises EOutputError naming `reportedPath`.
 void SyncClosedFile(const std::string& path, const std::string& reportedPath);
