@@ -84,8 +84,7 @@ void TReadTransaction::Begin(const std::function<void()>& firstReads) {
         try {
             firstReads();
         } catch (const std::exception& e) {
-            if (dynamic_cast<const EStopped*>(&e) || dynamic_cast<const EInterrupted*>(&e))
-                throw;
+            if (dynamic_cast<const EStopped*>(&e) || dynamic_cast<const EInterrupted*>(&e)) throw;
             TLog::Global().Debug(std::string("The first reads of the run failed: ") + e.what());
             Connection.ExecSQL("ROLLBACK");
             Connection.ExecSQL(begin);

@@ -85,8 +85,8 @@ std::unique_ptr<TReadTransaction> TQuerySourceOptions::BeginReadTransaction(
         throw EVellmarError("TQuerySourceOptions: there is no source database");
     auto mode = IsPlainReadStatement(ReaderSql()) ? TReadTransaction::TMode::Snapshot
                                                   : TReadTransaction::TMode::Ordinary;
-    return std::make_unique<TReadTransaction>(SourceDB.DBFactory->GetConnection(), mode,
-                                              items == 1, firstReads);
+    return std::make_unique<TReadTransaction>(SourceDB.DBFactory->GetConnection(), mode, items == 1,
+                                              firstReads);
 }
 
 void TQuerySourceOptions::ReadConvertSample() {

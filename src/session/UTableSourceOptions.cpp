@@ -258,8 +258,7 @@ void TTableSourceOptions::RefreshTableStruct() {
 std::unique_ptr<TReadTransaction> TTableSourceOptions::BeginReadTransaction(
     int32_t /*items*/, const std::function<void()>& firstReads) {
     return std::make_unique<TReadTransaction>(RequireFactory(SourceDB.DBFactory).GetConnection(),
-                                              TReadTransaction::TMode::Snapshot, false,
-                                              firstReads);
+                                              TReadTransaction::TMode::Snapshot, false, firstReads);
 }
 
 std::vector<std::string> TTableSourceOptions::SelectedColumnNames() {
