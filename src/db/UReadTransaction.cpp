@@ -113,6 +113,7 @@ void TReadTransaction::Begin(const std::function<void()>& firstReads) {
 void TReadTransaction::End(const char* statement) {
     if (!Open) return;
     Open = false;
+    ItemKept = false;
     if (!Connection.Connected()) return;
     Connection.ExecSQL(statement);
     ResetRunSession(Connection);
@@ -120,15 +121,24 @@ void TReadTransaction::End(const char* statement) {
 
 void TReadTransaction::BeginItem() {
     EndItem(true);
-    Connection.ExecSQL("SAVEPOINT vellmar_item");
+    // The kept savepoint of the item before goes in the same round trip.
+    Connection.ExecStatements(ItemKept ? "RELEASE SAVEPOINT vellmar_item; SAVEPOINT vellmar_item"
+                                       : "SAVEPOINT vellmar_item");
+    ItemKept = false;
     InItem = true;
 }
 
 void TReadTransaction::EndItem(bool succeeded) {
     if (!InItem || !Open) return;
     InItem = false;
-    if (!succeeded) Connection.ExecSQL("ROLLBACK TO SAVEPOINT vellmar_item");
-    Connection.ExecSQL("RELEASE SAVEPOINT vellmar_item");
+    // What a kept item did stays with its savepoint released, which the next item's savepoint
+    // or the transaction's end does: a round trip less for each item.
+    if (succeeded) {
+        ItemKept = true;
+        return;
+    }
+    Connection.ExecStatements(
+        "ROLLBACK TO SAVEPOINT vellmar_item; RELEASE SAVEPOINT vellmar_item");
 }
 
 void TReadTransaction::RecoverFromCancel() {

@@ -66,5 +66,7 @@ private:
     bool Restartable_;
     bool Open = false;
     bool InItem = false;
+    // The item before ended kept: its savepoint is still to be released.
+    bool ItemKept = false;
     std::string Snapshot;
 };
