@@ -137,8 +137,7 @@ void TReadTransaction::EndItem(bool succeeded) {
         ItemKept = true;
         return;
     }
-    Connection.ExecStatements(
-        "ROLLBACK TO SAVEPOINT vellmar_item; RELEASE SAVEPOINT vellmar_item");
+    Connection.ExecStatements("ROLLBACK TO SAVEPOINT vellmar_item; RELEASE SAVEPOINT vellmar_item");
 }
 
 void TReadTransaction::RecoverFromCancel() {

@@ -30,6 +30,7 @@ private:
     std::string name_;    // of the lock file, in folder_
     TFileHandle folder_;  // the output's folder
     TFileHandle file_;
+    bool shared_ = false;  // file_ shares the run's lock file of the folder (OutputFile::TOutputRun)
 };
 
 namespace OutputFile {
@@ -54,16 +55,18 @@ bool IsWrittenThrough(const std::string& outputPath);
 // Without `keepBackup` the previous output is just replaced.
 void ReplaceKeepingBackup(const std::string& temporary, const std::string& outputPath,
                           bool keepBackup = true);
-// While one lives (a run of many outputs), the leftovers beside each output (see
-// TOutputFile::Open) are found by one search of its folder, not by one for each output: a
-// folder of thousands of outputs is not read thousands of times. Leftovers come only from
-// killed runs; one that a run killed meanwhile leaves is removed by the next run.
-class TLeftoverSearch {
+// While one lives (a run of many outputs), an output costs its folder neither a search nor a
+// file of its own beyond its bytes: the leftovers beside the outputs (see TOutputFile::Open)
+// are found by one search of each folder, and the locks of the outputs in a folder are names
+// of one lock file, locked until the run ends. Leftovers come only from killed runs; one that
+// a run killed meanwhile leaves is removed by the next run. The name of the last lock released
+// in a folder stays (and holds its output for other runs) until the next lock there or the end.
+class TOutputRun {
 public:
-    TLeftoverSearch();
-    ~TLeftoverSearch();
-    TLeftoverSearch(const TLeftoverSearch&) = delete;
-    TLeftoverSearch& operator=(const TLeftoverSearch&) = delete;
+    TOutputRun();
+    ~TOutputRun();
+    TOutputRun(const TOutputRun&) = delete;
+    TOutputRun& operator=(const TOutputRun&) = delete;
 };
 // Brings the bytes of the closed file `path` to the disk, so that a rename cannot put a file
 // in place whose content a crash would lose. Raises EOutputError naming `reportedPath`.

@@ -789,7 +789,7 @@ void TConvertSessionExecutor::DoConvert() {
     Results.clear();
     Snapshot.clear();
     Report("Start Convert");
-    OutputFile::TLeftoverSearch leftovers;
+    OutputFile::TOutputRun outputs;
     // Asked before the run's transaction: its snapshot's export stays the connection's last
     // statement while the workers run.
     const bool spread = Jobs > 1 && ItemCountValue > 1;
