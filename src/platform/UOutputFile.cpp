@@ -37,11 +37,13 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// What a run of many outputs (while an OutputFile::TOutputRun lives) keeps of each folder it
-// writes in, so that each output costs no search of the folder and no new lock file:
-// - the hidden temporary names found by one search of the folder;
-// - one lock file, locked for the run, whose further names are the locks of the outputs:
-//   making and removing a file for every output costs the file system far more than a name.
+// What a run of many outputs (while an OutputFile::TOutputRun lives) keeps, so that each output
+// costs no search of its folder, no new lock file and no wait for the disk of its own:
+// - of each folder, the hidden temporary names found by one search of it;
+// - of each folder, one lock file, locked for the run, whose further names are the locks of
+//   the outputs: making and removing a file for every output costs the file system far more
+//   than a name;
+// - the new outputs (put where nothing was) whose bytes are brought to disk in batches.
 class TRunFolders {
 public:
     static TRunFolders& Shared() {
@@ -56,9 +58,35 @@ public:
     void End() {
         std::lock_guard<std::mutex> guard(Lock);
         if (--Runs > 0) return;
+        SyncUnsynced();
+        Failures.clear();
         for (auto& [key, folder] : Folders)
             if (folder.LockNameFree) RemoveOwnName(folder.Folder.Fd(), folder);
         Folders.clear();
+    }
+
+    // Whether the new output may be put in place before its bytes are on disk: in a run, when
+    // nothing has its name (so nothing is replaced by it).
+    bool MayDeferSync(const std::string& outputPath) {
+        std::lock_guard<std::mutex> guard(Lock);
+        struct stat info {};
+        return Runs > 0 && ::lstat(outputPath.c_str(), &info) != 0 && errno == ENOENT;
+    }
+    // The output, now in place, is synced with the next batch (`file` one of its descriptors).
+    void DeferSync(TFileHandle file, const std::string& outputPath) {
+        std::lock_guard<std::mutex> guard(Lock);
+        Unsynced.emplace_back(std::move(file), outputPath);
+        if (Unsynced.size() >= kSyncBatch) SyncUnsynced();
+    }
+    // Brings every output put in place unsynced to disk; raises EOutputError naming the first
+    // one that could not be.
+    void Sync() {
+        std::lock_guard<std::mutex> guard(Lock);
+        SyncUnsynced();
+        if (Failures.empty()) return;
+        auto [error, path] = Failures.front();
+        Failures.clear();
+        throw EOutputError(error, path);
     }
 
     // The names in `folder` that are temporary names of the output with that prefix; those
@@ -145,6 +173,17 @@ public:
     }
 
 private:
+    // Outputs waiting for their sync at most: few enough descriptors, and a batch large enough
+    // for the disk to take the writes of many files together.
+    static constexpr size_t kSyncBatch = 64;
+
+    void SyncUnsynced() {
+        for (auto& [file, path] : Unsynced)
+            if (int error = ::fsync(file.Fd()) != 0 ? errno : file.Close())
+                Failures.emplace_back(error, path);
+        Unsynced.clear();
+    }
+
     struct TFolder {
         bool Searched = false;
         std::vector<std::string> Leftovers;
@@ -191,6 +230,8 @@ private:
     std::mutex Lock;
     int Runs = 0;
     std::map<std::pair<dev_t, ino_t>, TFolder> Folders;
+    std::vector<std::pair<TFileHandle, std::string>> Unsynced;
+    std::vector<std::pair<int, std::string>> Failures;  // errno and output of failed syncs
 };
 
 // Removes what killed runs of this user left beside the output: their temporary files and an
@@ -244,6 +285,10 @@ OutputFile::TOutputRun::TOutputRun() {
 
 OutputFile::TOutputRun::~TOutputRun() {
     TRunFolders::Shared().End();
+}
+
+void OutputFile::TOutputRun::Sync() {
+    TRunFolders::Shared().Sync();
 }
 
 TOutputLock::TOutputLock(const std::string& outputPath)
@@ -467,10 +512,19 @@ void TOutputFile::Commit(const std::function<void()>& beforeReplace) {
             compressor_->Finish(compressed_);
             WriteToFile(compressed_);
         }
-        if (!temporaryPath_.empty() && ::fsync(file_.Fd()) != 0) Fail(errno);
+        // Nothing is renamed over a previous output before its bytes are on disk; a new one
+        // may wait for the run's next batch (its writing is started now).
+        TFileHandle unsynced;
+        if (!temporaryPath_.empty() && TRunFolders::Shared().MayDeferSync(outputPath_)) {
+            ::sync_file_range(file_.Fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+            unsynced = TFileHandle(::fcntl(file_.Fd(), F_DUPFD_CLOEXEC, 0));
+        }
+        if (!temporaryPath_.empty() && !unsynced.IsOpen() && ::fsync(file_.Fd()) != 0)
+            Fail(errno);
         if (int error = file_.Close()) Fail(error);
         if (beforeReplace) beforeReplace();
         if (!temporaryPath_.empty()) OutputFile::ReplaceKeepingBackup(temporaryPath_, outputPath_);
+        if (unsynced.IsOpen()) TRunFolders::Shared().DeferSync(std::move(unsynced), outputPath_);
     } catch (...) {
         Abort();
         throw;

@@ -61,10 +61,17 @@ void ReplaceKeepingBackup(const std::string& temporary, const std::string& outpu
 // of one lock file, locked until the run ends. Leftovers come only from killed runs; one that
 // a run killed meanwhile leaves is removed by the next run. The name of the last lock released
 // in a folder stays (and holds its output for other runs) until the next lock there or the end.
+// A new output (where nothing had its name) is put in place before its bytes are on disk,
+// which happens in batches, at the latest by Sync or the end; a previous output is replaced
+// only by bytes on disk.
 class TOutputRun {
 public:
     TOutputRun();
+    // Syncs what Sync has not.
     ~TOutputRun();
+    // Brings the run's new outputs to disk: before anything (a manifest) says they are
+    // complete. Raises EOutputError naming the first one that could not be.
+    static void Sync();
     TOutputRun(const TOutputRun&) = delete;
     TOutputRun& operator=(const TOutputRun&) = delete;
 };

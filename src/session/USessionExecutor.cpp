@@ -860,6 +860,8 @@ void TConvertSessionExecutor::DoConvert() {
     } else if (run) {
         run->Finish(true);
     }
+    // Before the run says it is done (and a manifest says what it wrote).
+    outputs.Sync();
     Report("Total Convert Records: " + std::to_string(TotalRecordsValue));
     Report("End Convert");
     if (ItemCountValue > 1) {
