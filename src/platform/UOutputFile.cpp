@@ -519,8 +519,7 @@ void TOutputFile::Commit(const std::function<void()>& beforeReplace) {
             ::sync_file_range(file_.Fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
             unsynced = TFileHandle(::fcntl(file_.Fd(), F_DUPFD_CLOEXEC, 0));
         }
-        if (!temporaryPath_.empty() && !unsynced.IsOpen() && ::fsync(file_.Fd()) != 0)
-            Fail(errno);
+        if (!temporaryPath_.empty() && !unsynced.IsOpen() && ::fsync(file_.Fd()) != 0) Fail(errno);
         if (int error = file_.Close()) Fail(error);
         if (beforeReplace) beforeReplace();
         if (!temporaryPath_.empty()) OutputFile::ReplaceKeepingBackup(temporaryPath_, outputPath_);

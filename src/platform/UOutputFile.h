@@ -1,7 +1,9 @@
 #pragma once
 // An output file that is replaced only when it is complete. The bytes go to a temporary file
-// beside the output, made anew and readable by the user alone; Commit syncs it, keeps the previous output as ".bak" and renames the new
-// one over the output, so a failed, interrupted or killed run leaves the output and its
+// beside the output, made anew and readable by the user alone; Commit syncs it (in a run of
+// many outputs a new one may be synced later, see OutputFile::TOutputRun), keeps the previous
+// output as ".bak" and renames the new one over the output, so a failed, interrupted or killed
+// run leaves the output and its
 // ".bak" as they were. An output that is not a regular file (a FIFO, a device, standard
 // output) is written straight through. While open, a lock beside the output keeps other runs
 // from writing it at the same time; what killed runs left beside it is removed then.
@@ -30,7 +32,8 @@ private:
     std::string name_;    // of the lock file, in folder_
     TFileHandle folder_;  // the output's folder
     TFileHandle file_;
-    bool shared_ = false;  // file_ shares the run's lock file of the folder (OutputFile::TOutputRun)
+    // file_ shares the run's lock file of the folder (OutputFile::TOutputRun).
+    bool shared_ = false;
 };
 
 namespace OutputFile {
