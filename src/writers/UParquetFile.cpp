@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <string>
 
 #include "platform/UExceptions.h"
 #include "platform/UThriftCompact.h"
@@ -52,16 +52,84 @@ int BitWidthOf(uint32_t maxValue) {
 }
 
 void AppendLE32(std::string& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+    char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    out.append(bytes, 4);
+}
+
+// The hybrid encoding of levels (bytes) or dictionary indices.
+template <class T>
+void Hybrid(std::string& out, const T* values, size_t count, int bitWidth) {
+    if (bitWidth == 0) {
+        // Every value is 0: one run says so.
+        if (count == 0) return;
+        uint64_t header = static_cast<uint64_t>(count) << 1;
+        while (header >= 0x80) {
+            out.push_back(static_cast<char>((header & 0x7F) | 0x80));
+            header >>= 7;
+        }
+        out.push_back(static_cast<char>(header));
+        return;
+    }
+    const size_t valueBytes = (static_cast<size_t>(bitWidth) + 7) / 8;
+    auto varint = [&](uint64_t v) {
+        while (v >= 0x80) {
+            out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+            v >>= 7;
+        }
+        out.push_back(static_cast<char>(v));
+    };
+    std::vector<T> literals;
+    auto flushLiterals = [&] {
+        if (literals.empty()) return;
+        // Only the last group may be padded: literals are flushed in whole groups of 8, but
+        // at the very end, where the reader stops at the value count.
+        size_t groups = (literals.size() + 7) / 8;
+        literals.resize(groups * 8, 0);
+        varint((static_cast<uint64_t>(groups) << 1) | 1);
+        uint64_t buffer = 0;
+        int bits = 0;
+        for (T v : literals) {
+            buffer |= static_cast<uint64_t>(v) << bits;
+            bits += bitWidth;
+            while (bits >= 8) {
+                out.push_back(static_cast<char>(buffer & 0xFF));
+                buffer >>= 8;
+                bits -= 8;
+            }
+        }
+        literals.clear();
+    };
+    size_t i = 0;
+    while (i < count) {
+        size_t run = 1;
+        while (i + run < count && values[i + run] == values[i]) ++run;
+        if (run >= 8 && literals.size() % 8 == 0) {
+            flushLiterals();
+            varint(static_cast<uint64_t>(run) << 1);
+            for (size_t b = 0; b < valueBytes; ++b)
+                out.push_back(static_cast<char>((values[i] >> (8 * b)) & 0xFF));
+            i += run;
+        } else if (run >= 8) {
+            // Complete the group of literals from the run; the rest may then be a run.
+            size_t fill = 8 - literals.size() % 8;
+            literals.insert(literals.end(), fill, values[i]);
+            i += fill;
+        } else {
+            literals.insert(literals.end(), values + i, values + i + run);
+            i += run;
+        }
+    }
+    flushLiterals();
 }
 
 // Levels of a data page version 1: their encoded length, then the hybrid encoding.
 void AppendLevels(std::string& out, const uint8_t* levels, size_t count, int maxLevel) {
-    std::vector<uint32_t> wide(levels, levels + count);
-    std::string encoded;
-    AppendHybrid(encoded, wide.data(), wide.size(), BitWidthOf(static_cast<uint32_t>(maxLevel)));
-    AppendLE32(out, static_cast<uint32_t>(encoded.size()));
-    out += encoded;
+    size_t at = out.size();
+    out.append(4, '\0');
+    Hybrid(out, levels, count, BitWidthOf(static_cast<uint32_t>(maxLevel)));
+    auto length = static_cast<uint32_t>(out.size() - at - 4);
+    std::memcpy(out.data() + at, &length, 4);
 }
 
 // The order of the column's values, as the statistics need it: negative, zero or positive.
@@ -252,75 +320,24 @@ void WriteGroupElement(TCompactWriter& w, const std::string& name, int32_t repet
 }  // namespace
 
 void AppendHybrid(std::string& out, const uint32_t* values, size_t count, int bitWidth) {
-    if (bitWidth == 0) {
-        // Every value is 0: one run says so.
-        if (count == 0) return;
-        uint64_t header = static_cast<uint64_t>(count) << 1;
-        while (header >= 0x80) {
-            out.push_back(static_cast<char>((header & 0x7F) | 0x80));
-            header >>= 7;
-        }
-        out.push_back(static_cast<char>(header));
-        return;
-    }
-    const size_t valueBytes = (static_cast<size_t>(bitWidth) + 7) / 8;
-    auto varint = [&](uint64_t v) {
-        while (v >= 0x80) {
-            out.push_back(static_cast<char>((v & 0x7F) | 0x80));
-            v >>= 7;
-        }
-        out.push_back(static_cast<char>(v));
-    };
-    std::vector<uint32_t> literals;
-    auto flushLiterals = [&] {
-        if (literals.empty()) return;
-        // Only the last group may be padded: literals are flushed in whole groups of 8, but
-        // at the very end, where the reader stops at the value count.
-        size_t groups = (literals.size() + 7) / 8;
-        literals.resize(groups * 8, 0);
-        varint((static_cast<uint64_t>(groups) << 1) | 1);
-        uint64_t buffer = 0;
-        int bits = 0;
-        for (uint32_t v : literals) {
-            buffer |= static_cast<uint64_t>(v) << bits;
-            bits += bitWidth;
-            while (bits >= 8) {
-                out.push_back(static_cast<char>(buffer & 0xFF));
-                buffer >>= 8;
-                bits -= 8;
-            }
-        }
-        literals.clear();
-    };
-    size_t i = 0;
-    while (i < count) {
-        size_t run = 1;
-        while (i + run < count && values[i + run] == values[i]) ++run;
-        if (run >= 8 && literals.size() % 8 == 0) {
-            flushLiterals();
-            varint(static_cast<uint64_t>(run) << 1);
-            for (size_t b = 0; b < valueBytes; ++b)
-                out.push_back(static_cast<char>((values[i] >> (8 * b)) & 0xFF));
-            i += run;
-        } else if (run >= 8) {
-            // Complete the group of literals from the run; the rest may then be a run.
-            size_t fill = 8 - literals.size() % 8;
-            literals.insert(literals.end(), fill, values[i]);
-            i += fill;
-        } else {
-            literals.insert(literals.end(), values + i, values + i + run);
-            i += run;
-        }
-    }
-    flushLiterals();
+    Hybrid(out, values, count, bitWidth);
 }
 
 TFileEncoder::TFileEncoder(std::vector<TColumnSpec> columns, TFileOptions options, TByteSink sink)
     : Specs(std::move(columns)),
       Options(options),
       Sink(std::move(sink)),
-      Chunks(Specs.size()),
-      Marks(Specs.size()) {}
+      ColumnStates(Specs.size()),
+      Worker([this] { Work(); }) {}
+
+TFileEncoder::~TFileEncoder() {
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Stopping = true;
+    }
+    Changed.notify_all();
+    Worker.join();
+}
 
 void TFileEncoder::Emit(std::string_view bytes) {
     Sink(bytes);
@@ -332,109 +349,111 @@ void TFileEncoder::Begin() {
 }
 
 int64_t TFileEncoder::HeldBytes() const {
-    int64_t bytes = 0;
-    for (const TChunk& chunk : Chunks)
-        bytes += static_cast<int64_t>(chunk.Values.size() + chunk.Def.size() + chunk.Rep.size() +
-                                      chunk.Starts.size() * sizeof(uint32_t));
+    int64_t bytes = GroupCutBytes;
+    for (const TColumn& column : ColumnStates)
+        bytes += static_cast<int64_t>(column.Open.Values.size() + column.Open.Def.size() +
+                                      column.Open.Rep.size());
     return bytes;
 }
 
 void TFileEncoder::Rollback() {
-    for (size_t i = 0; i < Chunks.size(); ++i) {
-        TChunk& chunk = Chunks[i];
-        const TMark& mark = Marks[i];
-        chunk.Def.resize(mark.Def);
-        chunk.Rep.resize(mark.Rep);
-        chunk.Values.resize(mark.Values);
-        chunk.Starts.resize(mark.Starts);
-        chunk.ListOpen = false;
+    for (TColumn& column : ColumnStates) {
+        column.Open.Def.resize(column.Mark.Def);
+        column.Open.Rep.resize(column.Mark.Rep);
+        column.Open.Values.resize(column.Mark.Values);
+        column.ListOpen = false;
     }
     RowOpen = false;
 }
 
 void TFileEncoder::BeginRow() {
     if (RowOpen) Rollback();
-    for (size_t i = 0; i < Chunks.size(); ++i) {
-        const TChunk& chunk = Chunks[i];
-        Marks[i] = {chunk.Def.size(), chunk.Rep.size(), chunk.Values.size(), chunk.Starts.size()};
-    }
+    for (TColumn& column : ColumnStates)
+        column.Mark = {column.Open.Def.size(), column.Open.Rep.size(), column.Open.Values.size()};
     RowOpen = true;
 }
 
-void TFileEncoder::AppendValue(TChunk& chunk, const TColumnSpec& spec, std::string_view plain) {
+void TFileEncoder::AppendValue(TRawPage& page, const TColumnSpec& spec, std::string_view plain) {
     if (spec.Physical == TPhysical::ByteArray) {
         if (plain.size() > UINT32_MAX) throw EVellmarError("A value is larger than 4 GiB.");
-        chunk.Starts.push_back(static_cast<uint32_t>(chunk.Values.size()));
-        AppendLE32(chunk.Values, static_cast<uint32_t>(plain.size()));
+        AppendLE32(page.Values, static_cast<uint32_t>(plain.size()));
     } else if (plain.size() != static_cast<size_t>(ByteWidth(spec))) {
         throw EVellmarError("A value of column \"" + spec.Name + "\" has the wrong width.");
     }
-    chunk.Values.append(plain);
+    page.Values.append(plain);
 }
 
 void TFileEncoder::Null(size_t index) {
-    TChunk& chunk = Chunks.at(index);
-    chunk.Def.push_back(0);
-    if (Specs[index].List) chunk.Rep.push_back(0);
+    TColumn& column = ColumnStates.at(index);
+    column.Open.Def.push_back(0);
+    if (Specs[index].List) column.Open.Rep.push_back(0);
 }
 
 void TFileEncoder::Value(size_t index, std::string_view plain) {
-    TChunk& chunk = Chunks.at(index);
-    AppendValue(chunk, Specs[index], plain);
-    chunk.Def.push_back(1);
+    TColumn& column = ColumnStates.at(index);
+    AppendValue(column.Open, Specs[index], plain);
+    column.Open.Def.push_back(1);
 }
 
 void TFileEncoder::BeginList(size_t index) {
-    TChunk& chunk = Chunks.at(index);
-    chunk.ListOpen = true;
+    ColumnStates.at(index).ListOpen = true;
 }
 
 void TFileEncoder::ListNull(size_t index) {
-    TChunk& chunk = Chunks.at(index);
-    chunk.Rep.push_back(chunk.ListOpen ? 0 : 1);
-    chunk.Def.push_back(2);
-    chunk.ListOpen = false;
+    TColumn& column = ColumnStates.at(index);
+    column.Open.Rep.push_back(column.ListOpen ? 0 : 1);
+    column.Open.Def.push_back(2);
+    column.ListOpen = false;
 }
 
 void TFileEncoder::ListValue(size_t index, std::string_view plain) {
-    TChunk& chunk = Chunks.at(index);
-    AppendValue(chunk, Specs[index], plain);
-    chunk.Rep.push_back(chunk.ListOpen ? 0 : 1);
-    chunk.Def.push_back(3);
-    chunk.ListOpen = false;
+    TColumn& column = ColumnStates.at(index);
+    AppendValue(column.Open, Specs[index], plain);
+    column.Open.Rep.push_back(column.ListOpen ? 0 : 1);
+    column.Open.Def.push_back(3);
+    column.ListOpen = false;
 }
 
 void TFileEncoder::RaiseDecimalScale(size_t index, int32_t scale) {
     TColumnSpec& spec = Specs.at(index);
     if (spec.Logical != TLogical::Decimal || spec.Physical != TPhysical::FixedLenByteArray ||
-        !Groups.empty() || scale < spec.Scale)
+        !spec.ScaleFromValues || !Groups.empty() || scale < spec.Scale)
         throw EVellmarError("The scale of column \"" + spec.Name + "\" cannot change now.");
     __int128 factor = 1;
     for (int32_t i = spec.Scale; i < scale; ++i) factor *= 10;
     const auto width = static_cast<size_t>(spec.TypeLength);
-    std::string& values = Chunks[index].Values;
-    for (size_t at = 0; at + width <= values.size(); at += width) {
-        // Big-endian two's complement: sign-extended from the first byte.
-        __int128 value = static_cast<int8_t>(values[at]);
-        for (size_t i = 1; i < width; ++i)
-            value = static_cast<__int128>(static_cast<unsigned __int128>(value) << 8) |
-                    static_cast<uint8_t>(values[at + i]);
-        value *= factor;
-        for (size_t i = 0; i < width; ++i)
-            values[at + i] =
-                static_cast<char>(static_cast<unsigned __int128>(value) >> (8 * (width - 1 - i)));
-    }
+    auto rescale = [&](std::string& values) {
+        for (size_t at = 0; at + width <= values.size(); at += width) {
+            // Big-endian two's complement: sign-extended from the first byte.
+            __int128 value = static_cast<int8_t>(values[at]);
+            for (size_t i = 1; i < width; ++i)
+                value = static_cast<__int128>(static_cast<unsigned __int128>(value) << 8) |
+                        static_cast<uint8_t>(values[at + i]);
+            value *= factor;
+            for (size_t i = 0; i < width; ++i)
+                values[at + i] = static_cast<char>(static_cast<unsigned __int128>(value) >>
+                                                   (8 * (width - 1 - i)));
+        }
+    };
+    TColumn& column = ColumnStates[index];
+    for (TRawPage& page : column.Held) rescale(page.Values);
+    rescale(column.Open.Values);
     spec.Scale = scale;
 }
 
 void TFileEncoder::CommitRow() {
-    for (size_t i = 0; i < Chunks.size(); ++i) {
-        TChunk& chunk = Chunks[i];
-        if (!chunk.ListOpen) continue;
-        // A list without elements is an empty list, not a NULL.
-        chunk.Rep.push_back(0);
-        chunk.Def.push_back(1);
-        chunk.ListOpen = false;
+    for (size_t i = 0; i < ColumnStates.size(); ++i) {
+        TColumn& column = ColumnStates[i];
+        if (column.ListOpen) {
+            // A list without elements is an empty list, not a NULL.
+            column.Open.Rep.push_back(0);
+            column.Open.Def.push_back(1);
+            column.ListOpen = false;
+        }
+        // A page ends with a row: a reader finds each row whole in one page.
+        if (column.Open.Values.size() + column.Open.Def.size() >=
+            static_cast<size_t>(Options.PageBytes))
+            CutPage(i);
     }
     RowOpen = false;
     ++Rows;
@@ -442,158 +461,296 @@ void TFileEncoder::CommitRow() {
     if (GroupRows >= Options.RowGroupRows || HeldBytes() >= Options.RowGroupBytes) FlushRowGroup();
 }
 
+void TFileEncoder::CutPage(size_t index) {
+    TColumn& column = ColumnStates[index];
+    GroupCutBytes += static_cast<int64_t>(column.Open.Values.size() + column.Open.Def.size() +
+                                          column.Open.Rep.size());
+    TRawPage next;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (!Spare.empty()) {
+            next = std::move(Spare.back());
+            Spare.pop_back();
+        }
+    }
+    next.Clear();
+    // Reserved once, not doubled past the page size.
+    next.Values.reserve(static_cast<size_t>(Options.PageBytes + Options.PageBytes / 16));
+    std::swap(next, column.Open);
+    if (Specs[index].ScaleFromValues && Groups.empty())
+        column.Held.push_back(std::move(next));
+    else
+        Queue(index, std::move(next));
+}
+
+void TFileEncoder::Queue(size_t index, TRawPage&& page) {
+    // A few pages in flight keep the worker busy; more would only hold memory.
+    constexpr size_t kMaxJobs = 4;
+    std::unique_lock<std::mutex> lock(Lock);
+    Changed.wait(lock, [&] { return Failure || Jobs.size() < kMaxJobs; });
+    if (Failure) std::rethrow_exception(Failure);
+    Jobs.push_back({index, std::move(page)});
+    lock.unlock();
+    Changed.notify_all();
+}
+
+void TFileEncoder::Drain() {
+    std::unique_lock<std::mutex> lock(Lock);
+    Changed.wait(lock, [&] { return Failure || (Jobs.empty() && !Busy); });
+    if (Failure) std::rethrow_exception(Failure);
+}
+
+void TFileEncoder::Work() {
+    std::unique_lock<std::mutex> lock(Lock);
+    for (;;) {
+        Changed.wait(lock, [&] { return Stopping || !Jobs.empty(); });
+        if (Stopping) return;
+        TJob job = std::move(Jobs.front());
+        Jobs.pop_front();
+        Busy = true;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            EncodePage(job.Column, job.Page);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        Busy = false;
+        if (failure) {
+            Failure = failure;
+            Jobs.clear();
+        }
+        // A few buffers of a page's size are kept for the writer to fill again.
+        if (Spare.size() < 4 &&
+            job.Page.Values.capacity() <= 4 * static_cast<size_t>(Options.PageBytes))
+            Spare.push_back(std::move(job.Page));
+        Changed.notify_all();
+    }
+}
+
+uint32_t TFileEncoder::TDictionary::IndexOf(std::string_view value, int width) {
+    if (Slots.empty()) Slots.assign(1024, 0);
+    // Multiply-and-mix over 8-byte words: quick for short values, fair for long ones.
+    uint64_t hash = value.size() * 0x9E3779B97F4A7C15ULL;
+    size_t at = 0;
+    for (; at + 8 <= value.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, value.data() + at, 8);
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9ULL;
+        hash ^= hash >> 31;
+    }
+    if (at < value.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, value.data() + at, value.size() - at);
+        hash = (hash ^ word) * 0x94D049BB133111EBULL;
+    }
+    hash ^= hash >> 29;
+    const size_t mask = Slots.size() - 1;
+    const size_t skip = width == 0 ? 4 : 0;
+    size_t slot = hash & mask;
+    for (; Slots[slot] != 0; slot = (slot + 1) & mask) {
+        uint32_t entry = Slots[slot] - 1;
+        if (Hashes[entry] != hash) continue;
+        size_t start = Starts[entry] + skip;
+        size_t end = entry + 1 < Starts.size() ? Starts[entry + 1] : Plain.size();
+        if (std::string_view(Plain).substr(start, end - start) == value) return entry;
+    }
+    auto entry = static_cast<uint32_t>(Starts.size());
+    Starts.push_back(static_cast<uint32_t>(Plain.size()));
+    if (width == 0) AppendLE32(Plain, static_cast<uint32_t>(value.size()));
+    Plain.append(value);
+    Hashes.push_back(hash);
+    Slots[slot] = entry + 1;
+    if (Starts.size() * 2 > Slots.size()) Rehash(Slots.size() * 2);
+    return entry;
+}
+
+void TFileEncoder::TDictionary::Truncate(size_t count) {
+    if (count >= Starts.size()) return;
+    // What the dropped entries held is given back: the chunk keeps the rest until written.
+    Plain.resize(Starts[count]);
+    Plain.shrink_to_fit();
+    Starts.resize(count);
+    Starts.shrink_to_fit();
+    Hashes.resize(count);
+    Hashes.shrink_to_fit();
+    Rehash(std::max<size_t>(1024, std::bit_ceil(count * 2)));
+}
+
+void TFileEncoder::TDictionary::Rehash(size_t slots) {
+    Slots.assign(slots, 0);
+    const size_t mask = slots - 1;
+    for (size_t entry = 0; entry < Hashes.size(); ++entry) {
+        size_t slot = Hashes[entry] & mask;
+        while (Slots[slot] != 0) slot = (slot + 1) & mask;
+        Slots[slot] = static_cast<uint32_t>(entry + 1);
+    }
+}
+
+std::pair<int64_t, int64_t> TFileEncoder::AppendPage(std::string& out, const TColumnSpec& spec,
+                                                     bool dictionary, int32_t numValues,
+                                                     int32_t encoding) {
+    Compressed.clear();
+    CompressBlock(Options.Codec, Page, Compressed);
+    if (Page.size() > INT32_MAX || Compressed.size() > INT32_MAX)
+        throw EVellmarError("A page of column \"" + spec.Name + "\" is larger than 2 GiB.");
+    Header.clear();
+    TCompactWriter w(Header);
+    w.I32Field(1, dictionary ? kDictionaryPage : kDataPage);
+    w.I32Field(2, static_cast<int32_t>(Page.size()));
+    w.I32Field(3, static_cast<int32_t>(Compressed.size()));
+    w.BeginStructField(dictionary ? 7 : 5);
+    w.I32Field(1, numValues);
+    w.I32Field(2, encoding);
+    if (!dictionary) {
+        w.I32Field(3, kRle);
+        w.I32Field(4, kRle);
+    }
+    w.EndStruct();
+    w.EndMessage();
+    out.reserve(out.size() + Header.size() + Compressed.size());
+    out += Header;
+    out += Compressed;
+    return {static_cast<int64_t>(Header.size() + Page.size()),
+            static_cast<int64_t>(Header.size() + Compressed.size())};
+}
+
+void TFileEncoder::EncodePage(size_t index, const TRawPage& raw) {
+    const TColumnSpec& spec = Specs[index];
+    TChunkState& chunk = ColumnStates[index].Chunk;
+    const int maxDef = MaxDef(spec);
+    const int width = ByteWidth(spec);
+    const size_t levels = raw.Def.size();
+
+    // The values, each as its plain bytes without a length; fixed widths are found by index.
+    Views.clear();
+    size_t count = width == 0 ? 0 : raw.Values.size() / static_cast<size_t>(width);
+    if (width == 0) {
+        for (size_t at = 0; at < raw.Values.size();) {
+            uint32_t size;
+            std::memcpy(&size, raw.Values.data() + at, 4);
+            Views.emplace_back(raw.Values.data() + at + 4, size);
+            at += 4 + size;
+        }
+        count = Views.size();
+    }
+    auto valueAt = [&](size_t i) {
+        return width == 0 ? Views[i]
+                          : std::string_view(raw.Values.data() + i * static_cast<size_t>(width),
+                                             static_cast<size_t>(width));
+    };
+
+    // Statistics.
+    for (uint8_t def : raw.Def) chunk.Nulls += def < maxDef ? 1 : 0;
+    std::optional<std::string_view> least, most;
+    for (size_t i = 0; i < count; ++i) {
+        std::string_view v = valueAt(i);
+        if (IsNaN(spec, v)) continue;
+        if (!least || CompareValues(spec, v, *least) < 0) least = v;
+        if (!most || CompareValues(spec, v, *most) > 0) most = v;
+    }
+    if (least && (!chunk.Min || CompareValues(spec, *least, *chunk.Min) < 0))
+        chunk.Min = std::string(*least);
+    if (most && (!chunk.Max || CompareValues(spec, *most, *chunk.Max) > 0))
+        chunk.Max = std::string(*most);
+
+    // Dictionary indices while the chunk's values repeat enough: at most half of them distinct,
+    // in a dictionary of at most 1 MiB. Once they do not, this page and the chunk's later
+    // ones are plain.
+    bool useDictionary = false;
+    if (!chunk.DictionaryOff && spec.Physical != TPhysical::Boolean && count > 0) {
+        TDictionary& dictionary = chunk.Dictionary;
+        const size_t before = dictionary.Count();
+        const auto seen = static_cast<size_t>(chunk.Values);
+        Indices.clear();
+        useDictionary = true;
+        for (size_t i = 0; i < count; ++i) {
+            Indices.push_back(dictionary.IndexOf(valueAt(i), width));
+            if (dictionary.Plain.size() > kMaxDictionaryBytes) {
+                useDictionary = false;
+                break;
+            }
+        }
+        if (dictionary.Count() > (seen + count) / 2) useDictionary = false;
+        if (!useDictionary) {
+            chunk.DictionaryOff = true;
+            if (before == 0)
+                dictionary = TDictionary{};  // its memory goes too
+            else
+                dictionary.Truncate(before);
+        }
+    }
+    chunk.Values += static_cast<int64_t>(count);
+    chunk.Levels += static_cast<int64_t>(levels);
+
+    Page.clear();
+    if (spec.List) AppendLevels(Page, raw.Rep.data(), levels, 1);
+    AppendLevels(Page, raw.Def.data(), levels, maxDef);
+    if (useDictionary) {
+        const int indexWidth =
+            std::max(1, BitWidthOf(static_cast<uint32_t>(chunk.Dictionary.Count() - 1)));
+        Page.push_back(static_cast<char>(indexWidth));
+        Hybrid(Page, Indices.data(), Indices.size(), indexWidth);
+        chunk.DictionaryUsed = true;
+    } else if (spec.Physical == TPhysical::Boolean) {
+        uint8_t byte = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (raw.Values[i]) byte |= static_cast<uint8_t>(1u << (i % 8));
+            if (i % 8 == 7) {
+                Page.push_back(static_cast<char>(byte));
+                byte = 0;
+            }
+        }
+        if (count % 8) Page.push_back(static_cast<char>(byte));
+    } else {
+        Page += raw.Values;  // the plain encoding as it was gathered
+    }
+    std::string out;
+    auto [uncompressed, compressed] = AppendPage(out, spec, false, static_cast<int32_t>(levels),
+                                                 useDictionary ? kRleDictionary : kPlain);
+    chunk.Pages.push_back(std::move(out));
+    chunk.Uncompressed += uncompressed;
+    chunk.Compressed += compressed;
+}
+
 void TFileEncoder::FlushRowGroup() {
     if (RowOpen) Rollback();
     if (GroupRows == 0) return;
+    for (size_t i = 0; i < ColumnStates.size(); ++i) {
+        TColumn& column = ColumnStates[i];
+        if (!column.Open.Def.empty()) CutPage(i);
+        for (TRawPage& page : column.Held) Queue(i, std::move(page));
+        column.Held.clear();
+    }
+    Drain();
     TRowGroupMeta group;
     group.Rows = GroupRows;
     group.FileOffset = Offset;
     for (size_t i = 0; i < Specs.size(); ++i) WriteChunk(i, group);
     Groups.push_back(std::move(group));
     GroupRows = 0;
+    GroupCutBytes = 0;
 }
 
 void TFileEncoder::WriteChunk(size_t index, TRowGroupMeta& group) {
     const TColumnSpec& spec = Specs[index];
-    TChunk& chunk = Chunks[index];
-    const int maxDef = MaxDef(spec);
-    const int width = ByteWidth(spec);
-    const size_t levels = chunk.Def.size();
+    TChunkState& chunk = ColumnStates[index].Chunk;
+    const bool useDictionary = chunk.DictionaryUsed;
 
-    // The values, each as its plain bytes without a length.
-    std::vector<std::string_view> values;
-    if (spec.Physical == TPhysical::ByteArray) {
-        values.reserve(chunk.Starts.size());
-        for (uint32_t start : chunk.Starts) {
-            uint32_t size;
-            std::memcpy(&size, chunk.Values.data() + start, 4);
-            values.emplace_back(chunk.Values.data() + start + 4, size);
-        }
-    } else {
-        values.reserve(chunk.Values.size() / static_cast<size_t>(width));
-        for (size_t at = 0; at < chunk.Values.size(); at += static_cast<size_t>(width))
-            values.emplace_back(chunk.Values.data() + at, static_cast<size_t>(width));
-    }
-
-    // Statistics.
-    int64_t nullCount = 0;
-    for (uint8_t def : chunk.Def) nullCount += def < maxDef ? 1 : 0;
-    std::optional<std::string_view> minValue, maxValue;
-    for (std::string_view v : values) {
-        if (IsNaN(spec, v)) continue;
-        if (!minValue || CompareValues(spec, v, *minValue) < 0) minValue = v;
-        if (!maxValue || CompareValues(spec, v, *maxValue) > 0) maxValue = v;
-    }
-
-    // A dictionary when the values repeat enough.
-    std::vector<uint32_t> indices;
-    std::vector<std::string_view> dictionary;
-    if (spec.Physical != TPhysical::Boolean && values.size() >= 2) {
-        std::unordered_map<std::string_view, uint32_t> seen;
-        size_t dictionaryBytes = 0;
-        indices.reserve(values.size());
-        bool fits = true;
-        for (std::string_view v : values) {
-            auto [it, added] = seen.try_emplace(v, static_cast<uint32_t>(dictionary.size()));
-            if (added) {
-                dictionary.push_back(v);
-                dictionaryBytes += v.size() + (width == 0 ? 4 : 0);
-                if (dictionaryBytes > kMaxDictionaryBytes ||
-                    dictionary.size() > values.size() / 2) {
-                    fits = false;
-                    break;
-                }
-            }
-            indices.push_back(it->second);
-        }
-        if (!fits) {
-            indices.clear();
-            dictionary.clear();
-        }
-    }
-    const bool useDictionary = !dictionary.empty();
-    const int indexWidth =
-        useDictionary ? std::max(1, BitWidthOf(static_cast<uint32_t>(dictionary.size() - 1))) : 0;
-
-    int64_t uncompressedTotal = 0, compressedTotal = 0;
-    int64_t dictionaryOffset = -1, dataOffset = -1;
-    auto writePage = [&](bool isDictionary, int32_t numValues, int32_t encoding) {
-        Compressed.clear();
-        CompressBlock(Options.Codec, Page, Compressed);
-        if (Page.size() > INT32_MAX || Compressed.size() > INT32_MAX)
-            throw EVellmarError("A page of column \"" + spec.Name + "\" is larger than 2 GiB.");
-        Header.clear();
-        TCompactWriter w(Header);
-        w.I32Field(1, isDictionary ? kDictionaryPage : kDataPage);
-        w.I32Field(2, static_cast<int32_t>(Page.size()));
-        w.I32Field(3, static_cast<int32_t>(Compressed.size()));
-        w.BeginStructField(isDictionary ? 7 : 5);
-        w.I32Field(1, numValues);
-        w.I32Field(2, encoding);
-        if (!isDictionary) {
-            w.I32Field(3, kRle);
-            w.I32Field(4, kRle);
-        }
-        w.EndStruct();
-        w.EndMessage();
-        (isDictionary ? dictionaryOffset : dataOffset) = Offset;
-        uncompressedTotal += static_cast<int64_t>(Header.size() + Page.size());
-        compressedTotal += static_cast<int64_t>(Header.size() + Compressed.size());
-        Emit(Header);
-        Emit(Compressed);
-    };
-
+    int64_t uncompressedTotal = chunk.Uncompressed, compressedTotal = chunk.Compressed;
+    const int64_t dictionaryOffset = Offset;
     if (useDictionary) {
-        Page.clear();
-        for (std::string_view v : dictionary) {
-            if (width == 0) AppendLE32(Page, static_cast<uint32_t>(v.size()));
-            Page.append(v);
-        }
-        writePage(true, static_cast<int32_t>(dictionary.size()), kPlain);
+        Page = chunk.Dictionary.Plain;
+        std::string out;
+        auto [uncompressed, compressed] =
+            AppendPage(out, spec, true, static_cast<int32_t>(chunk.Dictionary.Count()), kPlain);
+        uncompressedTotal += uncompressed;
+        compressedTotal += compressed;
+        Emit(out);
     }
-    int64_t firstDataOffset = -1;
-    size_t level = 0, value = 0;
-    while (level < levels) {
-        // A page takes whole rows until its values reach the page size.
-        size_t pageLevels = 0, pageValues = 0, pageBytes = 0;
-        while (level + pageLevels < levels) {
-            size_t at = level + pageLevels;
-            if (pageLevels > 0 && (!spec.List || chunk.Rep[at] == 0) &&
-                pageBytes >= static_cast<size_t>(Options.PageBytes))
-                break;
-            if (chunk.Def[at] == maxDef) {
-                pageBytes += useDictionary ? 4 : values[value + pageValues].size() + 4;
-                ++pageValues;
-            }
-            ++pageLevels;
-        }
-        Page.clear();
-        if (spec.List) AppendLevels(Page, chunk.Rep.data() + level, pageLevels, 1);
-        AppendLevels(Page, chunk.Def.data() + level, pageLevels, maxDef);
-        if (useDictionary) {
-            Page.push_back(static_cast<char>(indexWidth));
-            AppendHybrid(Page, indices.data() + value, pageValues, indexWidth);
-        } else if (spec.Physical == TPhysical::Boolean) {
-            uint8_t byte = 0;
-            for (size_t i = 0; i < pageValues; ++i) {
-                if (values[value + i][0]) byte |= static_cast<uint8_t>(1u << (i % 8));
-                if (i % 8 == 7) {
-                    Page.push_back(static_cast<char>(byte));
-                    byte = 0;
-                }
-            }
-            if (pageValues % 8) Page.push_back(static_cast<char>(byte));
-        } else if (pageValues > 0) {
-            const char* begin = spec.Physical == TPhysical::ByteArray ? values[value].data() - 4
-                                                                      : values[value].data();
-            const std::string_view& last = values[value + pageValues - 1];
-            Page.append(begin, static_cast<size_t>(last.data() + last.size() - begin));
-        }
-        writePage(false, static_cast<int32_t>(pageLevels), useDictionary ? kRleDictionary : kPlain);
-        if (firstDataOffset < 0) firstDataOffset = dataOffset;
-        level += pageLevels;
-        value += pageValues;
-    }
+    const int64_t firstDataOffset = Offset;
+    for (const std::string& page : chunk.Pages) Emit(page);
 
     // The ColumnChunk with its metadata, kept for the footer.
     std::string encoded;
@@ -619,17 +776,17 @@ void TFileEncoder::WriteChunk(size_t index, TRowGroupMeta& group) {
                                        : Options.Codec == TBlockCodec::Snappy ? 1
                                        : Options.Codec == TBlockCodec::Gzip   ? 2
                                                                               : 6));
-    w.I64Field(5, static_cast<int64_t>(levels));
+    w.I64Field(5, chunk.Levels);
     w.I64Field(6, uncompressedTotal);
     w.I64Field(7, compressedTotal);
     w.I64Field(9, firstDataOffset);
     if (useDictionary) w.I64Field(11, dictionaryOffset);
     w.BeginStructField(12);
-    w.I64Field(3, nullCount);
-    if (minValue && maxValue && minValue->size() <= kMaxStatisticsBytes &&
-        maxValue->size() <= kMaxStatisticsBytes) {
-        w.BinaryField(5, SignedZero(spec, *maxValue, false));
-        w.BinaryField(6, SignedZero(spec, *minValue, true));
+    w.I64Field(3, chunk.Nulls);
+    if (chunk.Min && chunk.Max && chunk.Min->size() <= kMaxStatisticsBytes &&
+        chunk.Max->size() <= kMaxStatisticsBytes) {
+        w.BinaryField(5, SignedZero(spec, *chunk.Max, false));
+        w.BinaryField(6, SignedZero(spec, *chunk.Min, true));
     }
     w.EndStruct();
     w.EndStruct();
@@ -638,7 +795,7 @@ void TFileEncoder::WriteChunk(size_t index, TRowGroupMeta& group) {
     group.UncompressedBytes += uncompressedTotal;
     group.CompressedBytes += compressedTotal;
 
-    chunk = TChunk{};
+    chunk = TChunkState{};
 }
 
 void TFileEncoder::Finish(const std::vector<std::pair<std::string, std::string>>& keyValues,

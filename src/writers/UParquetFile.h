@@ -1,16 +1,22 @@
 #pragma once
-// A columnar file written one row group at a time: the column chunks of a row group are
-// held in memory until it is full (by data bytes or rows), then written as data pages of
-// about 1 MiB, dictionary-encoded where the values repeat, with definition and repetition
-// levels in the RLE/bit-packed hybrid, compressed page by page, with min, max and null count
-// per chunk; the footer (format version 2, Thrift compact protocol) follows the last row
-// group. Values are given in their plain encoding; a row is begun, filled column by column
-// and committed, or dropped whole.
+// A columnar file written one row group at a time. Each column's rows are cut into data pages
+// of about 1 MiB as they come; a worker thread encodes (dictionary where the values repeat,
+// definition and repetition levels in the RLE/bit-packed hybrid) and compresses each page
+// while the next rows fill, so a row group is held compressed until it is full (by data
+// bytes or rows) and written column chunk by column chunk, with min, max and null count per
+// chunk; the footer (format version 2, Thrift compact protocol) follows the last row group.
+// Values are given in their plain encoding; a row is begun, filled column by column and
+// committed, or dropped whole.
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -51,6 +57,9 @@ struct TColumnSpec {
     int32_t Precision = 0;   // of a Decimal
     int32_t Scale = 0;
     bool List = false;  // a LIST of optional elements of this type
+    // A DECIMAL whose scale RaiseDecimalScale may raise until the first row group is written:
+    // its values wait unencoded until then.
+    bool ScaleFromValues = false;
 
     bool operator==(const TColumnSpec&) const = default;
 };
@@ -68,6 +77,9 @@ using TByteSink = std::function<void(std::string_view)>;
 class TFileEncoder {
 public:
     TFileEncoder(std::vector<TColumnSpec> columns, TFileOptions options, TByteSink sink);
+    ~TFileEncoder();
+    TFileEncoder(const TFileEncoder&) = delete;
+    TFileEncoder& operator=(const TFileEncoder&) = delete;
 
     const std::vector<TColumnSpec>& Columns() const { return Specs; }
 
@@ -89,9 +101,9 @@ public:
     void Finish(const std::vector<std::pair<std::string, std::string>>& keyValues,
                 const std::string& createdBy);
 
-    // Raises the scale of a DECIMAL column held as FIXED_LEN_BYTE_ARRAY to `scale`, its held
-    // values multiplied to keep them; only before the first row group is written, and the
-    // caller sees that the values still fit the precision.
+    // Raises the scale of a DECIMAL column of ScaleFromValues held as FIXED_LEN_BYTE_ARRAY to
+    // `scale`, its held values multiplied to keep them; only before the first row group is
+    // written, and the caller sees that the values still fit the precision.
     void RaiseDecimalScale(size_t index, int32_t scale);
 
     int64_t RowCount() const { return Rows; }
@@ -100,15 +112,56 @@ public:
     int64_t HeldBytes() const;
 
 private:
-    struct TChunk {
+    // Rows of one column not yet encoded, in their plain encoding.
+    struct TRawPage {
         std::vector<uint8_t> Def;
         std::vector<uint8_t> Rep;
-        std::string Values;            // plain; a byte array's bytes follow their 4-byte length
-        std::vector<uint32_t> Starts;  // byte arrays: where each value's length begins
-        bool ListOpen = false;         // the current row's list has no element yet
+        std::string Values;  // a byte array's bytes follow their 4-byte length
+        void Clear() {
+            Def.clear();
+            Rep.clear();
+            Values.clear();
+        }
     };
     struct TMark {
-        size_t Def, Rep, Values, Starts;
+        size_t Def, Rep, Values;
+    };
+    // The distinct values of a column chunk in the order the indices name them.
+    struct TDictionary {
+        std::string Plain;             // the dictionary page's values
+        std::vector<uint32_t> Starts;  // of each entry in Plain (a byte array: at its length)
+        std::vector<uint64_t> Hashes;
+        std::vector<uint32_t> Slots;  // open addressing: an entry + 1, or 0 when free
+        size_t Count() const { return Starts.size(); }
+        // The entry of `value`, added when new.
+        uint32_t IndexOf(std::string_view value, int width);
+        void Truncate(size_t count);
+        void Rehash(size_t slots);
+    };
+    // A column chunk as far as its pages are encoded: the worker's while its row group fills,
+    // the writer's once the worker has drained.
+    struct TChunkState {
+        std::vector<std::string> Pages;  // each data page's header and compressed bytes
+        TDictionary Dictionary;
+        bool DictionaryOff = false;  // its values did not repeat enough
+        bool DictionaryUsed = false;
+        int64_t Levels = 0;
+        int64_t Values = 0;
+        int64_t Nulls = 0;
+        int64_t Uncompressed = 0;  // of the data pages, headers included
+        int64_t Compressed = 0;
+        std::optional<std::string> Min, Max;
+    };
+    struct TColumn {
+        TRawPage Open;               // the rows not yet handed to the worker
+        std::vector<TRawPage> Held;  // ScaleFromValues: the first row group's earlier pages
+        TMark Mark{};
+        bool ListOpen = false;  // the current row's list has no element yet
+        TChunkState Chunk;
+    };
+    struct TJob {
+        size_t Column;
+        TRawPage Page;
     };
     struct TRowGroupMeta {
         std::vector<std::string> Chunks;  // ColumnChunk structs
@@ -118,8 +171,19 @@ private:
         int64_t FileOffset = 0;
     };
 
-    void AppendValue(TChunk& chunk, const TColumnSpec& spec, std::string_view plain);
+    void AppendValue(TRawPage& page, const TColumnSpec& spec, std::string_view plain);
     void Rollback();
+    // Hands the column's open page to the worker (or holds it while its scale may rise).
+    void CutPage(size_t index);
+    void Queue(size_t index, TRawPage&& page);
+    // Waits until the worker has encoded every page handed to it; raises what it failed with.
+    void Drain();
+    void Work();
+    void EncodePage(size_t index, const TRawPage& page);
+    // Appends a page's header and its compressed bytes to `out`; returns its uncompressed and
+    // compressed sizes with the header.
+    std::pair<int64_t, int64_t> AppendPage(std::string& out, const TColumnSpec& spec,
+                                           bool dictionary, int32_t numValues, int32_t encoding);
     void FlushRowGroup();
     void WriteChunk(size_t index, TRowGroupMeta& group);
     void Emit(std::string_view bytes);
@@ -127,14 +191,27 @@ private:
     std::vector<TColumnSpec> Specs;
     TFileOptions Options;
     TByteSink Sink;
-    std::vector<TChunk> Chunks;
-    std::vector<TMark> Marks;
+    std::vector<TColumn> ColumnStates;
     bool RowOpen = false;
     int64_t Rows = 0;
     int64_t GroupRows = 0;
+    int64_t GroupCutBytes = 0;  // of the row group's pages handed on
     int64_t Offset = 0;
     std::vector<TRowGroupMeta> Groups;
-    std::string Page, Compressed, Header;  // reused between pages
+
+    // Between the writer and the worker.
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<TJob> Jobs;
+    std::vector<TRawPage> Spare;  // encoded pages' buffers, for the writer to fill again
+    bool Busy = false;            // the worker is encoding a page
+    bool Stopping = false;
+    std::exception_ptr Failure;
+    // The worker's (and the writer's once drained).
+    std::string Page, Compressed, Header;
+    std::vector<std::string_view> Views;
+    std::vector<uint32_t> Indices;
+    std::thread Worker;
 };
 
 // Appends the RLE/bit-packed hybrid encoding of `values` at `bitWidth` bits each.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -53,7 +54,6 @@ struct TScalar {
     Parquet::TColumnSpec Spec;
     TParquetValueKind Kind;
     std::string Type;  // the server type's name for the log
-    bool ScaleFromValues = false;
 };
 
 TScalar ScalarFor(uint32_t oid, int32_t modifier, bool exactNumbers) {
@@ -127,7 +127,7 @@ TScalar ScalarFor(uint32_t oid, int32_t modifier, bool exactNumbers) {
             if (declaredScale)
                 return {decimal(kMaxDecimalDigits, *declaredScale), K::Decimal, name};
             TScalar scalar{decimal(kMaxDecimalDigits, 0), K::Decimal, name};
-            scalar.ScaleFromValues = true;
+            scalar.Spec.ScaleFromValues = true;
             return scalar;
         }
         default: {
@@ -297,19 +297,33 @@ void AppendDecimal(const Parquet::TColumnSpec& spec, std::string_view text, std:
     }
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// By table: the digits of random bytes defeat branch prediction.
+const std::array<int8_t, 256>& HexDigits() {
+    static const std::array<int8_t, 256> table = [] {
+        std::array<int8_t, 256> digits;
+        digits.fill(-1);
+        for (int i = 0; i < 10; ++i) digits['0' + i] = static_cast<int8_t>(i);
+        for (int i = 0; i < 6; ++i) digits['a' + i] = digits['A' + i] = static_cast<int8_t>(10 + i);
+        return digits;
+    }();
+    return table;
 }
 
 void AppendHex(std::string_view hex, std::string_view text, std::string& out) {
     if (hex.size() % 2) Refuse(text, "is not hexadecimal bytes.");
+    const std::array<int8_t, 256>& digits = HexDigits();
+    size_t at = out.size();
+    out.resize(at + hex.size() / 2);
+    int invalid = 0;
     for (size_t i = 0; i < hex.size(); i += 2) {
-        int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
-        if (high < 0 || low < 0) Refuse(text, "is not hexadecimal bytes.");
-        out.push_back(static_cast<char>(high * 16 + low));
+        int high = digits[static_cast<unsigned char>(hex[i])];
+        int low = digits[static_cast<unsigned char>(hex[i + 1])];
+        invalid |= high | low;
+        out[at + i / 2] = static_cast<char>(high * 16 + low);
+    }
+    if (invalid < 0) {
+        out.resize(at);
+        Refuse(text, "is not hexadecimal bytes.");
     }
 }
 
@@ -337,8 +351,7 @@ TParquetColumnPlan ParquetColumnFor(const std::string& name, TServerType type, b
     plan.Spec = scalar.Spec;
     plan.Spec.Name = name;
     plan.Kind = scalar.Kind;
-    plan.ScaleFromValues = scalar.ScaleFromValues;
-    std::string logical = plan.ScaleFromValues
+    std::string logical = plan.Spec.ScaleFromValues
                               ? fmt::format(
                                     "DECIMAL({},s), s the decimal places of the first row "
                                     "group's values",
@@ -350,9 +363,8 @@ TParquetColumnPlan ParquetColumnFor(const std::string& name, TServerType type, b
 }
 
 bool SameParquetColumn(const TParquetColumnPlan& column, const TParquetColumnPlan& file) {
-    if (column.ScaleFromValues != file.ScaleFromValues) return false;
     Parquet::TColumnSpec spec = column.Spec;
-    if (column.ScaleFromValues) spec.Scale = file.Spec.Scale;
+    if (spec.ScaleFromValues) spec.Scale = file.Spec.Scale;
     return spec == file.Spec;
 }
 

@@ -34,10 +34,9 @@ struct TParquetColumnPlan {
     TParquetValueKind Kind = TParquetValueKind::Text;
     // What the log says of the mapping: "integer -> INT32 (INT(32))".
     std::string Description;
-    // A DECIMAL(38,s) column of a numeric type without a usable scale: s (Spec.Scale, 0 at
-    // first) grows to the decimal places the values of the file's first row group need and
-    // is fixed from then on.
-    bool ScaleFromValues = false;
+    // Spec.ScaleFromValues: a DECIMAL(38,s) column of a numeric type without a usable scale,
+    // whose s (Spec.Scale, 0 at first) grows to the decimal places the values of the file's
+    // first row group need and is fixed from then on.
 };
 
 // The column for a server type (`asText`: the column map gave the column a format of the

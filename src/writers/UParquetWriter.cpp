@@ -121,7 +121,7 @@ void TParquetWriter::NewRecord() {
 
 void TParquetWriter::FitScale(size_t column, std::string_view text) {
     TParquetColumnPlan& plan = Plans[column];
-    if (!plan.ScaleFromValues || Encoder->RowGroupCount() > 0) return;
+    if (!plan.Spec.ScaleFromValues || Encoder->RowGroupCount() > 0) return;
     TDecimalDigits digits = DecimalDigitsOf(plan.Spec, text);
     // Counted also for a row dropped later: the scale stays one its kept values fit.
     int whole = std::max(WholeDigits[column], digits.Whole);
@@ -142,7 +142,7 @@ void TParquetWriter::LogDecidedScales() {
     if (ScalesLogged) return;
     ScalesLogged = true;
     for (const TParquetColumnPlan& plan : Plans)
-        if (plan.ScaleFromValues)
+        if (plan.Spec.ScaleFromValues)
             TLog::GetLogger("cmdline").Info(fmt::format(
                 "Parquet column \"{}\": DECIMAL({},{}) from the first row group's values; a "
                 "later value with more decimal places or more than {} digits before the point "

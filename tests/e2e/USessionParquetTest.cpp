@@ -342,3 +342,71 @@ TEST_F(SessionParquetPg, TheFileNamesServerSnapshotAndSourceOfItsRows) {
     EXPECT_EQ(kv.count("vellmar.snapshot"), 0u) << kv["vellmar.snapshot"];
     EXPECT_EQ(kv["vellmar.server"], server);
 }
+
+// The bench data set's table of a million rows (bench/make-dataset.sql, in this test's schema)
+// read back whole by both readers: the row count, the columns' types and, per column, the count
+// of values and a checksum over them (see tests/readers/parquet-sums.mjs) agree with what psql
+// computes over the table.
+TEST_F(SessionParquetPg, AMillionRowsReadBackWholeByBothReadersWithTheTablesChecksums) {
+    std::string script = ReadFile(std::string(VELLMAR_PROJECT_DIR) + "/bench/make-dataset.sql");
+    script = std::regex_replace(script, std::regex("\\bbench\\b"), schema_);
+    TestSupport::WriteFile(dir_ + "orders.sql", script);
+    auto made = TestSupport::RunProgram(
+        "/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-f", dir_ + "orders.sql"}, {}, 300);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    auto result = Export("orders", "orders.parquet");
+    ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+
+    // psql's sums, in the plain texts the readers' values are given in.
+    auto columns = TestSupport::RunProgram(
+        "/usr/bin/psql",
+        {"-X", "-At", "-F", " ", "-c",
+         "SELECT column_name, data_type FROM information_schema.columns WHERE table_schema = '" +
+             schema_ + "' AND table_name = 'orders' ORDER BY ordinal_position"});
+    ASSERT_EQ(columns.exitCode, 0) << columns.err;
+    std::istringstream lines(columns.out);
+    std::string select = "SELECT 'rows ' || count(*)";
+    for (std::string line; std::getline(lines, line);) {
+        std::string name = line.substr(0, line.find(' ')), type = line.substr(line.find(' ') + 1);
+        std::string text = type == "numeric"            ? "replace(x::text, '.', '')::numeric::text"
+                           : type == "double precision" ? "encode(float8send(x), 'hex')"
+                           : type == "date"             ? "(x - date '1970-01-01')::text"
+                           : type.rfind("timestamp", 0) == 0
+                               ? "(extract(epoch from x) * 1000000)::bigint::text"
+                           : type == "bytea" ? "encode(x, 'hex')"
+                                             : "x::text";
+        text = std::regex_replace(text, std::regex("\\bx\\b"), name);
+        select += " || E'\\n" + name + " ' || count(" + name +
+                  ") || ' ' || coalesce(sum(('x' || left(md5(" + text +
+                  "), 15))::bit(60)::bigint), 0)";
+    }
+    auto sums = TestSupport::RunProgram(
+        "/usr/bin/psql", {"-X", "-At", "-c", select + " FROM " + schema_ + ".orders"}, {}, 120);
+    ASSERT_EQ(sums.exitCode, 0) << sums.err;
+    // Each reader's line of a column: its name, its type as the reader names it, then the sums.
+    auto withTypes = [&](const std::vector<std::string>& types) {
+        std::istringstream in(sums.out);
+        std::string out, line;
+        std::getline(in, line);
+        out = line + "\n";
+        for (const std::string& type : types) {
+            std::getline(in, line);
+            size_t space = line.find(' ');
+            out += line.substr(0, space) + " " + type + line.substr(space) + "\n";
+        }
+        return out;
+    };
+    auto read = [&](const char* reader) {
+        auto run = TestSupport::RunProgram(
+            kNode, {Reader("parquet-sums.mjs"), reader, dir_ + "orders.parquet"}, {}, 300);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return run.out;
+    };
+    EXPECT_EQ(read("duckdb"), withTypes({"BIGINT", "INTEGER", "SMALLINT", "DECIMAL(12,2)", "DOUBLE",
+                                         "BOOLEAN", "VARCHAR", "VARCHAR", "DATE", "TIMESTAMP",
+                                         "TIMESTAMP WITH TIME ZONE", "BLOB"}));
+    EXPECT_EQ(read("hyparquet"),
+              withTypes({"INT64 INTEGER", "INT32 INTEGER", "INT32 INTEGER", "INT64 DECIMAL",
+                         "DOUBLE", "BOOLEAN", "BYTE_ARRAY STRING", "BYTE_ARRAY STRING",
+                         "INT32 DATE", "INT64 TIMESTAMP", "INT64 TIMESTAMP", "BYTE_ARRAY"}));
+}
