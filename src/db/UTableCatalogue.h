@@ -26,7 +26,6 @@ public:
     // catalogue did not know when it was read.
     const TEntry* Find(const std::string& qualifiedName) const;
     void Add(const std::string& qualifiedName, TEntry entry);
-    size_t Size() const { return Entries.size(); }
 
 private:
     std::unordered_map<std::string, TEntry> Entries;

@@ -799,6 +799,10 @@ void TConvertSessionExecutor::DoConvert() {
     // What the items need of the catalogue is read first in it, in its snapshot.
     std::function<void()> catalogue;
     if (ItemCountValue > 1) catalogue = [this] { Session->SourceSet().ReadItemsCatalogue(); };
+    struct TForget {
+        TSourceSetOptions& Set;
+        ~TForget() { Set.ForgetItemsCatalogue(); }
+    } forget{Session->SourceSet()};
     std::unique_ptr<TReadTransaction> run =
         Session->SourceSet().SourceOptions().BeginReadTransaction(ItemCountValue, catalogue);
     if (run) Snapshot = run->SnapshotId();

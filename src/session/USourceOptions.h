@@ -43,6 +43,8 @@ public:
     virtual void ReadItemsCatalogue(TSourceSetChoiceOptions& /*choice*/) {}
     // Takes what `from` (the same source of a copy of the session) read that way.
     virtual void ShareItemsCatalogue(const TSourceOptions& /*from*/) {}
+    // Drops what was read that way: it tells the catalogue of the run it was read for only.
+    virtual void ForgetItemsCatalogue() {}
     // The transaction a run of `items` items from this source reads in, `firstReads` first
     // in it (see TReadTransaction); null for a source without one (`firstReads` then run on
     // their own).

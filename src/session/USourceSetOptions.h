@@ -26,6 +26,8 @@ public:
     void ShareItemsCatalogue(const TSourceSetOptions& from) {
         Source->ShareItemsCatalogue(from.SourceOptions());
     }
+    // At the end of the run it was read for.
+    void ForgetItemsCatalogue() { Source->ForgetItemsCatalogue(); }
 
     const std::string& SourceType() const { return SourceTypeValue; }
     TSourceOptions& SourceOptions() const { return *Source; }

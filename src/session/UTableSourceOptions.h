@@ -42,6 +42,7 @@ public:
     // of the catalogue; after an error each table asks for its own.
     void ReadItemsCatalogue(TSourceSetChoiceOptions& choice) override;
     void ShareItemsCatalogue(const TSourceOptions& from) override;
+    void ForgetItemsCatalogue() override { Catalogue.reset(); }
     // Every table of the run is read in one snapshot.
     std::unique_ptr<TReadTransaction> BeginReadTransaction(
         int32_t items, const std::function<void()>& firstReads) override;
