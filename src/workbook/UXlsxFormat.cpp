@@ -190,14 +190,82 @@ char* WriteNumber(char* p, double value) {
     return fmt::format_to(p, FMT_COMPILE("{}"), value);
 }
 
-// A date or time's serial number as std::to_chars spells the double. A whole day whose last
-// digit is not 0 is spelled as its integer (no shorter exponent form exists for it) without
-// the shortest-digits search: most date cells are whole days.
+constexpr uint64_t kPowersOf10[] = {1,
+                                    10,
+                                    100,
+                                    1000,
+                                    10000,
+                                    100000,
+                                    1000000,
+                                    10000000,
+                                    100000000,
+                                    1000000000,
+                                    10000000000,
+                                    100000000000,
+                                    1000000000000,
+                                    10000000000000,
+                                    100000000000000,
+                                    1000000000000000,
+                                    10000000000000000,
+                                    100000000000000000};
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// A date or time's serial number as std::to_chars spells the double: the fewest digits that
+// read back as it, the nearest of them (ties to even), in fixed form. Its general search costs
+// more than a cell's whole XML, so the serials of a day on (below 2^22 days) are done here by
+// exact integer arithmetic on the double's bits. A whole day is its integer unless it ends in
+// 0 (100000 is "1e+05"); a fraction takes the nearest decimal of n digits for the largest n that
+// surely reads back (10^n >= 2^shift), then ever fewer while they still do. The rest, times of
+// day, powers of two and results that end in 0, go to std::to_chars.
 char* WriteSerial(char* p, double value) {
-    if (value >= 0 && value < 1e15) {
-        auto whole = static_cast<int64_t>(value);
-        if (static_cast<double>(whole) == value && whole % 10 != 0)
-            return std::to_chars(p, p + kNumberBytes, whole).ptr;
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint64_t stored = bits & ((uint64_t{1} << 52) - 1);
+    const int exponent = static_cast<int>(bits >> 52) - 1075;  // value = mantissa * 2^exponent
+    if (exponent >= -52 && exponent <= -31 && stored != 0) {
+        const int shift = -exponent;
+        const uint64_t mantissa = stored | (uint64_t{1} << 52);
+        const uint64_t whole = mantissa >> shift;
+        const uint64_t fraction = mantissa & ((uint64_t{1} << shift) - 1);
+        if (fraction == 0) {
+            if (whole % 10 != 0) return std::to_chars(p, p + kNumberBytes, whole).ptr;
+        } else {
+            // The neighbours lie 2^-shift away: a decimal reads back as the value within half of
+            // that, the bounds included when the mantissa is even.
+            const bool even = (mantissa & 1) == 0;
+            const uint64_t half = uint64_t{1} << (shift - 1);
+            auto nearest = [&](int n, uint64_t& digits) {
+                unsigned __int128 x = static_cast<unsigned __int128>(fraction) * kPowersOf10[n];
+                uint64_t rest = static_cast<uint64_t>(x) & ((uint64_t{1} << shift) - 1);
+                digits = static_cast<uint64_t>(x >> shift);
+                uint64_t distance = rest;
+                if (rest > half || (rest == half && (digits & 1))) {
+                    ++digits;
+                    distance = (uint64_t{1} << shift) - rest;
+                }
+                return even ? 2 * distance <= kPowersOf10[n] : 2 * distance < kPowersOf10[n];
+            };
+            int n = shift * 301 / 1000;
+            while ((uint64_t{1} << shift) > kPowersOf10[n]) ++n;
+            uint64_t digits = 0, fewer = 0;
+            nearest(n, digits);
+            while (n > 0 && nearest(n - 1, fewer)) {
+                --n;
+                digits = fewer;
+            }
+            if (n > 0 && digits < kPowersOf10[n]) {
+                p = std::to_chars(p, p + kNumberBytes, whole).ptr;
+                *p++ = '.';
+                int i = n;
+                for (; i >= 2; i -= 2, digits /= 100)
+                    std::memcpy(p + i - 2, kDigitPairs + 2 * (digits % 100), 2);
+                if (i) *p = static_cast<char>('0' + digits);
+                return p + n;
+            }
+        }
     }
     return std::to_chars(p, p + kNumberBytes, value).ptr;
 }

@@ -728,17 +728,29 @@ for ref in ('A2', 'A3', 'A4', 'B2'):
 
 // Date and time cells hold the serial number std::to_chars spells for their double, whether
 // it is a whole day (the round ones among them have a shorter exponent form: 100000 is
-// "1e+05"), a time stamp with a fraction or a time of day (below 0.001 of a day, "5e-04").
+// "1e+05"), a time stamp with a fraction (to the microsecond, the millisecond, the second, a
+// short binary fraction, the doubles beside them, across the powers of two) or a time of day
+// (below 0.001 of a day, "5e-04").
 TEST(Workbook, DateAndTimeSerialsAreSpelledAsTheStandardLibrarySpellsThem) {
     std::vector<double> values;
     for (int day = 61; day <= 2958465; day += day < 200000 ? 1 : 97) values.push_back(day);
     for (double round : {1e6, 2e6, 1.1e6, 2.5e6}) values.push_back(round);
+    std::mt19937_64 random(7);
     for (int i = 0; i < 100000; ++i) {
-        // Time stamps to the microsecond and to the second, and times of day.
-        values.push_back(45000 + i * 7 + (i * 7919 % 86400000000LL) / 86400e6);
-        values.push_back(61 + i * 29 + (i * 37 % 86400) / 86400.0);
-        values.push_back((i * 4091 % 86400000000LL) / 86400e6);
+        int64_t day = 61 + static_cast<int64_t>(random() % 2958405);
+        int64_t micros = static_cast<int64_t>(random() % 86400000000ULL);
+        double stamp = static_cast<double>(day) + static_cast<double>(micros) / 86400e6;
+        values.push_back(stamp);
+        values.push_back(std::nextafter(stamp, 0.0));
+        values.push_back(std::nextafter(stamp, 1e7));
+        values.push_back(static_cast<double>(day) + static_cast<double>(micros / 1000) / 86400e3);
+        values.push_back(static_cast<double>(day) + static_cast<double>(micros / 1000000) / 86400.0);
+        values.push_back(static_cast<double>(day) + static_cast<double>(i % 64) / 64);
+        values.push_back(static_cast<double>(micros) / 86400e6);
     }
+    for (int power = 6; power <= 22; ++power)
+        for (double step : {-1.0, 0.0, 1.0})
+            values.push_back(std::nextafter(std::ldexp(1.0, power), std::ldexp(1.0, power) + step));
     for (int micros = 0; micros < 100000000; micros += 43200) values.push_back(micros / 86400e6);
     std::string path = ScratchDir() + "serials.xlsx";
     std::string expected;
