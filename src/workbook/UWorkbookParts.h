@@ -133,12 +133,15 @@ public:
     // The room of the rows a sheet holds until its head is known, lent from sheet to sheet.
     std::string TakeHeldRows() { return std::move(heldRows_); }
     void GiveBackHeldRows(std::string rows) {
+        // Rows of huge texts leave no huge room behind.
+        if (rows.capacity() > kKeptHeldBytes) return;
         rows.clear();
         heldRows_ = std::move(rows);
     }
 
 private:
     static constexpr int kDefaultLevel = 1;  // sheets are large and repetitive
+    static constexpr size_t kKeptHeldBytes = 4 << 20;
     int level_ = kDefaultLevel;
     TXlsxSheetStream* active_ = nullptr;
     TTempFile file_;
