@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -323,10 +324,12 @@ void AppendHybrid(std::string& out, const uint32_t* values, size_t count, int bi
     Hybrid(out, values, count, bitWidth);
 }
 
-TFileEncoder::TFileEncoder(std::vector<TColumnSpec> columns, TFileOptions options, TByteSink sink)
+TFileEncoder::TFileEncoder(std::vector<TColumnSpec> columns, TFileOptions options, TByteSink sink,
+                           std::string outputName)
     : Specs(std::move(columns)),
       Options(options),
       Sink(std::move(sink)),
+      OutputName(std::move(outputName)),
       ColumnStates(Specs.size()),
       Worker([this] { Work(); }) {}
 
@@ -367,6 +370,7 @@ void TFileEncoder::Rollback() {
 }
 
 void TFileEncoder::BeginRow() {
+    if (Failed.load(std::memory_order_relaxed)) RaiseFailure();
     if (RowOpen) Rollback();
     for (TColumn& column : ColumnStates)
         column.Mark = {column.Open.Def.size(), column.Open.Rep.size(), column.Open.Values.size()};
@@ -417,7 +421,7 @@ void TFileEncoder::ListValue(size_t index, std::string_view plain) {
 void TFileEncoder::RaiseDecimalScale(size_t index, int32_t scale) {
     TColumnSpec& spec = Specs.at(index);
     if (spec.Logical != TLogical::Decimal || spec.Physical != TPhysical::FixedLenByteArray ||
-        !spec.ScaleFromValues || !Groups.empty() || scale < spec.Scale)
+        !spec.ScaleFromValues || HandedGroups > 0 || scale < spec.Scale)
         throw EVellmarError("The scale of column \"" + spec.Name + "\" cannot change now.");
     __int128 factor = 1;
     for (int32_t i = spec.Scale; i < scale; ++i) factor *= 10;
@@ -477,19 +481,19 @@ void TFileEncoder::CutPage(size_t index) {
     // Reserved once, not doubled past the page size.
     next.Values.reserve(static_cast<size_t>(Options.PageBytes + Options.PageBytes / 16));
     std::swap(next, column.Open);
-    if (Specs[index].ScaleFromValues && Groups.empty())
+    if (Specs[index].ScaleFromValues && HandedGroups == 0)
         column.Held.push_back(std::move(next));
     else
-        Queue(index, std::move(next));
+        Queue({index, std::move(next)});
 }
 
-void TFileEncoder::Queue(size_t index, TRawPage&& page) {
+void TFileEncoder::Queue(TJob&& job) {
     // A few pages in flight keep the worker busy; more would only hold memory.
     constexpr size_t kMaxJobs = 4;
     std::unique_lock<std::mutex> lock(Lock);
     Changed.wait(lock, [&] { return Failure || Jobs.size() < kMaxJobs; });
     if (Failure) std::rethrow_exception(Failure);
-    Jobs.push_back({index, std::move(page)});
+    Jobs.push_back(std::move(job));
     lock.unlock();
     Changed.notify_all();
 }
@@ -498,6 +502,11 @@ void TFileEncoder::Drain() {
     std::unique_lock<std::mutex> lock(Lock);
     Changed.wait(lock, [&] { return Failure || (Jobs.empty() && !Busy); });
     if (Failure) std::rethrow_exception(Failure);
+}
+
+void TFileEncoder::RaiseFailure() {
+    std::lock_guard<std::mutex> lock(Lock);
+    std::rethrow_exception(Failure);
 }
 
 void TFileEncoder::Work() {
@@ -511,14 +520,21 @@ void TFileEncoder::Work() {
         lock.unlock();
         std::exception_ptr failure;
         try {
-            EncodePage(job.Column, job.Page);
-        } catch (...) {
+            if (job.GroupRows > 0)
+                WriteRowGroup(job.GroupRows);
+            else
+                EncodePage(job.Column, job.Page);
+        } catch (const EOutputError&) {
             failure = std::current_exception();
+        } catch (const std::exception& e) {
+            // The file cannot be completed without the page: it fails as a whole.
+            failure = std::make_exception_ptr(EOutputError(EIO, OutputName, e.what()));
         }
         lock.lock();
         Busy = false;
         if (failure) {
             Failure = failure;
+            Failed.store(true, std::memory_order_relaxed);
             Jobs.clear();
         }
         // A few buffers of a page's size are kept for the writer to fill again.
@@ -720,17 +736,21 @@ void TFileEncoder::FlushRowGroup() {
     for (size_t i = 0; i < ColumnStates.size(); ++i) {
         TColumn& column = ColumnStates[i];
         if (!column.Open.Def.empty()) CutPage(i);
-        for (TRawPage& page : column.Held) Queue(i, std::move(page));
+        for (TRawPage& page : column.Held) Queue({i, std::move(page)});
         column.Held.clear();
     }
-    Drain();
+    Queue({std::string::npos, {}, GroupRows});
+    ++HandedGroups;
+    GroupRows = 0;
+    GroupCutBytes = 0;
+}
+
+void TFileEncoder::WriteRowGroup(int64_t rows) {
     TRowGroupMeta group;
-    group.Rows = GroupRows;
+    group.Rows = rows;
     group.FileOffset = Offset;
     for (size_t i = 0; i < Specs.size(); ++i) WriteChunk(i, group);
     Groups.push_back(std::move(group));
-    GroupRows = 0;
-    GroupCutBytes = 0;
 }
 
 void TFileEncoder::WriteChunk(size_t index, TRowGroupMeta& group) {
@@ -801,6 +821,7 @@ void TFileEncoder::WriteChunk(size_t index, TRowGroupMeta& group) {
 void TFileEncoder::Finish(const std::vector<std::pair<std::string, std::string>>& keyValues,
                           const std::string& createdBy) {
     FlushRowGroup();
+    Drain();
     std::string footer;
     TCompactWriter w(footer);
     w.I32Field(1, 2);

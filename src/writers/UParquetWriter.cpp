@@ -96,12 +96,13 @@ void TParquetWriter::BeforeWork() {
     Pending.clear();
     WholeDigits.assign(Plans.size(), 0);
     ScalesLogged = false;
-    Encoder = std::make_unique<Parquet::TFileEncoder>(std::move(specs), Options,
-                                                      [this](std::string_view bytes) {
-                                                          Pending.append(bytes);
-                                                          if (Pending.size() >= kWriteBlock)
-                                                              Flush();
-                                                      });
+    Encoder = std::make_unique<Parquet::TFileEncoder>(
+        std::move(specs), Options,
+        [this](std::string_view bytes) {
+            Pending.append(bytes);
+            if (Pending.size() >= kWriteBlock) Flush();
+        },
+        ExpandedFileName);
     Encoder->Begin();
 }
 

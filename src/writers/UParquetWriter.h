@@ -55,7 +55,7 @@ private:
     bool ScalesLogged = false;
     std::unique_ptr<Parquet::TFileEncoder> Encoder;
     TOutputFile Output;
-    std::string Pending;  // bytes not yet written to the file
+    std::string Pending;  // bytes not yet written to the file (by the encoder's worker)
     std::string Scratch;
     std::vector<TArrayElement> Elements;
     std::vector<std::string> Sources;  // the tables (or statement) written into the file

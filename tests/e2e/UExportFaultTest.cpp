@@ -77,7 +77,8 @@ protected:
     void ExpectOutputAndBackupAsTheyWere() {
         EXPECT_EQ(ReadFile(out_), "previous\r\n");
         EXPECT_EQ(ReadFile(out_ + ".bak"), "older\r\n");
-        EXPECT_EQ(FilesBesideOutput(), (std::set<std::string>{"out.csv", "out.csv.bak"}));
+        std::string name = fs::path(out_).filename().string();
+        EXPECT_EQ(FilesBesideOutput(), (std::set<std::string>{name, name + ".bak"}));
     }
     // The names in the output's folder that start with its name (hidden ones included).
     std::set<std::string> FilesBesideOutput() const {
@@ -198,6 +199,25 @@ TEST_F(ExportFaultPg, DiskFullWhileASheetIsCompressed) {
               std::string::npos)
         << result.err << Log();
     EXPECT_EQ(ReadFile(book), "previous");
+}
+
+// Parquet row groups are written by the writer's worker thread while the next rows fill: a
+// disk that fills up there ends the run at the next row, never as a row's error, and the
+// previous file with its backup stays.
+TEST_F(ExportFaultPg, DiskFullWhileParquetRowGroupsAreWritten) {
+    out_ = dir_ + "out.parquet";
+    WritePreviousOutput();
+    WriteSession(dir_ + "p.ulq", {"ConvertType=QueryToSelectFile", "SourceType=Query",
+                                  "DestType=Parquet", "RowGroupRows=10000",
+                                  "Sql=select g, md5(g::text) from generate_series(1, 2000000) g",
+                                  "DataFile=" + out_});
+    TestSupport::TRunOptions options;
+    options.maxFileBytes = 256 * 1024;
+    auto result = TestSupport::WaitProgram(StartRun({"session=" + dir_ + "p.ulq"}, options));
+    EXPECT_EQ(result.exitCode, 5) << result.err << Log();
+    EXPECT_NE(Log().find("File too large: \"" + out_ + "\""), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Write Data Error"), std::string::npos) << Log();
+    ExpectOutputAndBackupAsTheyWere();
 }
 
 // An output that cannot be created fails the item with the path in the error; the previous
