@@ -815,7 +815,11 @@ void TFileEncoder::WriteChunk(size_t index, TRowGroupMeta& group) {
     group.UncompressedBytes += uncompressedTotal;
     group.CompressedBytes += compressedTotal;
 
+    // A column whose values stopped repeating is plain from its next row group on: trying
+    // the dictionary again would hash a page of values that most likely do not repeat either.
+    const bool gaveUp = chunk.DictionaryOff;
     chunk = TChunkState{};
+    chunk.DictionaryOff = gaveUp;
 }
 
 void TFileEncoder::Finish(const std::vector<std::pair<std::string, std::string>>& keyValues,

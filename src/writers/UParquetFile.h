@@ -150,7 +150,7 @@ private:
     struct TChunkState {
         std::vector<std::string> Pages;  // each data page's header and compressed bytes
         TDictionary Dictionary;
-        bool DictionaryOff = false;  // its values did not repeat enough
+        bool DictionaryOff = false;  // its values (or the previous chunk's) did not repeat enough
         bool DictionaryUsed = false;
         int64_t Levels = 0;
         int64_t Values = 0;
