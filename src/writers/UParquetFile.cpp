@@ -331,6 +331,7 @@ TFileEncoder::TFileEncoder(std::vector<TColumnSpec> columns, TFileOptions option
       Sink(std::move(sink)),
       OutputName(std::move(outputName)),
       ColumnStates(Specs.size()),
+      Compressor(Options.Codec),
       Worker([this] { Work(); }) {}
 
 TFileEncoder::~TFileEncoder() {
@@ -608,7 +609,7 @@ std::pair<int64_t, int64_t> TFileEncoder::AppendPage(std::string& out, const TCo
                                                      bool dictionary, int32_t numValues,
                                                      int32_t encoding) {
     Compressed.clear();
-    CompressBlock(Options.Codec, Page, Compressed);
+    Compressor.Compress(Page, Compressed);
     if (Page.size() > INT32_MAX || Compressed.size() > INT32_MAX)
         throw EVellmarError("A page of column \"" + spec.Name + "\" is larger than 2 GiB.");
     Header.clear();

@@ -225,6 +225,7 @@ private:
     std::exception_ptr Failure;
     std::atomic<bool> Failed{false};  // Failure is set: read without the lock at each row
     // The worker's (and the writer's once drained).
+    TBlockCompressor Compressor;
     std::string Page, Compressed, Header;
     std::vector<std::string_view> Views;
     std::vector<uint32_t> Indices;
