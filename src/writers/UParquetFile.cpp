@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "platform/UExceptions.h"
 #include "platform/UThriftCompact.h"
@@ -176,18 +177,30 @@ int CompareValues(const TColumnSpec& spec, std::string_view a, std::string_view 
     return 0;
 }
 
-bool IsNaN(const TColumnSpec& spec, std::string_view v) {
-    if (spec.Physical == TPhysical::Float) {
-        float x;
-        std::memcpy(&x, v.data(), 4);
-        return std::isnan(x);
+// The positions of the least and the greatest of `count` values of type T at `data`, the
+// first of equal ones, NaNs left out; none when every value is NaN. A loop of its own per type:
+// each page's values pass through it.
+template <class T>
+std::optional<std::pair<size_t, size_t>> RangeOf(const char* data, size_t count) {
+    std::optional<std::pair<size_t, size_t>> found;
+    T least{}, most{};
+    for (size_t i = 0; i < count; ++i) {
+        T v;
+        std::memcpy(&v, data + i * sizeof(T), sizeof(T));
+        if constexpr (std::is_floating_point_v<T>)
+            if (std::isnan(v)) continue;
+        if (!found) {
+            found.emplace(i, i);
+            least = most = v;
+        } else if (v < least) {
+            least = v;
+            found->first = i;
+        } else if (most < v) {
+            most = v;
+            found->second = i;
+        }
     }
-    if (spec.Physical == TPhysical::Double) {
-        double x;
-        std::memcpy(&x, v.data(), 8);
-        return std::isnan(x);
-    }
-    return false;
+    return found;
 }
 
 // A zero minimum is written as -0 and a zero maximum as +0, so a reader that compares them
@@ -661,11 +674,32 @@ void TFileEncoder::EncodePage(size_t index, const TRawPage& raw) {
     // Statistics.
     for (uint8_t def : raw.Def) chunk.Nulls += def < maxDef ? 1 : 0;
     std::optional<std::string_view> least, most;
-    for (size_t i = 0; i < count; ++i) {
-        std::string_view v = valueAt(i);
-        if (IsNaN(spec, v)) continue;
-        if (!least || CompareValues(spec, v, *least) < 0) least = v;
-        if (!most || CompareValues(spec, v, *most) > 0) most = v;
+    auto range = [&](auto type) {
+        using T = decltype(type);
+        if (auto found = RangeOf<T>(raw.Values.data(), count)) {
+            least = valueAt(found->first);
+            most = valueAt(found->second);
+        }
+    };
+    switch (spec.Physical) {
+        case TPhysical::Int32:
+            range(int32_t{});
+            break;
+        case TPhysical::Int64:
+            range(int64_t{});
+            break;
+        case TPhysical::Float:
+            range(float{});
+            break;
+        case TPhysical::Double:
+            range(double{});
+            break;
+        default:
+            for (size_t i = 0; i < count; ++i) {
+                std::string_view v = valueAt(i);
+                if (!least || CompareValues(spec, v, *least) < 0) least = v;
+                if (!most || CompareValues(spec, v, *most) > 0) most = v;
+            }
     }
     if (least && (!chunk.Min || CompareValues(spec, *least, *chunk.Min) < 0))
         chunk.Min = std::string(*least);

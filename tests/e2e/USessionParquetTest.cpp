@@ -493,13 +493,14 @@ TEST_F(SessionParquetPg, DictionaryPagesGivenUpPartWayOrAtOnceReadBackExactly) {
          "CASE WHEN g <= 100000 THEN g % 10 ELSE g::bigint * 1000003 END AS k, "
          "CASE WHEN g % 3 = 0 THEN NULL WHEN g <= 100000 THEN 'v' || g % 7 "
          "ELSE md5(g::text) || 'n' END AS n, "
-         "md5(g::text) || 's' AS s, date '2000-01-01' + g AS d "
+         "md5(g::text) || 's' AS s, date '2000-01-01' + g AS d, "
+         "CASE WHEN g = 7 THEN 'NaN' ELSE (g % 1000 - 500) / 8.0 END::float8 AS f "
          "FROM generate_series(1, " +
          std::to_string(kRows) + ") g");
     auto result = Export("mix", "mix.parquet");
     ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
     EXPECT_EQ(PageKinds(ReadFile(dir_ + "mix.parquet"), kRows),
-              (std::vector<std::string>{"P", "WD+P+", "WDP", "WDP+", "P+", "P"}));
+              (std::vector<std::string>{"P", "WD+P+", "WDP", "WDP+", "P+", "P", "WD+"}));
 
     // Each row as both readers print it; they differ in how a date is shown.
     auto expected = [&](const std::string& date) {
@@ -509,7 +510,7 @@ TEST_F(SessionParquetPg, DictionaryPagesGivenUpPartWayOrAtOnceReadBackExactly) {
              "SELECT '[' || concat_ws(',', to_json(id::text), coalesce(to_json(t)::text, 'null'), "
              "to_json(k::text), coalesce(to_json(n)::text, 'null'), to_json(s), "
              "to_json(" +
-                 date + ")) || ']' FROM " + schema_ + ".mix ORDER BY id"},
+                 date + "), to_json(f::text)) || ']' FROM " + schema_ + ".mix ORDER BY id"},
             {}, 120);
         EXPECT_EQ(rows.exitCode, 0) << rows.err;
         return rows.out;
@@ -520,9 +521,21 @@ TEST_F(SessionParquetPg, DictionaryPagesGivenUpPartWayOrAtOnceReadBackExactly) {
         size_t until = dump.find("compression ", from);
         return dump.substr(from, until == std::string::npos ? until : until - from);
     };
-    EXPECT_EQ(FirstDifference(rowsOf(ReadBack("duckdb-dump.mjs", dir_ + "mix.parquet")),
-                              expected("to_char(d, 'YYYY-MM-DD')")),
-              "");
+    std::string duck = ReadBack("duckdb-dump.mjs", dir_ + "mix.parquet");
+    EXPECT_EQ(FirstDifference(rowsOf(duck), expected("to_char(d, 'YYYY-MM-DD')")), "");
+    // Each chunk's minimum, maximum (in byte order for texts, NaN left out) and null count.
+    std::string select = "SELECT ''";
+    for (std::string column : {"id", "t", "k", "n", "s", "d", "f"}) {
+        std::string ordered =
+            column == "t" || column == "n" || column == "s" ? column + " COLLATE \"C\"" : column;
+        select += " || 'stats 0 " + column + " ' || min(" + ordered + ") || ' ' || max(" + ordered +
+                  ") FILTER (WHERE " + column + "::text <> 'NaN') || ' ' || count(*) - count(" +
+                  column + ") || E'\\n'";
+    }
+    auto stats = TestSupport::RunProgram("/usr/bin/psql",
+                                         {"-X", "-At", "-c", select + " FROM " + schema_ + ".mix"});
+    ASSERT_EQ(stats.exitCode, 0) << stats.err;
+    EXPECT_EQ(duck.substr(duck.find("stats ")), stats.out.substr(0, stats.out.size() - 1));
     EXPECT_EQ(FirstDifference(rowsOf(ReadBack("hyparquet-dump.mjs", dir_ + "mix.parquet")),
                               expected("to_char(d, 'YYYY-MM-DD') || 'T00:00:00.000Z'")),
               "");
