@@ -1,6 +1,6 @@
 #pragma once
-// Streaming compression of an output file: gzip (zlib) or zstd. The bytes of the file go in
-// as they are written, the compressed stream comes out in pieces, and Finish ends it.
+// Streaming compression of an output file: gzip (TParallelDeflater) or zstd. The bytes of the file
+// go in as they are written, the compressed stream comes out in pieces, and Finish ends it.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,7 +9,7 @@ enum class TCompressionKind { None, Gzip, Zstd };
 
 struct TCompression {
     TCompressionKind Kind = TCompressionKind::None;
-    int Level = 0;  // 0: the library's default (gzip 6, zstd 3)
+    int Level = 0;  // 0: the kind's default (gzip 3, zstd 3)
 };
 
 // "none", "gzip" or "zstd" (letter case ignored; an empty text is none); raises

@@ -3,7 +3,8 @@
 // kBlockBytes, each compressed on a background worker, primed with the 32 KiB before it so
 // that matches reach back over the cut as they would in one stream, and ended on a byte
 // boundary so that the compressed blocks join, in order, into one valid stream. The
-// compressed bytes differ from those of one stream; what they inflate to does not.
+// compressed bytes differ from those of one stream; what they inflate to does not. Levels 1
+// to 3 are the fast deflate's (libisal; zlib's in a build without it), 4 to 9 zlib's.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,7 +21,7 @@ public:
     // small enough that a file of a few MiB keeps several cores busy.
     static constexpr size_t kBlockBytes = 256 * 1024;
 
-    // `level` is zlib's, 1 to 9 (0: its default, 6). Raises EVellmarError when out of range.
+    // `level` is 1 to 9 (0: the default, 3). Raises EVellmarError when out of range.
     explicit TParallelDeflater(int level);
     ~TParallelDeflater();
     TParallelDeflater(const TParallelDeflater&) = delete;

@@ -27,6 +27,10 @@ struct TWorkbookReportOptions {
     bool operator==(const TWorkbookReportOptions&) const = default;
 };
 
+// What refuses a named TimeZone the system's zone database does not know: the run and the
+// Excel page say the same.
+std::string UnknownTimeZoneMessage(const std::string& zone);
+
 class TDirectExcelWriter : public TExcelWriter {
 public:
     // The widths measure the header and this many rows below it, plus the room of the
@@ -49,7 +53,6 @@ public:
 
     void InitBySourceTableStruct(const TTableStruct& tableStruct) override;
 
-    const std::vector<std::string>& GetSheetNames() const { return SheetNames; }
     int32_t GetSheetIndex() const { return SheetIndex; }
 
 protected:
@@ -66,7 +69,6 @@ protected:
     void DiscardRow() override;
 
 private:
-    void RefreshSheetNames();
     // How the cells of a source column are written.
     enum class TNumberKind : uint8_t {
         Text,
@@ -93,7 +95,6 @@ private:
 
     // Owned between OpenWorkbook and SaveWorkbook.
     std::unique_ptr<TWorkbook> Workbook;
-    std::vector<std::string> SheetNames;
     int32_t SheetIndex = -1;
     TWorksheet* Sheet = nullptr;  // the sheet at SheetIndex
     // Per source column; rebuilt when the source columns change.

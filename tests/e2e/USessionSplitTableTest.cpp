@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <regex>
 
 #include "e2e/USessionExportFixture.h"
 #include "support/UTestSupport.h"
@@ -169,6 +171,76 @@ TEST_F(SessionSplitTablePg, RowErrorsAndTheirLimitCountOverTheJoinedRows) {
                   splitLog.rfind("values of column \"t\""))
             << "one summary line for the item" << splitLog;
     }
+}
+
+// A worker whose connection is lost in the middle of its range: the run's own connection
+// reads that range again in the same snapshot, so the output is still the one of one reader.
+TEST_F(SessionSplitTablePg, ARangeWhoseConnectionIsLostIsReadAgainOnTheRunsOwn) {
+    MakeTable("lost");
+    // The run logs on as a role the table's row security applies to (a superuser passes it
+    // by): the policy waits at the test's gate on row 3000, in the second of two ranges, so
+    // the backend of the worker reading that range can be ended while it reads.
+    const std::string role = "split_" + std::to_string(getpid());
+    const std::string password = "Split-" + std::to_string(getpid());
+    const std::string s = schema_ + ".";
+    Psql("DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role + " LOGIN PASSWORD '" + password +
+         "'; GRANT USAGE ON SCHEMA " + schema_ + " TO " + role + "; GRANT SELECT ON " + s +
+         "lost TO " + role + "; CREATE FUNCTION " + s +
+         "gate() RETURNS boolean LANGUAGE sql AS 'select pg_advisory_lock_shared(" +
+         std::to_string(GateLock()) + ") is not null'; ALTER TABLE " + s +
+         "lost ENABLE ROW LEVEL SECURITY; CREATE POLICY gate ON " + s +
+         "lost FOR SELECT USING (g <> 3000 OR " + s + "gate())");
+    std::shared_ptr<void> drop(
+        nullptr, [&](void*) { Psql("DROP OWNED BY " + role + "; DROP ROLE " + role + ";"); });
+    WriteSession(
+        dir_ + "lost.uld",
+        TableSession("lost", "lost.csv", {"DestType=Csv", "Encoding=UTF-8", "DestHeader=-1"}));
+    auto start = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {
+            "server=" + Env("PGHOST"),    "port=" + Env("PGPORT"), "database=" + database_,
+            "username=" + role,           "password=" + password,  "session=" + dir_ + "lost.uld",
+            "logfile=" + dir_ + "run.log"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        fs::remove(dir_ + "run.log");
+        return TestSupport::StartVellmar(args, {{"VELLMAR_HOME=" + home_}});
+    };
+    auto serial = TestSupport::WaitProgram(start({}));
+    ASSERT_EQ(serial.exitCode, 0) << serial.err << ReadFile(dir_ + "run.log");
+    const std::string serialFile = ReadFile(dir_ + "lost.csv");
+    // Every row passes the policy.
+    ASSERT_EQ(
+        TestSupport::RunPython("import csv, sys\n"
+                               "print(sum(1 for r in csv.reader(open(sys.argv[1], newline=''))))",
+                               {dir_ + "lost.csv"}),
+        "4001\n");
+
+    auto held = HoldGate();
+    auto program = start({"jobs=2", "split_table_size=16k"});
+    // Only the second range starts at a block past the first.
+    TUniQuery ended(*held);
+    ended.SQL = "select count(pg_terminate_backend(pid)) from pg_stat_activity where usename = '" +
+                role + "' and wait_event_type = 'Lock' and query like '%ctid >= %'";
+    EXPECT_TRUE(TestSupport::WaitUntil(
+        [&] {
+            ended.Open();
+            bool done = ended.Fields(0).AsString() == "1";
+            ended.Close();
+            return done;
+        },
+        60))
+        << "the second range's worker never waited at the gate";
+    held->ExecSQL("select pg_advisory_unlock(" + std::to_string(GateLock()) + ")");
+    auto split = TestSupport::WaitProgram(program);
+    const std::string log = ReadFile(dir_ + "run.log");
+    EXPECT_EQ(split.exitCode, 0) << split.err << log;
+    EXPECT_NE(log.find("lost is read in 2 ranges of its"), std::string::npos) << log;
+    const std::regex again(
+        "Jobs: blocks \\d+ to the end of lost could not be read beside the "
+        "others \\([^\\n]*terminating connection due to administrator command"
+        "[^\\n]*\\); the run's own connection reads them\\.");
+    EXPECT_TRUE(std::regex_search(log, again)) << log;
+    EXPECT_TRUE(ReadFile(dir_ + "lost.csv") == serialFile)
+        << "the output differs from one reader's";
 }
 
 TEST_F(SessionSplitTablePg, ASizeThatIsNoSizeIsRefused) {

@@ -304,3 +304,152 @@ TEST_F(WorkbookLooks, AppendingKeepsTheLooksOfTheSheet) {
               "1 D2024-05-01T00:00:00\n"
               "1234567890 D2025-06-02T00:00:00\n");
 }
+
+// One workbook, a sheet made with the looks and one without, each appended to the other way:
+// neither run restyles, freezes, filters or measures a sheet it did not begin, nor changes
+// the cells already there. The rows appended with typed cells are typed, the others text.
+TEST_F(WorkbookLooks, AppendingTheOtherWayKeepsEachSheetAsItWas) {
+    Psql("CREATE TABLE " + schema_ + ".a1 (id int, day date); INSERT INTO " + schema_ +
+         ".a1 VALUES (1, '2024-05-01');"
+         "CREATE TABLE " +
+         schema_ + ".a2 (id int, day date); INSERT INTO " + schema_ +
+         ".a2 VALUES (1234567890, '2025-06-02')");
+    auto keys = [](std::vector<std::string> looks, const char* sheet, const char* saveType) {
+        looks.push_back(std::string("SheetName=") + sheet);
+        looks.push_back(std::string("SaveType=") + saveType);
+        return looks;
+    };
+    ASSERT_EQ(Export("a1", "b.xlsx", keys(kAllLooks, "Styled", "Replace")).exitCode, 0);
+    ASSERT_EQ(Export("a1", "b.xlsx", keys({}, "Plain", "Replace")).exitCode, 0);
+    const std::string before = TestSupport::RunPython(kLooks, {dir_ + "b.xlsx"});
+    ASSERT_EQ(before,
+              "== Plain None None []\n'id' 'day'\n1 '2024-05-01'\n"
+              "== Styled A2 A1:B2 [4.0, 12.0]\n'id'* 'day'*\n1 D2024-05-01T00:00:00\n");
+    ASSERT_EQ(Export("a2", "b.xlsx", keys(kAllLooks, "Plain", "")).exitCode, 0)
+        << ReadFile(dir_ + "run.log");
+    ASSERT_EQ(Export("a2", "b.xlsx", keys({}, "Styled", "")).exitCode, 0)
+        << ReadFile(dir_ + "run.log");
+    EXPECT_EQ(TestSupport::RunPython(kLooks, {dir_ + "b.xlsx"}),
+              "== Plain None None []\n'id' 'day'\n1 '2024-05-01'\n"
+              "1234567890 D2025-06-02T00:00:00\n"
+              "== Styled A2 A1:B3 [4.0, 12.0]\n'id'* 'day'*\n1 D2024-05-01T00:00:00\n"
+              "1234567890 '2025-06-02'\n");
+}
+
+// The office suite's spreadsheet, headless, opens workbooks made with every look and without
+// them: it shows the typed cells through their formats as ISO dates and times, Booleans as
+// Booleans, the zoned time stamps in the named zone; its own file of the workbook holds them
+// as dates and times, where the workbook without the looks holds texts. Numbers are shown as
+// the server has them, and so are the values a double cannot hold (kept as text).
+TEST_F(WorkbookLooks, TheSpreadsheetOpensBothWorkbooksWithDatesAsDates) {
+    Psql("CREATE TABLE " + schema_ +
+         ".c (id int, big bigint, d date, ts timestamp, tz timestamptz, tm time, b boolean, "
+         "f float8, n numeric, t text); INSERT INTO " +
+         schema_ +
+         ".c VALUES (1, 9007199254740993, '2024-02-10', '2024-02-10 17:45:12', "
+         "'2024-07-01 12:00:00+00', '08:30:00', true, 1234.5678, 12345678901234.5678, 'x'),"
+         "(2, -42, '1900-03-01', '2024-02-10 17:45:12.25', '2024-01-15 23:30:00.5+00', "
+         "'23:59:59.5', false, -1.5e-300, 0.1, '007'),"
+         "(3, NULL, 'infinity', NULL, NULL, NULL, NULL, NULL, NULL, 'a,b \"q\"')");
+    std::vector<std::string> looks = kAllLooks;
+    looks.insert(looks.end(), {"XlsxRunInfo=1", "XlsxTimeZone=Europe/Berlin"});
+    ASSERT_EQ(Export("c", "on.xlsx", looks).exitCode, 0) << ReadFile(dir_ + "run.log");
+    ASSERT_EQ(Export("c", "off.xlsx", {}).exitCode, 0) << ReadFile(dir_ + "run.log");
+
+    // A profile of this test's own, so that tests running side by side do not hand their
+    // files to one another's office process; timeout ends a hung converter with all it
+    // started. The C locale keeps the shown numbers in one form on every machine.
+    auto convert = [&](const std::string& target) {
+        auto result =
+            TestSupport::RunProgram("/usr/bin/timeout",
+                                    {"-k", "10", "240", "/usr/bin/soffice",
+                                     "-env:UserInstallation=file://" + dir_ + "office-profile",
+                                     "--headless", "--convert-to", target, "--outdir",
+                                     dir_ + "office", dir_ + "on.xlsx", dir_ + "off.xlsx"},
+                                    {"LC_ALL=C.UTF-8"}, 300);
+        EXPECT_EQ(result.exitCode, 0) << target << "\n" << result.out << result.err;
+    };
+    // Comma, double quote, UTF-8, from line 1; cells as shown; every sheet to a file of its own.
+    convert("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1");
+    convert("fods");
+    EXPECT_EQ(ReadFile(dir_ + "office/on-Data.csv"),
+              "id,big,d,ts,tz (Europe/Berlin),tm,b,f,n,t\n"
+              "1,9007199254740993,2024-02-10,2024-02-10 17:45:12,2024-07-01 14:00:00,08:30:00,"
+              "TRUE,1234.5678,12345678901234.5678,x\n"
+              "2,-42,1900-03-01,2024-02-10 17:45:12.250,2024-01-16 00:30:00.500,23:59:59.500,"
+              "FALSE,-1.5E-300,0.1,007\n"
+              "3,,infinity,,,,,,,\"a,b \"\"q\"\"\"\n");
+    EXPECT_NE(ReadFile(dir_ + "office/on-Run info.csv").find("\nData,3,0"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir_ + "office/off-Data.csv"),
+              "id,big,d,ts,tz,tm,b,f,n,t\n"
+              "1,9007199254740993,2024-02-10,2024-02-10 17:45:12,2024-07-01 12:00:00+00,"
+              "08:30:00,True,1234.5678,12345678901234.5678,x\n"
+              "2,-42,1900-03-01,2024-02-10 17:45:12.25,2024-01-15 23:30:00.5+00,23:59:59.5,"
+              "False,-1.5E-300,0.1,007\n"
+              "3,,infinity,,,,,,,\"a,b \"\"q\"\"\"\n");
+
+    // The type the spreadsheet gave each cell of the data rows, "-" for none.
+    const char* types = R"PY(
+import sys, xml.etree.ElementTree as ET
+T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
+O = '{urn:oasis:names:tc:opendocument:xmlns:office:1.0}'
+for table in ET.parse(sys.argv[1]).getroot().iter(T + 'table'):
+    if table.get(T + 'name') != 'Data': continue
+    for row in list(table.iter(T + 'table-row'))[1:4]:
+        cells = []
+        for c in row.findall(T + 'table-cell'):
+            cells += [c.get(O + 'value-type', '-')] * min(int(c.get(T + 'number-columns-repeated', '1')), 10)
+        print(' '.join(cells[:10]))
+)PY";
+    EXPECT_EQ(TestSupport::RunPython(types, {dir_ + "office/on.fods"}),
+              "float string date date date time float float string string\n"
+              "float float date date date time float float string string\n"
+              "float - string - - - - - - string\n");
+    EXPECT_EQ(TestSupport::RunPython(types, {dir_ + "office/off.fods"}),
+              "float string string string string string string float string string\n"
+              "float float string string string string string float string string\n"
+              "float - string - - - - - - string\n");
+}
+
+// A tables-to-files session gives every workbook of its folder the looks its keys name; an
+// XLS folder keeps the plain form whatever the keys say.
+TEST_F(WorkbookLooks, EveryWorkbookOfAFolderGetsTheLooks) {
+    Psql("CREATE TABLE " + schema_ + ".a (id int, day date, ok boolean);" + "INSERT INTO " +
+         schema_ + ".a VALUES (1, DATE '2024-03-01', true);" + "CREATE TABLE " + schema_ +
+         ".b AS SELECT 7 AS n, TIMESTAMP '2024-05-06 07:08:09' AS at");
+    struct TCase {
+        const char* fileType;
+        const char* extension;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"Xlsx (Excel 2007)",
+         "xlsx",
+         {"== a A2 A1:C2 [4.0, 12.0, 6.0]\n'id'* 'day'* 'ok'*\n1 D2024-03-01T00:00:00 BTrue\n",
+          "== b A2 A1:B2 [3.0, 21.0]\n'n'* 'at'*\n7 D2024-05-06T07:08:09\n"}},
+        {"Xls (Excel)", "xls", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fileType);
+        std::string out = dir_ + c.extension + "/";
+        WriteSession(dir_ + "folder.ula",
+                     {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
+                      "DestType=ExcelSet", "SourceSchema=" + schema_, "SelectedItems=a,b",
+                      "DestFolder=" + out, std::string("FileType=") + c.fileType,
+                      "XlsxTypedCells=1", "XlsxHeaderStyle=1", "XlsxColumnWidths=1"});
+        auto result = Run({"session=" + dir_ + "folder.ula"});
+        ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+        for (const std::string& line : c.expected) {
+            std::string table = line.substr(3, 1);
+            std::string looks = TestSupport::RunPython(kLooks, {out + table + ".xlsx"});
+            EXPECT_NE(looks.find(line), std::string::npos) << line << looks;
+        }
+        if (c.expected.empty()) {
+            // xlrd reads the XLS file's cells as they always were: the date as its text.
+            std::string cells = TestSupport::RunPython(
+                "import sys, xlrd\nws = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                "print(ws.row_values(1))",
+                {out + "a.xls"});
+            EXPECT_EQ(cells, "[1.0, '2024-03-01', 'True']\n");
+        }
+    }
+}

@@ -76,46 +76,75 @@ uint32_t Crc(const std::string& bytes) {
 
 }  // namespace
 
+// Every level of each deflate underneath (1 to 3 the fast one, above zlib; 0 the default),
+// at the lengths and cuts where joining blocks could go wrong.
 TEST(ParallelDeflate, InflatesToTheBytesWrittenWithTheirChecksum) {
     struct Case {
         const char* name;
         std::string input;
         size_t piece;
-        int level;
     };
+    // A run of one byte and a character of several bytes, each cut by the first block's end.
+    std::string run = Rows(2 * kBlock);
+    run.replace(kBlock - 3000, 6000, 6000, 'a');
+    std::string characters;
+    while (characters.size() < 2 * kBlock + 1) characters += "\xC3\xA9\xE2\x82\xAC";  // 5 bytes
     const Case cases[] = {
-        {"nothing", "", 1, 1},
-        {"one byte", "x", 1, 1},
-        {"one block exactly", Rows(kBlock), kBlock, 1},
-        {"a block and a byte", Rows(kBlock + 1), 4096, 1},
-        {"many blocks in odd pieces", Rows(9 * kBlock + 17), 77777, 1},
-        {"many blocks at level 9", Rows(5 * kBlock + 3), 100000, 9},
-        {"incompressible", Random(3 * kBlock + 5, 1), 65536, 6},
-        {"one write of many blocks", Rows(6 * kBlock), 6 * kBlock, 1},
+        {"nothing", "", 1},
+        {"one byte", "x", 1},
+        {"one block exactly", Rows(kBlock), kBlock},
+        {"a block and a byte", Rows(kBlock + 1), 4096},
+        {"many blocks in odd pieces", Rows(9 * kBlock + 17), 77777},
+        {"a run over the cut", run, 100000},
+        {"characters cut by the block's end", characters, 65536},
+        {"incompressible", Random(3 * kBlock + 5, 1), 65536},
+        {"one write of many blocks", Rows(6 * kBlock), 6 * kBlock},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TCompressed compressed = Compress(c.input, c.piece, c.level);
-        bool complete = false;
-        EXPECT_EQ(Inflate(compressed.Bytes, complete), c.input);
-        EXPECT_TRUE(complete);
-        EXPECT_EQ(compressed.Crc, Crc(c.input));
-        EXPECT_EQ(compressed.Size, c.input.size());
+    for (int level : {0, 1, 2, 3, 6, 9})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(level));
+            TCompressed compressed = Compress(c.input, c.piece, level);
+            bool complete = false;
+            EXPECT_EQ(Inflate(compressed.Bytes, complete), c.input);
+            EXPECT_TRUE(complete);
+            EXPECT_EQ(compressed.Crc, Crc(c.input));
+            EXPECT_EQ(compressed.Size, c.input.size());
+        }
+    for (int level : {1, 3, 9}) {
+        SCOPED_TRACE(level);
+        EXPECT_LT(Compress(Rows(9 * kBlock), 65536, level).Bytes.size(), 9 * kBlock / 4);
+        // What does not compress is stored, not swollen.
+        EXPECT_LT(Compress(Random(4 * kBlock, 3), 65536, level).Bytes.size(),
+                  4 * kBlock + 4 * kBlock / 100);
     }
-    EXPECT_LT(Compress(Rows(9 * kBlock), 65536).Bytes.size(), 9 * kBlock / 4);
 }
 
-// A block reaches back into the one before it: 16 KiB of noise repeated over many blocks
-// costs the noise about as often as one stream pays it, not once a block (8 times).
+// A block reaches back into the one before it: of noise repeated over many blocks, each
+// block after the first pays for the noise again (as literals) only when it is not primed,
+// as after a flush that lets the buffers go. The fast deflate's levels 1 and 2 find matches
+// only up to about 8 KiB back, even within a block.
 TEST(ParallelDeflate, EachBlockIsPrimedWithTheBytesBeforeIt) {
-    std::string noise = Random(16 * 1024, 2);
-    std::string input;
-    while (input.size() < 8 * kBlock) input += noise;
-    TCompressed compressed = Compress(input, 50000);
-    bool complete = false;
-    EXPECT_EQ(Inflate(compressed.Bytes, complete), input);
-    EXPECT_TRUE(complete);
-    EXPECT_LT(compressed.Bytes.size(), 4 * noise.size());
+    for (auto [level, noiseBytes] : {std::pair{1, 4096}, {3, 16384}, {9, 16384}}) {
+        SCOPED_TRACE(level);
+        std::string noise = Random(noiseBytes, 2);
+        std::string input;
+        while (input.size() < 8 * kBlock) input += noise;
+        TCompressed primed = Compress(input, 50000, level);
+        bool complete = false;
+        EXPECT_EQ(Inflate(primed.Bytes, complete), input);
+        EXPECT_TRUE(complete);
+
+        TParallelDeflater deflater(level);
+        std::string unprimed;
+        TDeflateSink sink = [&](std::string_view piece) { unprimed += piece; };
+        for (size_t at = 0; at < input.size(); at += kBlock) {
+            deflater.Write(std::string_view(input).substr(at, kBlock), sink);
+            deflater.Flush(sink, true);
+        }
+        deflater.Finish(sink);
+        EXPECT_EQ(Inflate(unprimed, complete), input);
+        EXPECT_LT(primed.Bytes.size() + 7 * noise.size() / 2, unprimed.size());
+    }
 }
 
 // What a flush hands on ends on a byte boundary and inflates to all that was written so far;
@@ -123,28 +152,30 @@ TEST(ParallelDeflate, EachBlockIsPrimedWithTheBytesBeforeIt) {
 TEST(ParallelDeflate, AFlushEndsTheBytesSoFarAndTheStreamGoesOn) {
     const std::string first = Rows(2 * kBlock + 999), second = Rows(kBlock / 3),
                       third = Rows(3 * kBlock);
-    for (bool release : {false, true}) {
-        SCOPED_TRACE(release ? "buffers let go" : "buffers kept");
-        TParallelDeflater deflater(1);
-        std::string bytes;
-        TDeflateSink sink = [&](std::string_view piece) { bytes += piece; };
-        deflater.Write(first, sink);
-        deflater.Flush(sink, release);
-        bool complete = true;
-        EXPECT_EQ(Inflate(bytes, complete), first);
-        EXPECT_FALSE(complete);
-        EXPECT_EQ(deflater.Crc(), Crc(first));
-        deflater.Write(second, sink);
-        deflater.Flush(sink, release);
-        deflater.Flush(sink, release);  // nothing new: nothing added
-        EXPECT_EQ(Inflate(bytes, complete), first + second);
-        deflater.Write(third, sink);
-        deflater.Finish(sink);
-        EXPECT_EQ(Inflate(bytes, complete), first + second + third);
-        EXPECT_TRUE(complete);
-        EXPECT_EQ(deflater.Crc(), Crc(first + second + third));
-        EXPECT_THROW(deflater.Write(first, sink), EVellmarError);
-    }
+    for (int level : {1, 9})
+        for (bool release : {false, true}) {
+            SCOPED_TRACE(std::string(release ? "buffers let go" : "buffers kept") + " at level " +
+                         std::to_string(level));
+            TParallelDeflater deflater(level);
+            std::string bytes;
+            TDeflateSink sink = [&](std::string_view piece) { bytes += piece; };
+            deflater.Write(first, sink);
+            deflater.Flush(sink, release);
+            bool complete = true;
+            EXPECT_EQ(Inflate(bytes, complete), first);
+            EXPECT_FALSE(complete);
+            EXPECT_EQ(deflater.Crc(), Crc(first));
+            deflater.Write(second, sink);
+            deflater.Flush(sink, release);
+            deflater.Flush(sink, release);  // nothing new: nothing added
+            EXPECT_EQ(Inflate(bytes, complete), first + second);
+            deflater.Write(third, sink);
+            deflater.Finish(sink);
+            EXPECT_EQ(Inflate(bytes, complete), first + second + third);
+            EXPECT_TRUE(complete);
+            EXPECT_EQ(deflater.Crc(), Crc(first + second + third));
+            EXPECT_THROW(deflater.Write(first, sink), EVellmarError);
+        }
 }
 
 TEST(ParallelDeflate, RefusesALevelDeflateHasNot) {

@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "platform/UExceptions.h"
@@ -190,6 +191,37 @@ void TWizardDlg::closeEvent(QCloseEvent* event) {
     if (!OnClose) return QDialog::closeEvent(event);
     event->ignore();
     Guarded([this] { OnClose(); });
+}
+
+namespace {
+
+bool LayoutItemHolds(QLayoutItem* item, const QWidget* widget) {
+    if (QWidget* own = item->widget()) return own == widget || own->isAncestorOf(widget);
+    if (QLayout* layout = item->layout())
+        for (int i = 0; i < layout->count(); ++i)
+            if (LayoutItemHolds(layout->itemAt(i), widget)) return true;
+    return false;
+}
+
+}  // namespace
+
+void TWizardDlg::showEvent(QShowEvent* event) {
+    // Tab goes down the work area as it is shown, then along the bottom bar. Pages fill areas
+    // the base made before them (a format area above the columns map), so the order the
+    // controls were made in is not the order they are shown in.
+    std::vector<std::pair<int, QWidget*>> chain;
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this;
+         widget = widget->nextInFocusChain()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()) continue;
+        int block = 0;
+        while (block < Work->count() && !LayoutItemHolds(Work->itemAt(block), widget)) ++block;
+        chain.emplace_back(block, widget);
+    }
+    std::stable_sort(chain.begin(), chain.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1].second, chain[i].second);
+    QDialog::showEvent(event);
 }
 
 TConvertDlg::TConvertDlg(const QString& name) : TWizardDlg(name) {
@@ -368,17 +400,11 @@ void TSaveTxtDlg::SetFileType(const std::string& type) {
 
 TSaveTxtSetDlg::TSaveTxtSetDlg() : TSaveTxtDlg("SaveTxtSetDlg", true) {}
 
-TSaveExcelDlg::TSaveExcelDlg() : TSaveFileDlg("SaveExcelDlg", false, false, false) {
-    auto* replace = Named<QCheckBox>("chkNewFile", "Replace Existing File");
-    replace->setChecked(true);
-    replace->setEnabled(false);
-    FormatArea->addWidget(replace, 0, 0, 1, 3);
-    FormatArea->addWidget(Label("lblSheetName", "Sheet Name:"), 1, 0);
-    FormatArea->addWidget(Choice("cbbSheetName", {}, true), 1, 1);
-    FormatArea->addWidget(Named<QPushButton>("btnNewSheet", "New S&heet"), 1, 2);
-    FormatArea->addWidget(Label("lblRecordsPerSheet", "Records Per Sheet:"), 2, 0);
-    FormatArea->addWidget(WholeNumber("edtRecordsPerSheet", 65536), 2, 1);
-    // The looks of XLSX workbooks; an XLS file keeps its plain form.
+namespace {
+
+// The looks of XLSX workbooks, on the row `row` of the format area; an XLS file keeps its
+// plain form.
+void AddXlsxLooks(QGridLayout* area, int row) {
     auto* looks = Named<QGroupBox>("grpXlsxLooks");
     looks->setTitle("XLSX Workbook");
     auto* looksLayout = new QGridLayout(looks);
@@ -390,7 +416,22 @@ TSaveExcelDlg::TSaveExcelDlg() : TSaveFileDlg("SaveExcelDlg", false, false, fals
     looksLayout->addWidget(Named<QCheckBox>("chkXlsxHeaderStyle", "Header Style"), 1, 0);
     looksLayout->addWidget(Named<QCheckBox>("chkXlsxColumnWidths", "Column Widths"), 1, 1);
     looksLayout->addWidget(Named<QCheckBox>("chkXlsxRunInfo", "Run Info Sheet"), 1, 2);
-    FormatArea->addWidget(looks, 3, 0, 1, 3);
+    area->addWidget(looks, row, 0, 1, 3);
+}
+
+}  // namespace
+
+TSaveExcelDlg::TSaveExcelDlg() : TSaveFileDlg("SaveExcelDlg", false, false, false) {
+    auto* replace = Named<QCheckBox>("chkNewFile", "Replace Existing File");
+    replace->setChecked(true);
+    replace->setEnabled(false);
+    FormatArea->addWidget(replace, 0, 0, 1, 3);
+    FormatArea->addWidget(Label("lblSheetName", "Sheet Name:"), 1, 0);
+    FormatArea->addWidget(Choice("cbbSheetName", {}, true), 1, 1);
+    FormatArea->addWidget(Named<QPushButton>("btnNewSheet", "New S&heet"), 1, 2);
+    FormatArea->addWidget(Label("lblRecordsPerSheet", "Records Per Sheet:"), 2, 0);
+    FormatArea->addWidget(WholeNumber("edtRecordsPerSheet", 65536), 2, 1);
+    AddXlsxLooks(FormatArea, 3);
     SetBrowse(DestRules::kNewExcelExtension, "Excel files (*.xls,*.xlsx)|*.xls;*.xlsx");
 }
 
@@ -405,6 +446,7 @@ TSaveExcelSetDlg::TSaveExcelSetDlg() : TSaveFileDlg("SaveExcelSetDlg", true, fal
     FormatArea->addWidget(types, 0, 1);
     FormatArea->addWidget(Label("lblRecordsPerSheet", "Records Per Sheet:"), 1, 0);
     FormatArea->addWidget(WholeNumber("edtRecordsPerSheet", 65536), 1, 1);
+    AddXlsxLooks(FormatArea, 2);
 }
 
 namespace {

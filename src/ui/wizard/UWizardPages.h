@@ -41,6 +41,7 @@ public:
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     QVBoxLayout* Work;  // the work area
     QBoxLayout* Bar;    // the bottom bar

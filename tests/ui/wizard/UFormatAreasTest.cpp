@@ -397,6 +397,16 @@ TEST_F(UiFormatAreas, EveryCheckKeepsThePageWithItsMessageAndFocus) {
         const char* focused;
     } cases[] = {
         {"Excel", [](TArea&) {}, "choice or input sheet name", "cbbSheetName"},
+        {"Excel",
+         [this](TArea& a) {
+             a.Format().FileNameChanged(Home() + "r.xlsx");
+             Type(a["cbbSheetName"], "Data");
+             Type(a["edtXlsxTimeZone"], " Mars/Base ");
+         },
+         "The time zone \"Mars/Base\" (XlsxTimeZone) is not known: name a zone of the "
+         "time-zone database such as Europe/Berlin or UTC, or leave it empty for the server's "
+         "zone.",
+         "edtXlsxTimeZone"},
         {"ExcelSet", [](TArea& a) { Type(a["edtDataFolder"], "  "); },
          "Please choice data file folder.", "edtDataFolder"},
         {"ExcelSet", [](TArea& a) { Type(a["edtDataFolder"], "/no/such/folder"); },
@@ -446,6 +456,19 @@ TEST_F(UiFormatAreas, EveryCheckKeepsThePageWithItsMessageAndFocus) {
     EXPECT_TRUE(TArea("XmlSet").Controller->Validate());
     EXPECT_TRUE(TArea("Txt").Controller->Validate());
     EXPECT_TRUE(TArea("ParquetSet").Controller->Validate());
+    // A known zone passes; so does an unknown one the run does not use (no typed cells, or a
+    // file that is no XLSX one).
+    TArea excel("Excel");
+    excel.Format().FileNameChanged(Home() + "r.xlsx");
+    Type(excel["cbbSheetName"], "Data");
+    Type(excel["edtXlsxTimeZone"], "Europe/Berlin");
+    EXPECT_TRUE(excel.Controller->Validate());
+    Type(excel["edtXlsxTimeZone"], "Mars/Base");
+    Tick(excel["chkXlsxTypedCells"]);
+    EXPECT_TRUE(excel.Controller->Validate());
+    Tick(excel["chkXlsxTypedCells"]);
+    excel.Format().FileNameChanged(Home() + "r.xls");
+    EXPECT_TRUE(excel.Controller->Validate());
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -790,4 +813,42 @@ TEST_F(UiFormatExcel, TheXlsxLooksAreOfferedForXlsxFilesOnly) {
                             "chkXlsxRunInfo"})
         EXPECT_TRUE(shown[box].ends_with(" off")) << box << " " << shown[box];
     EXPECT_EQ(shown["edtXlsxTimeZone"], "disabled ");
+}
+
+// The tables-to-files page offers the same looks for its XLSX workbooks: the new-session
+// looks at first, none for XLS files, what is ticked goes into every workbook's options, and
+// a loaded session shows its own.
+TEST_F(UiFormatExcel, TheFolderPageOffersTheXlsxLooksForXlsxWorkbooks) {
+    TArea folder("ExcelSet");
+    auto& group = folder.operator[]<QGroupBox>("grpXlsxLooks");
+    std::map<std::string, std::string> shown = Shown(*folder.Page);
+    EXPECT_TRUE(group.isEnabled());
+    EXPECT_EQ(shown["chkXlsxTypedCells"], "Typed Cells on");
+    EXPECT_EQ(shown["chkXlsxRunInfo"], "Run Info Sheet off");
+    folder.operator[]<QRadioButton>("rbXls").click();
+    EXPECT_FALSE(group.isEnabled());
+    folder.operator[]<QRadioButton>("rbXlsx").click();
+    EXPECT_TRUE(group.isEnabled());
+    Tick(folder["chkXlsxColumnWidths"]);
+    Tick(folder["chkXlsxRunInfo"]);
+    Type(folder["edtXlsxTimeZone"], "Asia/Tokyo");
+    folder.Controller->SaveSessionOptions();
+    EXPECT_EQ(folder.Model<TExcelFolderContainOptions>().Looks,
+              (TWorkbookReportOptions{true, "Asia/Tokyo", true, false, true}));
+    // An unknown zone is named before the run, as on the one-file page.
+    Type(folder["edtXlsxTimeZone"], "Mars/Base");
+    EXPECT_FALSE(folder.Controller->Validate());
+    EXPECT_EQ(Messages(), std::vector<std::string>{UnknownTimeZoneMessage("Mars/Base")});
+
+    TArea loaded("ExcelSet");
+    auto& model = loaded.Model<TExcelFolderContainOptions>();
+    model.FileType = TExcelFolderContainOptions::kXlsx;
+    model.Looks = TWorkbookReportOptions{false, "", true, false, false};
+    loaded.Controller->LoadSessionOptions();
+    shown = Shown(*loaded.Page);
+    EXPECT_EQ(shown["chkXlsxTypedCells"], "Typed Cells off");
+    EXPECT_EQ(shown["chkXlsxHeaderStyle"], "Header Style on");
+    EXPECT_EQ(shown["chkXlsxColumnWidths"], "Column Widths off");
+    EXPECT_EQ(shown["edtXlsxTimeZone"], "disabled ");
+    EXPECT_EQ(loaded.Changes, 0);
 }

@@ -1,12 +1,15 @@
 // How the wizard sits on the screen and answers the keyboard: one place and size for all its
 // pages, kept for the next wizard; grid columns as wide as their captions with the last one
-// stretched; an access key on every button of a page, none twice.
+// stretched; an access key on every button of a page, none twice; Tab down a page as shown.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <map>
 
 #include "support/UTestSupport.h"
@@ -154,5 +157,67 @@ TEST_F(UiWizardLayout, EveryPageButtonHasItsOwnAccessKey) {
                                    << caption.toStdString() << " and " << at->second;
             }
         }
+    }
+}
+
+// Tab walks a destination page from top to bottom: the file box, the format area the page
+// adds, the columns map, then the bottom bar, and round to the top; Space ticks a box it
+// reached.
+TEST_F(UiWizardLayout, TabGoesDownThePageAsItIsShown) {
+    // The named control holding the focus (a box's own inner editor counts as the box).
+    auto focused = [] {
+        QWidget* widget = QApplication::focusWidget();
+        while (widget && (widget->objectName().isEmpty() || widget->objectName().startsWith("qt_")))
+            widget = widget->parentWidget();
+        return widget ? widget->objectName().toStdString() : std::string("none");
+    };
+    auto walk = [&](QWidget& from, int presses) {
+        from.setFocus(Qt::TabFocusReason);
+        std::vector<std::string> names;
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            names.push_back(focused());
+        }
+        return names;
+    };
+    struct TCase {
+        const char* destType;
+        const char* file;
+        std::vector<std::string> down;  // from the file box on
+    } cases[] = {
+        {"Excel",
+         "r.xlsx",
+         {"btnDataFile", "cbbSheetName", "btnNewSheet", "edtRecordsPerSheet", "chkXlsxTypedCells",
+          "edtXlsxTimeZone", "chkXlsxHeaderStyle", "chkXlsxColumnWidths", "chkXlsxRunInfo",
+          "grdFields"}},
+        {"Csv",
+         "r.csv",
+         {"btnDataFile", "cbbEncoding", "cbbDelimiter", "btnDelimiterCustom", "cbbQuote",
+          "btnQuoteCustom", "chkHeader", "chkReplaceCRLF", "grdFields"}},
+    };
+    SetCurrentSchema("shop");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.destType);
+        auto wizard = Make("TableToSelectFile", c.destType);
+        Walk(*wizard, [&] {
+            Choose(Find(*wizard->SourcePage(), "cbbSourceTable"), "customers");
+            Click(wizard->SourcePage()->NextButton());
+            TWizardDlg& dest = *wizard->DestPage();
+            ASSERT_EQ(Shown(*wizard), &dest);
+            dest.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dest));
+            QWidget& file = Find(dest, "edtDataFile");
+            Type(file, QString::fromStdString(TestSupport::ScratchDir() + c.file));
+            EXPECT_EQ(walk(file, static_cast<int>(c.down.size())), c.down);
+            EXPECT_EQ(walk(Find(dest, "btnSelectAll"), 5),
+                      (std::vector<std::string>{"btnSelectNone", "btnBack", "btnNext", "btnCancel",
+                                                "edtDataFile"}));
+            if (std::string(c.destType) != "Excel") return;
+            auto& runInfo = Find<QCheckBox>(dest, "chkXlsxRunInfo");
+            const bool before = runInfo.isChecked();
+            runInfo.setFocus(Qt::TabFocusReason);
+            QTest::keyClick(&runInfo, Qt::Key_Space);
+            EXPECT_NE(runInfo.isChecked(), before);
+        });
     }
 }

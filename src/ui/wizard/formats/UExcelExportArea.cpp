@@ -20,6 +20,7 @@
 #include "ui/UQtText.h"
 #include "ui/wizard/formats/UTxtExportArea.h"
 #include "workbook/UWorkbook.h"
+#include "writers/UDirectExcelWriter.h"
 #include "writers/UExcelExportOptions.h"
 
 namespace {
@@ -45,6 +46,53 @@ void LimitRecords(QSpinBox& box, bool xlsx) {
 
 }  // namespace
 
+// The XLSX looks.
+
+void TXlsxLooksControls::AttachTo(QWidget* page) {
+    Group = RequireControl<QGroupBox>(page, "grpXlsxLooks");
+    TypedCells = RequireControl<QCheckBox>(page, "chkXlsxTypedCells");
+    TimeZone = RequireControl<QLineEdit>(page, "edtXlsxTimeZone");
+    HeaderStyle = RequireControl<QCheckBox>(page, "chkXlsxHeaderStyle");
+    ColumnWidths = RequireControl<QCheckBox>(page, "chkXlsxColumnWidths");
+    RunInfo = RequireControl<QCheckBox>(page, "chkXlsxRunInfo");
+}
+
+void TXlsxLooksControls::Start() {
+    // What a new session starts with; a loaded one shows its own.
+    Show(NewSessionWorkbookLooks());
+    ConnectGuarded(TypedCells, &QCheckBox::toggled, TypedCells,
+                   [this](bool) { Enable(Group->isEnabled()); });
+}
+
+void TXlsxLooksControls::Enable(bool xlsx) {
+    Group->setEnabled(xlsx);
+    TimeZone->setEnabled(xlsx && TypedCells->isChecked());
+}
+
+void TXlsxLooksControls::Show(const TWorkbookReportOptions& looks) {
+    TypedCells->setChecked(looks.TypedCells);
+    TimeZone->setText(ToQString(looks.TimeZone));
+    HeaderStyle->setChecked(looks.HeaderStyle);
+    ColumnWidths->setChecked(looks.ColumnWidths);
+    RunInfo->setChecked(looks.RunInfo);
+    Enable(Group->isEnabled());
+}
+
+void TXlsxLooksControls::Read(TWorkbookReportOptions& looks) const {
+    looks.TypedCells = TypedCells->isChecked();
+    looks.TimeZone = StrUtil::Trim(ToStdString(TimeZone->text()));
+    looks.HeaderStyle = HeaderStyle->isChecked();
+    looks.ColumnWidths = ColumnWidths->isChecked();
+    looks.RunInfo = RunInfo->isChecked();
+}
+
+bool TXlsxLooksControls::CheckZone() const {
+    std::string zone = StrUtil::Trim(ToStdString(TimeZone->text()));
+    if (!TimeZone->isEnabled() || zone.empty() || TTimeZone::Find(zone)) return true;
+    ShowCheckMessage(TimeZone, UnknownTimeZoneMessage(zone));
+    return false;
+}
+
 // One file.
 
 void TExcelExportUIPackage::AttachTo(QWidget* page) {
@@ -53,24 +101,12 @@ void TExcelExportUIPackage::AttachTo(QWidget* page) {
     SheetName = Require<QComboBox>(page, "cbbSheetName");
     NewSheet = Require<QPushButton>(page, "btnNewSheet");
     RecordsPerSheet = Require<QSpinBox>(page, "edtRecordsPerSheet");
-    XlsxLooks = Require<QGroupBox>(page, "grpXlsxLooks");
-    TypedCells = Require<QCheckBox>(page, "chkXlsxTypedCells");
-    TimeZone = Require<QLineEdit>(page, "edtXlsxTimeZone");
-    HeaderStyle = Require<QCheckBox>(page, "chkXlsxHeaderStyle");
-    ColumnWidths = Require<QCheckBox>(page, "chkXlsxColumnWidths");
-    RunInfo = Require<QCheckBox>(page, "chkXlsxRunInfo");
+    Looks.AttachTo(page);
 }
 
 TExcelExportView::TExcelExportView(TExcelExportUIPackage& package) : Package(package) {
-    // What a new session starts with; a loaded one shows its own.
-    const TWorkbookReportOptions looks = NewSessionWorkbookLooks();
-    Package.TypedCells->setChecked(looks.TypedCells);
-    Package.HeaderStyle->setChecked(looks.HeaderStyle);
-    Package.ColumnWidths->setChecked(looks.ColumnWidths);
-    Package.RunInfo->setChecked(looks.RunInfo);
-    ConnectGuarded(Package.TypedCells, &QCheckBox::toggled, Package.TypedCells,
-                   [this](bool) { EnableLooks(); });
-    EnableLooks();
+    Package.Looks.Start();
+    Package.Looks.Enable(false);
     Package.ReplaceFile->setChecked(true);
     RegisterEvent(Package.ReplaceFile, &QCheckBox::clicked, "OnClick");
     RegisterEvent(Package.SheetName, &QComboBox::currentTextChanged, "OnChange");
@@ -81,12 +117,6 @@ TExcelExportView::TExcelExportView(TExcelExportUIPackage& package) : Package(pac
             Dialogs().InputText(Package.Page(), "New Sheet", "Sheet Name", "");
         if (name && !name->isEmpty()) AddChoice(*Package.SheetName, *name);
     });
-}
-
-void TExcelExportView::EnableLooks() {
-    bool xlsx = IsXlsxName(CurrentFile);
-    Package.XlsxLooks->setEnabled(xlsx);
-    Package.TimeZone->setEnabled(xlsx && Package.TypedCells->isChecked());
 }
 
 void TExcelExportView::CheckRecords() {
@@ -105,7 +135,7 @@ void TExcelExportView::ChooseSheet(const std::string& name) {
 
 void TExcelExportView::SetFileName(const std::string& fileName) {
     CurrentFile = fileName;
-    EnableLooks();
+    Package.Looks.Enable(IsXlsxName(fileName));
     Package.RecordsPerSheet->setValue(IsXlsxName(fileName) ? kXlsxRows : kXlsRows);
     bool exists = FileUtil::FileExists(fileName);
     Package.ReplaceFile->setEnabled(exists);
@@ -124,9 +154,11 @@ void TExcelExportView::SetFileName(const std::string& fileName) {
 }
 
 bool TExcelExportView::CheckInput() {
-    if (!Package.SheetName->currentText().isEmpty()) return true;
-    ShowCheckMessage(Package.SheetName, "choice or input sheet name");
-    return false;
+    if (Package.SheetName->currentText().isEmpty()) {
+        ShowCheckMessage(Package.SheetName, "choice or input sheet name");
+        return false;
+    }
+    return Package.Looks.CheckZone();
 }
 
 void TExcelExportController::CreateView() {
@@ -141,11 +173,7 @@ void TExcelExportController::ViewToOptions() {
     options.RecordLimit = controls.RecordsPerSheet->value();
     // The page offers no appending: a named sheet is always written anew.
     options.SaveType = "Replace";
-    options.Report.TypedCells = controls.TypedCells->isChecked();
-    options.Report.TimeZone = StrUtil::Trim(ToStdString(controls.TimeZone->text()));
-    options.Report.HeaderStyle = controls.HeaderStyle->isChecked();
-    options.Report.ColumnWidths = controls.ColumnWidths->isChecked();
-    options.Report.RunInfo = controls.RunInfo->isChecked();
+    controls.Looks.Read(options.Report);
 }
 
 void TExcelExportController::OptionsToView() {
@@ -156,11 +184,7 @@ void TExcelExportController::OptionsToView() {
         controls.ReplaceFile->setChecked(options.ReplaceExistFile);
         ExcelView().ChooseSheet(options.SheetName);
         controls.RecordsPerSheet->setValue(SpinValue(options.RecordLimit));
-        controls.TypedCells->setChecked(options.Report.TypedCells);
-        controls.TimeZone->setText(ToQString(options.Report.TimeZone));
-        controls.HeaderStyle->setChecked(options.Report.HeaderStyle);
-        controls.ColumnWidths->setChecked(options.Report.ColumnWidths);
-        controls.RunInfo->setChecked(options.Report.RunInfo);
+        controls.Looks.Show(options.Report);
     });
 }
 
@@ -188,6 +212,7 @@ void TExcelFolderContainUIPackage::AttachTo(QWidget* page) {
     XlsType = items[0];
     XlsxType = items[1];
     RecordsPerSheet = Require<QSpinBox>(page, "edtRecordsPerSheet");
+    Looks.AttachTo(page);
 }
 
 TExcelFolderContainView::TExcelFolderContainView(TExcelFolderContainUIPackage& package)
@@ -200,13 +225,17 @@ TExcelFolderContainView::TExcelFolderContainView(TExcelFolderContainUIPackage& p
     // A new session writes the larger workbooks; a loaded one shows its own type.
     Package.XlsxType->setChecked(true);
     Package.RecordsPerSheet->setValue(kXlsxRows);
+    Package.Looks.Start();
+    Package.Looks.Enable(true);
 
     RegisterEvent(Package.FolderBox, &QLineEdit::textChanged, "OnChange");
     RegisterEvent(Package.EncodingBox, &QComboBox::currentIndexChanged, "OnChange");
     // A type sets its sheet limit first; the limit check runs before the change is reported.
     for (QRadioButton* item : {Package.XlsType, Package.XlsxType}) {
         ConnectGuarded(item, &QRadioButton::toggled, item, [this, item](bool checked) {
-            if (checked) SetRecordsQuietly(item == Package.XlsxType ? kXlsxRows : kXlsRows);
+            if (!checked) return;
+            SetRecordsQuietly(item == Package.XlsxType ? kXlsxRows : kXlsRows);
+            Package.Looks.Enable(item == Package.XlsxType);
         });
         RegisterEvent(item, &QRadioButton::clicked, "OnClick");
     }
@@ -234,6 +263,7 @@ void TExcelFolderContainView::ChooseFileType(const std::string& type) {
     bool xlsx = type == TExcelFolderContainOptions::kXlsx;
     (xlsx ? Package.XlsxType : Package.XlsType)->setChecked(true);
     SetRecordsQuietly(xlsx ? kXlsxRows : kXlsRows);
+    Package.Looks.Enable(xlsx);
 }
 
 bool TExcelFolderContainView::CheckInput() {
@@ -242,9 +272,11 @@ bool TExcelFolderContainView::CheckInput() {
         ShowCheckMessage(Package.FolderBox, "Please choice data file folder.");
         return false;
     }
-    if (FileUtil::DirectoryExists(folder)) return true;
-    ShowCheckMessage(Package.FolderBox, "Directory \"" + folder + "\" not exists.");
-    return false;
+    if (!FileUtil::DirectoryExists(folder)) {
+        ShowCheckMessage(Package.FolderBox, "Directory \"" + folder + "\" not exists.");
+        return false;
+    }
+    return Package.Looks.CheckZone();
 }
 
 void TExcelFolderContainController::CreateView() {
@@ -261,6 +293,7 @@ void TExcelFolderContainController::ViewToOptions() {
     options.DestFolder = StrUtil::Trim(ToStdString(controls.FolderBox->text()));
     options.FileType = FolderView().FileType();
     options.RecordLimit = controls.RecordsPerSheet->value();
+    controls.Looks.Read(options.Looks);
 }
 
 void TExcelFolderContainController::OptionsToView() {
@@ -270,5 +303,6 @@ void TExcelFolderContainController::OptionsToView() {
         controls.FolderBox->setText(ToQString(options.DestFolder));
         FolderView().ChooseFileType(options.FileType);
         controls.RecordsPerSheet->setValue(SpinValue(options.RecordLimit));
+        controls.Looks.Show(options.Looks);
     });
 }

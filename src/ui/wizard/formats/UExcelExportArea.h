@@ -7,6 +7,27 @@
 
 class QGroupBox;
 class QRadioButton;
+struct TWorkbookReportOptions;
+
+// The XLSX looks group of both Excel pages: offered for XLSX files only, the zone while typed
+// cells are chosen; a new page shows the looks of new sessions.
+struct TXlsxLooksControls {
+    QGroupBox* Group = nullptr;
+    QCheckBox* TypedCells = nullptr;
+    QLineEdit* TimeZone = nullptr;
+    QCheckBox* HeaderStyle = nullptr;
+    QCheckBox* ColumnWidths = nullptr;
+    QCheckBox* RunInfo = nullptr;
+
+    void AttachTo(QWidget* page);
+    // Shows the new-session looks and keeps the zone's box following the typed cells.
+    void Start();
+    void Enable(bool xlsx);
+    void Show(const TWorkbookReportOptions& looks);
+    void Read(TWorkbookReportOptions& looks) const;
+    // A zone the run would refuse is named before the run, while the box is in use.
+    bool CheckZone() const;
+};
 
 class TExcelExportUIPackage : public TUIPackage {
 public:
@@ -15,12 +36,7 @@ public:
     QComboBox* SheetName = nullptr;
     QPushButton* NewSheet = nullptr;
     QSpinBox* RecordsPerSheet = nullptr;
-    QGroupBox* XlsxLooks = nullptr;
-    QCheckBox* TypedCells = nullptr;
-    QLineEdit* TimeZone = nullptr;
-    QCheckBox* HeaderStyle = nullptr;
-    QCheckBox* ColumnWidths = nullptr;
-    QCheckBox* RunInfo = nullptr;
+    TXlsxLooksControls Looks;
 };
 
 // The replace box and the sheet box report their changes; the rows per sheet are checked
@@ -38,7 +54,6 @@ public:
 
 private:
     void CheckRecords();
-    void EnableLooks();
     std::string CurrentFile;
 };
 
@@ -65,9 +80,11 @@ public:
     QRadioButton* XlsType = nullptr;
     QRadioButton* XlsxType = nullptr;
     QSpinBox* RecordsPerSheet = nullptr;
+    TXlsxLooksControls Looks;
 };
 
-// Every control reports its change; a file type sets the rows per sheet to its sheet limit.
+// Every control reports its change; a file type sets the rows per sheet to its sheet limit
+// and offers the XLSX looks or not.
 class TExcelFolderContainView : public TDataConvertView {
 public:
     explicit TExcelFolderContainView(TExcelFolderContainUIPackage& package);
