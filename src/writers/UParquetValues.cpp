@@ -499,11 +499,16 @@ void AppendParquetValue(const TParquetColumnPlan& plan, std::string_view text, s
             AppendTimestamp(text, true, out);
             return;
         case K::Uuid: {
-            std::string hex;
-            for (char c : text)
-                if (c != '-') hex.push_back(c);
-            if (hex.size() != 32) Refuse(text, "is not a UUID.");
-            AppendHex(hex, text, out);
+            // The hexadecimal digits between the hyphens, read where they are.
+            char hex[32];
+            size_t digits = 0;
+            for (char c : text) {
+                if (c == '-') continue;
+                if (digits == sizeof hex) Refuse(text, "is not a UUID.");
+                hex[digits++] = c;
+            }
+            if (digits != sizeof hex) Refuse(text, "is not a UUID.");
+            AppendHex(std::string_view(hex, digits), text, out);
             return;
         }
         case K::HexBytes:
