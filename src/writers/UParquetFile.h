@@ -166,8 +166,8 @@ private:
         bool ListOpen = false;  // the current row's list has no element yet
         TChunkState Chunk;
     };
-    // A page of a column to encode, or, with Column npos, the row group of GroupRows rows
-    // whose pages were handed on before it to write.
+    // A page of a column to encode or, when GroupRows is above 0, the row group of that many
+    // rows whose pages were handed on before it, to write.
     struct TJob {
         size_t Column;
         TRawPage Page;
@@ -220,7 +220,7 @@ private:
     std::condition_variable Changed;
     std::deque<TJob> Jobs;
     std::vector<TRawPage> Spare;  // encoded pages' buffers, for the writer to fill again
-    bool Busy = false;            // the worker is encoding a page
+    bool Busy = false;            // the worker is doing a job
     bool Stopping = false;
     std::exception_ptr Failure;
     std::atomic<bool> Failed{false};  // Failure is set: read without the lock at each row
