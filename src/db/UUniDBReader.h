@@ -88,8 +88,9 @@ private:
     // The first `rowCount` rows of a query that only reads, held in memory; false when the
     // server refused them or took more than a few seconds (the query is then described).
     bool OpenSampleRows(const std::string& statement, int64_t rowCount);
-    // Runs the statement on the query, keeping its rows open.
-    void ExecuteHeld(const std::string& statement);
+    // Runs the statement on the query, keeping its rows open; `readAhead` as
+    // TUniQuery::ReadAhead.
+    void ExecuteHeld(const std::string& statement, bool readAhead);
     // When the server could not send row `row` of the query for its size: raises
     // ERowTooLarge, naming the row and the bytea column (or columns) that hold it.
     void RaiseIfRowTooLarge(const EDatabaseError& error, long long row);
