@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,14 +19,22 @@ namespace {
 constexpr size_t kBatchRows = 256;
 // The thread waits while this much is queued; the taker's own share is at most as much.
 constexpr size_t kMaxQueuedBytes = size_t{2} << 20;
+// How long the taker waits for a whole batch before it asks for the rows that have come: a
+// stream fills a batch far sooner, and a server that has gone quiet keeps no row back for
+// longer. Handing over rows one by one would cost more than reading them.
+constexpr std::chrono::milliseconds kPatience{2};
 }  // namespace
 
 bool TReadAhead::Worthwhile() {
-    static const bool worthwhile = [] {
+    return BackgroundWork::Cores() > 1;
+}
+
+bool TReadAhead::ForExports() {
+    static const bool on = [] {
         const char* setting = std::getenv("VELLMAR_READ_AHEAD");
-        return BackgroundWork::Cores() > 1 && !(setting && std::strcmp(setting, "0") == 0);
+        return setting && std::strcmp(setting, "1") == 0;
     }();
-    return worthwhile;
+    return on;
 }
 
 std::unique_ptr<TReadAhead> TReadAhead::Start(TUniConnection& connection) {
@@ -52,16 +61,30 @@ TReadAhead::~TReadAhead() {
         stopping_ = true;
     }
     room_.notify_all();
-    const uint64_t one = 1;
-    // The thread waiting for the server wakes on it; an eventfd write of 1 cannot fail here.
-    [[maybe_unused]] ssize_t written = ::write(wakeFd_, &one, sizeof one);
+    Wake();
     if (thread_.joinable()) thread_.join();
     connection_.yieldFd_ = -1;
     ::close(wakeFd_);
     Clear(queue_);
     taken_.erase(taken_.begin(), taken_.begin() + static_cast<std::ptrdiff_t>(takenPos_));
     Clear(taken_);
+    for (auto* rows : {&given_, &freeing_, &spent_})
+        for (pg_result* row : *rows) PQclear(row);
     for (const TLine& line : lines_) line.Logger->Log(line.Level, line.Text);
+}
+
+void TReadAhead::Wake() {
+    const uint64_t one = 1;
+    // An eventfd's count does not overflow from these: the write cannot fail.
+    [[maybe_unused]] ssize_t written = ::write(wakeFd_, &one, sizeof one);
+}
+
+bool TReadAhead::Woken() {
+    uint64_t count = 0;
+    // First the wake is taken, then the reason looked at: a stop's wake is never lost.
+    [[maybe_unused]] ssize_t read = ::read(wakeFd_, &count, sizeof count);
+    std::lock_guard<std::mutex> guard(lock_);
+    return !stopping_;
 }
 
 void TReadAhead::Clear(std::vector<TItem>& items) {
@@ -75,16 +98,23 @@ TReadAhead::TItem TReadAhead::Take() {
         takenPos_ = 0;
         {
             std::unique_lock<std::mutex> guard(lock_);
-            ready_.wait(guard, [this] { return !queue_.empty(); });
+            auto queued = [this] { return !queue_.empty(); };
+            if (!ready_.wait_for(guard, kPatience, queued)) {
+                Wake();
+                ready_.wait(guard, queued);
+            }
             taken_.swap(queue_);
             queuedBytes_ = 0;
+            given_.insert(given_.end(), spent_.begin(), spent_.end());
         }
+        spent_.clear();
         room_.notify_one();
     }
     return taken_[takenPos_++];
 }
 
 bool TReadAhead::Publish(std::vector<TItem>& batch, size_t bytes, bool last) {
+    if (batch.empty()) return true;
     {
         std::unique_lock<std::mutex> guard(lock_);
         if (!last)
@@ -94,7 +124,10 @@ bool TReadAhead::Publish(std::vector<TItem>& batch, size_t bytes, bool last) {
             queuedBytes_ += bytes;
             batch.clear();
         }
+        freeing_.swap(given_);
     }
+    for (pg_result* row : freeing_) PQclear(row);
+    freeing_.clear();
     if (!batch.empty()) {
         Clear(batch);
         return false;
@@ -112,25 +145,28 @@ void TReadAhead::Read() {
     std::vector<TItem> batch;
     batch.reserve(kBatchRows + 1);
     size_t bytes = 0;
-    try {
-        for (;;) {
-            // Before a wait for the server, what has arrived goes to the taker.
-            if (batch.size() >= kBatchRows ||
-                (!batch.empty() && PQisBusy(connection_.Handle()))) {
+    bool wanted = false;  // the taker waits: the next row goes at once
+    for (;;) {
+        try {
+            if (batch.size() >= kBatchRows || (wanted && !batch.empty())) {
                 if (!Publish(batch, bytes, false)) return;
                 bytes = 0;
+                wanted = false;
             }
             pg_result* result = connection_.NextResult();
             const bool row = PQresultStatus(result) == PGRES_SINGLE_TUPLE;
             batch.push_back({result, nullptr, row});
             if (!row) break;
             bytes += PQresultMemorySize(result);
+        } catch (const TUniConnection::TYielded&) {
+            // Woken while waiting for the server: the taker waits for the rows that came, or
+            // the read-ahead is to end.
+            if (!Woken()) return Clear(batch);
+            wanted = true;
+        } catch (...) {
+            batch.push_back({nullptr, std::current_exception(), false});
+            break;
         }
-    } catch (const TUniConnection::TYielded&) {
-        Clear(batch);
-        return;
-    } catch (...) {
-        batch.push_back({nullptr, std::current_exception(), false});
     }
     Publish(batch, bytes, true);
 }

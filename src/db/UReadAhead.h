@@ -31,9 +31,12 @@ public:
         bool Row = false;  // single-row result; anything else is the last item
     };
 
-    // Whether a second thread can help here: more than one usable core, and the environment
-    // variable VELLMAR_READ_AHEAD is not "0" (for measuring without it).
+    // Whether a second thread can help here: more than one usable core.
     static bool Worthwhile();
+    // Whether an export reads its rows ahead: only when the environment variable
+    // VELLMAR_READ_AHEAD is "1". Measured, it speeds up workbooks but slows down plain text,
+    // whose writing is quicker than the hand-over of the rows between the cores.
+    static bool ForExports();
     // Starts reading the rest of the statement running on `connection`, which the caller
     // leaves alone until the read-ahead is destroyed; null when no thread can be started.
     static std::unique_ptr<TReadAhead> Start(TUniConnection& connection);
@@ -47,6 +50,9 @@ public:
 
     // The next item, waiting for it. No call may follow the last item.
     TItem Take();
+    // A row taken that is done with: the thread frees it, as it made it. Memory freed on
+    // another thread than the one that allocated it makes the two contend for the allocator.
+    void Give(pg_result* row) { spent_.push_back(row); }
 
 private:
     struct TLine {
@@ -61,6 +67,11 @@ private:
     // false once asked to stop, the batch then dropped.
     bool Publish(std::vector<TItem>& batch, size_t bytes, bool last);
     static void Clear(std::vector<TItem>& items);
+    // Wakes the thread from its wait for the server (wakeFd_): to end it, or for the rows
+    // it holds when the taker waits.
+    void Wake();
+    // The thread takes the wake; false when it is to end.
+    bool Woken();
 
     TUniConnection& connection_;
     const int wakeFd_;
@@ -72,9 +83,14 @@ private:
     std::condition_variable room_;   // the queue emptied, for the thread
     std::vector<TItem> queue_;
     size_t queuedBytes_ = 0;
+    std::vector<pg_result*> given_;  // rows given back, for the thread to free
     bool stopping_ = false;
 
-    // The taker's own: the items taken from the queue at once, handed out one by one.
+    std::vector<pg_result*> freeing_;  // the thread's: rows given back, freed out of the lock
+
+    // The taker's own: the items taken from the queue at once, handed out one by one, and
+    // the rows given back since it last took.
     std::vector<TItem> taken_;
     size_t takenPos_ = 0;
+    std::vector<pg_result*> spent_;
 };

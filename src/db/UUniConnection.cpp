@@ -1258,7 +1258,10 @@ bool TUniQuery::FetchRow() {
     }
     if (kept_.empty()) {
         if (row_) {
-            PQclear(row_);
+            if (readAhead_)
+                readAhead_->Give(row_);
+            else
+                PQclear(row_);
             passedKept_ = true;
         }
     } else if (row_ && !keeping_) {
