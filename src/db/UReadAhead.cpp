@@ -6,8 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <system_error>
 
 #include "db/UUniConnection.h"
@@ -27,14 +25,6 @@ constexpr std::chrono::milliseconds kPatience{2};
 
 bool TReadAhead::Worthwhile() {
     return BackgroundWork::Cores() > 1;
-}
-
-bool TReadAhead::ForExports() {
-    static const bool on = [] {
-        const char* setting = std::getenv("VELLMAR_READ_AHEAD");
-        return setting && std::strcmp(setting, "1") == 0;
-    }();
-    return on;
 }
 
 std::unique_ptr<TReadAhead> TReadAhead::Start(TUniConnection& connection) {

@@ -33,10 +33,6 @@ public:
 
     // Whether a second thread can help here: more than one usable core.
     static bool Worthwhile();
-    // Whether an export reads its rows ahead: only when the environment variable
-    // VELLMAR_READ_AHEAD is "1". Measured, it speeds up workbooks but slows down plain text,
-    // whose writing is quicker than the hand-over of the rows between the cores.
-    static bool ForExports();
     // Starts reading the rest of the statement running on `connection`, which the caller
     // leaves alone until the read-ahead is destroyed; null when no thread can be started.
     static std::unique_ptr<TReadAhead> Start(TUniConnection& connection);

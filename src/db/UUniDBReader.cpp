@@ -10,7 +10,6 @@
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
 #include "db/ULobUnloadSettings.h"
-#include "db/UReadAhead.h"
 #include "db/UReadTransaction.h"
 #include "db/UUniConnection.h"
 #include "platform/UExceptions.h"
@@ -191,7 +190,7 @@ void TUniDBReader::Open() {
     if (countable) StartCount(HeldSql);
     if (!HeldSql.empty()) {
         try {
-            ExecuteHeld(HeldSql, TReadAhead::ForExports());
+            ExecuteHeld(HeldSql, ReadAheadWanted);
         } catch (const std::exception& error) {
             // A read-only snapshot refused a write hidden in a function: nothing was done,
             // so the statement runs once more in an ordinary transaction, uncounted.
@@ -205,7 +204,7 @@ void TUniDBReader::Open() {
             RecordCount = -1;
             run->RestartOrdinary();
             try {
-                ExecuteHeld(HeldSql, TReadAhead::ForExports());
+                ExecuteHeld(HeldSql, ReadAheadWanted);
             } catch (const std::exception& again) {
                 LogScriptError(HeldSql, again);
                 throw;

@@ -57,6 +57,9 @@ public:
     std::vector<TResultField> ResultFields() const override;
     void SetFetchRows(int32_t rows) override;
     int32_t GetFetchRows() override { return FetchRows; }
+    // The export's rows then come through TUniQuery::ReadAhead; the sample, the counts and
+    // the catalogue never do.
+    void SetReadAhead(bool readAhead) override { ReadAheadWanted = readAhead; }
 
     // RecordCount := the total rows of the statement, counted now on this connection, or
     // -1 when it cannot be counted.
@@ -113,6 +116,7 @@ private:
     // Rows stream one at a time (the connection's single-row mode), so no fetch block is
     // held in memory; the configured value is kept and reported, and survives Open.
     int32_t FetchRows = kDefaultFetchRows;
+    bool ReadAheadWanted = false;
     bool UniDirectionalFlag = true;
     bool QueryRecCountFlag = true;
     // Per column, room for a value that must be rendered (or named) rather than shown as
