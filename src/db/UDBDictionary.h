@@ -11,6 +11,7 @@
 #include "platform/UObject.h"
 
 class TDBHelper;
+class TTableCatalogue;
 class TUniConnection;
 
 class TDBDictionary : public TObject {
@@ -39,6 +40,14 @@ public:
     virtual std::vector<std::string> GetViews(const std::string& schema) = 0;
     // Column name = type text, in column order.
     virtual TNameValueList GetDBFieldTypes(const std::string& schema, const std::string& table) = 0;
+    // What a run of these tables of the schema needs of the catalogue (see TTableCatalogue),
+    // read for all of them at once; null where the kind has no such read. Raises
+    // EDatabaseError when the server refuses it, which leaves a transaction it ran in
+    // aborted: it is read first in one (see TReadTransaction).
+    virtual std::shared_ptr<const TTableCatalogue> ReadTableCatalogue(
+        const std::string& /*schema*/, const std::vector<std::string>& /*tables*/) {
+        return nullptr;
+    }
     virtual std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema,
                                                      const std::string& table) = 0;
     // The column of every one-column unique index, in index order.

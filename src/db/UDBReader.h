@@ -3,6 +3,7 @@
 // the user's own query. This base holds what the source options set and the answers that
 // need no connection; TUniDBReader does the reading.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     // - Exact: counted, beside the rows or before them (a row range needs it).
     enum class TTotalRule { Counted, Estimated, Exact };
     TTotalRule TotalRule = TTotalRule::Counted;
+    // The catalogue's estimate for Estimated when the run read it beforehand (see
+    // TTableCatalogue), empty inside when the catalogue has none; unset: asked of the server.
+    std::optional<std::optional<int64_t>> KnownEstimate;
     // Rows of the next execution kept in memory, so that a later Open of the same statement
     // starts again at its first row instead of running the statement twice (the sample of
     // a query is read this way). Reset by every Open.

@@ -15,14 +15,20 @@ TDBObjectFactory& TDBTableStruct::RequireFactory() const {
     return *FactoryRef;
 }
 
-void TDBTableStruct::FillStruct() {
+void TDBTableStruct::FillStruct(const TNameValueList* knownDBTypes,
+                                const std::vector<TResultField>* knownFields) {
     TLogger& log = TLog::Global();
     log.Info("TDBTableStruct.FillStruct, DBType: " + DBType());
     TDBDictionary& dictionary = RequireFactory().GetDictionary();
-    FieldDBTypes = dictionary.GetDBFieldTypes(Schema, TableName);
+    FieldDBTypes = knownDBTypes ? *knownDBTypes : dictionary.GetDBFieldTypes(Schema, TableName);
     log.Info("TDBTableStruct.FillStruct, GetFieldDBTypes: " + Schema + "." + TableName);
     std::string sql = dictionary.GetSelectSql(Schema, TableName) + " where 1=0";
-    FetchFieldNamesAndTypes(sql);
+    if (knownFields) {
+        SetResultFields(*knownFields);
+        ServerTimeZone = RequireFactory().GetConnection().TimeZone();
+    } else {
+        FetchFieldNamesAndTypes(sql);
+    }
     log.Info("TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: " + sql);
 }
 

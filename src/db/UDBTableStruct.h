@@ -2,6 +2,7 @@
 // The source-side column structure of a table export: declared type texts from the
 // catalogue, and field names and kinds as a query over the table reports them.
 #include <string>
+#include <vector>
 
 #include "db/UDBReader.h"
 #include "engine/UTableStruct.h"
@@ -16,8 +17,12 @@ public:
     void SetFactory(TDBObjectFactory* factory);
     TDBObjectFactory* Factory() const { return FactoryRef; }
 
-    // Fills the structure of the table named by Schema and TableName.
-    void FillStruct();
+    // Fills the structure of the table named by Schema and TableName. What the caller knows
+    // of it already is taken as it is, not asked again: the declared types (as
+    // TDBDictionary::GetDBFieldTypes gives them) and the result fields of a statement that
+    // reads every column of the table ("select * from" it).
+    void FillStruct(const TNameValueList* knownDBTypes = nullptr,
+                    const std::vector<TResultField>* knownFields = nullptr);
     // Field names (origin and in use) and field kinds of the statement's result, described
     // without running the statement.
     void FetchFieldNamesAndTypes(const std::string& sql);

@@ -1,6 +1,7 @@
 #include "db/UPostgresDBDictionary.h"
 
 #include "db/UDBUtil.h"
+#include "db/UTableCatalogue.h"
 #include "db/UUniConnection.h"
 #include "platform/ULog.h"
 
@@ -46,31 +47,60 @@ std::string CatalogueTypeText(const TUniQuery& query, bool containsNumeric) {
 
 }  // namespace
 
+namespace {
+
+// What INFORMATION_SCHEMA.COLUMNS says of the columns `a` (of pg_attribute), read from the
+// catalogue by the table's oid: the view itself costs milliseconds a table, since it reads
+// every column of the database before it filters by name.
+const char* const kColumnTypeSelect =
+    "a.attname AS column_name, "
+    "CASE WHEN t.typtype = 'd' THEN CASE WHEN bt.typelem <> 0 AND bt.typlen = -1 THEN "
+    "'ARRAY' WHEN nbt.nspname = 'pg_catalog' THEN format_type(t.typbasetype, NULL) ELSE "
+    "'USER-DEFINED' END ELSE CASE WHEN t.typelem <> 0 AND t.typlen = -1 THEN 'ARRAY' WHEN "
+    "nt.nspname = 'pg_catalog' THEN format_type(a.atttypid, NULL) ELSE 'USER-DEFINED' END "
+    "END AS data_type, "
+    "information_schema._pg_char_max_length(information_schema._pg_truetypid(a.*, t.*), "
+    "information_schema._pg_truetypmod(a.*, t.*)) AS character_maximum_length, "
+    "information_schema._pg_numeric_precision(information_schema._pg_truetypid(a.*, t.*), "
+    "information_schema._pg_truetypmod(a.*, t.*)) AS numeric_precision, "
+    "information_schema._pg_numeric_scale(information_schema._pg_truetypid(a.*, t.*), "
+    "information_schema._pg_truetypmod(a.*, t.*)) AS numeric_scale ";
+// What follows "FROM pg_attribute a" for kColumnTypeSelect.
+const char* const kColumnTypeJoins =
+    " JOIN pg_type t ON a.atttypid = t.oid "
+    "JOIN pg_namespace nt ON t.typnamespace = nt.oid "
+    "LEFT JOIN (pg_type bt JOIN pg_namespace nbt ON bt.typnamespace = nbt.oid) "
+    "ON t.typtype = 'd' AND t.typbasetype = bt.oid "
+    "WHERE a.attnum > 0 AND NOT a.attisdropped ";
+
+// The tables of a text[] parameter of qualified names, as the statements naming them find
+// them: u.i their position (from 1), u.oid nothing for one that is not there.
+const char* const kNamedTables =
+    "(SELECT u.i, to_regclass(u.name) AS oid FROM unnest($1::text[]) WITH ORDINALITY AS "
+    "u(name, i)) u";
+
+// The text of a text[] value holding `values`, each quoted.
+std::string TextArray(const std::vector<std::string>& values) {
+    std::string text = "{";
+    for (const std::string& value : values) {
+        if (text.size() > 1) text += ',';
+        text += '"';
+        for (char c : value) {
+            if (c == '"' || c == '\\') text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    return text + "}";
+}
+
+}  // namespace
+
 TNameValueList TPostgresDBDictionary::GetDBFieldTypes(const std::string& schema,
                                                       const std::string& table) {
     auto query = NewQuery();
-    // What INFORMATION_SCHEMA.COLUMNS says of the table's columns, read from the catalogue by
-    // the table's oid: the view itself costs milliseconds a table, since it reads every
-    // column of the database before it filters by name.
-    query->SQL =
-        "SELECT a.attname AS column_name, "
-        "CASE WHEN t.typtype = 'd' THEN CASE WHEN bt.typelem <> 0 AND bt.typlen = -1 THEN "
-        "'ARRAY' WHEN nbt.nspname = 'pg_catalog' THEN format_type(t.typbasetype, NULL) ELSE "
-        "'USER-DEFINED' END ELSE CASE WHEN t.typelem <> 0 AND t.typlen = -1 THEN 'ARRAY' WHEN "
-        "nt.nspname = 'pg_catalog' THEN format_type(a.atttypid, NULL) ELSE 'USER-DEFINED' END "
-        "END AS data_type, "
-        "information_schema._pg_char_max_length(information_schema._pg_truetypid(a.*, t.*), "
-        "information_schema._pg_truetypmod(a.*, t.*)) AS character_maximum_length, "
-        "information_schema._pg_numeric_precision(information_schema._pg_truetypid(a.*, t.*), "
-        "information_schema._pg_truetypmod(a.*, t.*)) AS numeric_precision, "
-        "information_schema._pg_numeric_scale(information_schema._pg_truetypid(a.*, t.*), "
-        "information_schema._pg_truetypmod(a.*, t.*)) AS numeric_scale "
-        "FROM pg_attribute a JOIN pg_type t ON a.atttypid = t.oid "
-        "JOIN pg_namespace nt ON t.typnamespace = nt.oid "
-        "LEFT JOIN (pg_type bt JOIN pg_namespace nbt ON bt.typnamespace = nbt.oid) "
-        "ON t.typtype = 'd' AND t.typbasetype = bt.oid "
-        "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped "
-        "ORDER BY a.attnum";
+    query->SQL = std::string("SELECT ") + kColumnTypeSelect + "FROM pg_attribute a" +
+                 kColumnTypeJoins + "AND a.attrelid = to_regclass($1) ORDER BY a.attnum";
     query->Params = {GetQualifiedName(schema, table)};
     query->Open();
     TNameValueList types;
@@ -79,6 +109,37 @@ TNameValueList TPostgresDBDictionary::GetDBFieldTypes(const std::string& schema,
                        CatalogueTypeText(*query, false));
     }
     return types;
+}
+
+std::shared_ptr<const TTableCatalogue> TPostgresDBDictionary::ReadTableCatalogue(
+    const std::string& schema, const std::vector<std::string>& tables) {
+    std::vector<std::string> names;
+    for (const std::string& table : tables) names.push_back(GetQualifiedName(schema, table));
+    std::vector<std::optional<TTableCatalogue::TEntry>> entries(names.size());
+    auto query = NewQuery();
+    query->Params = {TextArray(names)};
+    // Every table the catalogue knows has an entry, also one without columns.
+    query->SQL = std::string("SELECT u.i, ") + kEstimatedRowsSql + " FROM " + kNamedTables +
+                 " JOIN pg_class c ON c.oid = u.oid";
+    for (query->Open(); !query->Eof(); query->Next()) {
+        auto& entry = entries.at(std::stoull(query->Fields(0).AsString()) - 1);
+        entry.emplace();
+        if (!query->Fields(1).IsNull())
+            entry->EstimatedRows = std::stoll(query->Fields(1).AsString());
+    }
+    query->SQL = std::string("SELECT u.i, ") + kColumnTypeSelect + "FROM " + kNamedTables +
+                 " JOIN pg_attribute a ON a.attrelid = u.oid" + kColumnTypeJoins +
+                 "ORDER BY u.i, a.attnum";
+    for (query->Open(); !query->Eof(); query->Next()) {
+        auto& entry = entries.at(std::stoull(query->Fields(0).AsString()) - 1);
+        if (entry)
+            entry->FieldDBTypes.SetValue(query->FieldByName("COLUMN_NAME").AsString(),
+                                         CatalogueTypeText(*query, false));
+    }
+    auto catalogue = std::make_shared<TTableCatalogue>();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (entries[i]) catalogue->Add(names[i], std::move(*entries[i]));
+    return catalogue;
 }
 
 std::unique_ptr<TTableInfo> TPostgresDBDictionary::GetTableInfo(const std::string& schema,

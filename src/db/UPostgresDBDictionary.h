@@ -11,6 +11,9 @@ public:
     // "public" when the question fails.
     std::string GetDefaultSchema() override;
     TNameValueList GetDBFieldTypes(const std::string& schema, const std::string& table) override;
+    // Two statements for all the tables.
+    std::shared_ptr<const TTableCatalogue> ReadTableCatalogue(
+        const std::string& schema, const std::vector<std::string>& tables) override;
     std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema,
                                              const std::string& table) override;
     // The table is found as a statement naming it by its qualified name finds it.

@@ -4,7 +4,10 @@
 #include <cctype>
 
 #include "db/UUniConnection.h"
+#include "platform/UExceptions.h"
+#include "platform/UInterrupt.h"
 #include "platform/ULog.h"
+#include "platform/UStopSignal.h"
 
 namespace {
 const char* const kBeginSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
@@ -38,9 +41,10 @@ void BeginInSnapshot(TUniConnection& connection, const std::string& snapshot) {
     connection.ExecSQL("SET TRANSACTION SNAPSHOT '" + snapshot + "'");
 }
 
-TReadTransaction::TReadTransaction(TUniConnection& connection, TMode mode, bool restartable)
+TReadTransaction::TReadTransaction(TUniConnection& connection, TMode mode, bool restartable,
+                                   const std::function<void()>& firstReads)
     : Connection(connection), Mode_(mode), Restartable_(restartable) {
-    Begin();
+    Begin(firstReads);
     Connection.readTransaction_ = this;
 }
 
@@ -70,16 +74,23 @@ TReadTransaction::~TReadTransaction() {
     }
 }
 
-void TReadTransaction::Begin() {
+void TReadTransaction::Begin(const std::function<void()>& firstReads) {
     Snapshot.clear();
     SetRunSession(Connection);
-    if (Mode_ == TMode::Ordinary) {
-        Connection.ExecSQL("BEGIN");
-        Open = true;
-        return;
-    }
-    Connection.ExecSQL(kBeginSnapshot);
+    const char* begin = Mode_ == TMode::Ordinary ? "BEGIN" : kBeginSnapshot;
+    Connection.ExecSQL(begin);
     Open = true;
+    if (firstReads) {
+        try {
+            firstReads();
+        } catch (const std::exception& e) {
+            if (dynamic_cast<const EStopped*>(&e) || dynamic_cast<const EInterrupted*>(&e)) throw;
+            TLog::Global().Debug(std::string("The first reads of the run failed: ") + e.what());
+            Connection.ExecSQL("ROLLBACK");
+            Connection.ExecSQL(begin);
+        }
+    }
+    if (Mode_ == TMode::Ordinary) return;
     // Exported first: a subtransaction (savepoint) cannot export it.
     try {
         TUniQuery query(Connection);
@@ -102,6 +113,7 @@ void TReadTransaction::Begin() {
 void TReadTransaction::End(const char* statement) {
     if (!Open) return;
     Open = false;
+    ItemKept = false;
     if (!Connection.Connected()) return;
     Connection.ExecSQL(statement);
     ResetRunSession(Connection);
@@ -109,15 +121,23 @@ void TReadTransaction::End(const char* statement) {
 
 void TReadTransaction::BeginItem() {
     EndItem(true);
-    Connection.ExecSQL("SAVEPOINT vellmar_item");
+    // The kept savepoint of the item before goes in the same round trip.
+    Connection.ExecStatements(ItemKept ? "RELEASE SAVEPOINT vellmar_item; SAVEPOINT vellmar_item"
+                                       : "SAVEPOINT vellmar_item");
+    ItemKept = false;
     InItem = true;
 }
 
 void TReadTransaction::EndItem(bool succeeded) {
     if (!InItem || !Open) return;
     InItem = false;
-    if (!succeeded) Connection.ExecSQL("ROLLBACK TO SAVEPOINT vellmar_item");
-    Connection.ExecSQL("RELEASE SAVEPOINT vellmar_item");
+    // What a kept item did stays with its savepoint released, which the next item's savepoint
+    // or the transaction's end does: a round trip less for each item.
+    if (succeeded) {
+        ItemKept = true;
+        return;
+    }
+    Connection.ExecStatements("ROLLBACK TO SAVEPOINT vellmar_item; RELEASE SAVEPOINT vellmar_item");
 }
 
 void TReadTransaction::RecoverFromCancel() {

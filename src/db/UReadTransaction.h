@@ -3,6 +3,7 @@
 // (REPEATABLE READ READ ONLY), so the files of a many-table export are consistent with
 // each other and a count matches the rows; a statement with side effects runs in an
 // ordinary transaction instead, once, committed only when its export succeeded.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,8 +24,11 @@ public:
 
     // Begins the transaction; the connection knows it as its read transaction until it ends.
     // `restartable`: nothing but one statement is read in it, so a Snapshot transaction the
-    // server refuses a write in may begin again as an Ordinary one.
-    TReadTransaction(TUniConnection& connection, TMode mode, bool restartable);
+    // server refuses a write in may begin again as an Ordinary one. `firstReads` run first
+    // in it (they take the snapshot), before its snapshot is exported: they need no savepoint,
+    // as a failure there loses nothing; the transaction then begins again without them.
+    TReadTransaction(TUniConnection& connection, TMode mode, bool restartable,
+                     const std::function<void()>& firstReads = {});
     // A Snapshot transaction that reads the snapshot of another connection's run, so that
     // several connections read one state of the database; it shares that snapshot's name.
     TReadTransaction(TUniConnection& connection, const std::string& importedSnapshot);
@@ -53,7 +57,7 @@ public:
     const std::string& SnapshotId() const;
 
 private:
-    void Begin();
+    void Begin(const std::function<void()>& firstReads = {});
     void Import(const std::string& snapshot);
     void End(const char* statement);
 
@@ -62,5 +66,7 @@ private:
     bool Restartable_;
     bool Open = false;
     bool InItem = false;
+    // The item before ended kept: its savepoint is still to be released.
+    bool ItemKept = false;
     std::string Snapshot;
 };

@@ -1110,6 +1110,32 @@ pg_conn* TUniConnection::Handle() const {
     return conn_;
 }
 
+namespace {
+EDatabaseError ResultError(pg_result* result, pg_conn* conn, const std::string& sql);
+}  // namespace
+
+void TUniConnection::ExecStatements(const std::string& sql) {
+    LogStatement(sql);
+    Send(sql, [&](pg_conn* conn) { return PQsendQuery(conn, sql.c_str()) != 0; });
+    pg_result* failed = nullptr;
+    try {
+        while (pg_result* result = NextResult()) {
+            ExecStatusType status = PQresultStatus(result);
+            bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ||
+                      status == PGRES_EMPTY_QUERY;
+            if (ok || failed)
+                PQclear(result);
+            else
+                failed = result;  // the server skips the statements after it
+        }
+    } catch (...) {
+        if (failed) PQclear(failed);
+        DiscardResults();
+        throw;
+    }
+    if (failed) throw ResultError(failed, Handle(), sql);
+}
+
 long long TUniConnection::ExecSQL(const std::string& sql) {
     TUniQuery query(*this);
     query.SQL = sql;
@@ -1375,7 +1401,10 @@ void TUniQuery::Drain() {
     connection_.DiscardResults();
 }
 
-void TUniQuery::RaiseResultError(pg_result* result) {
+namespace {
+// The error of a failed statement's result (which it clears), or of the library when there is
+// no result.
+EDatabaseError ResultError(pg_result* result, pg_conn* conn, const std::string& sql) {
     std::string message, sqlState, detail, hint;
     if (result) {
         auto field = [result](int code) {
@@ -1389,13 +1418,18 @@ void TUniQuery::RaiseResultError(pg_result* result) {
         hint = field(PG_DIAG_MESSAGE_HINT);
         PQclear(result);
     }
-    if (message.empty()) message = LibraryMessage(connection_.Handle());
+    if (message.empty()) message = LibraryMessage(conn);
+    // A server's message may quote the statement (a syntax error "at or near" a constant).
+    return EDatabaseError(MaskStatementSecrets(message, sql), sqlState, sql,
+                          MaskStatementSecrets(detail, sql), MaskStatementSecrets(hint, sql));
+}
+}  // namespace
+
+void TUniQuery::RaiseResultError(pg_result* result) {
+    EDatabaseError error = ResultError(result, connection_.Handle(), runningSql_);
     Drain();
     eof_ = true;
-    // A server's message may quote the statement (a syntax error "at or near" a constant).
-    throw EDatabaseError(MaskStatementSecrets(message, runningSql_), sqlState, runningSql_,
-                         MaskStatementSecrets(detail, runningSql_),
-                         MaskStatementSecrets(hint, runningSql_));
+    throw error;
 }
 
 void TUniQuery::Close() {

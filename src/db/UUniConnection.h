@@ -217,6 +217,10 @@ public:
 
     // Runs one statement and discards any rows; returns the number of rows affected.
     long long ExecSQL(const std::string& sql);
+    // Runs statements without parameters, separated by ";", in one round trip (the simple
+    // protocol); discards any rows. Raises the error of the first one that fails; the server
+    // runs none after it.
+    void ExecStatements(const std::string& sql);
 
     void StartTransaction() { ExecSQL("BEGIN"); }
     void Commit() { ExecSQL("COMMIT"); }

@@ -11,6 +11,7 @@
 #include "db/UDBObjectFactory.h"
 #include "db/ULobUnloadSettings.h"
 #include "db/UReadTransaction.h"
+#include "db/UTableCatalogue.h"
 #include "db/UUniConnection.h"
 #include "platform/UExceptions.h"
 #include "platform/UInterrupt.h"
@@ -374,22 +375,19 @@ void TUniDBReader::StartCount(const std::string& statement) {
 
 std::optional<int64_t> TUniDBReader::EstimatedRows() {
     std::optional<int64_t> rows;
-    try {
-        // The rows per page of the last statistics times the pages the table has now, as the
-        // planner estimates; nothing for a table never analysed, a view or a partitioned
-        // table, which are counted.
-        rows = IntegerInSavepoint(
-            RequireConnection(), "vellmar_estimate",
-            "select case when c.reltuples < 0 or c.relkind not in ('r', 'm') then null "
-            "when c.relpages = 0 then case when pg_relation_size(c.oid) = 0 then 0 end "
-            "else round(c.reltuples / c.relpages * (pg_relation_size(c.oid) / "
-            "current_setting('block_size')::numeric)) end from pg_class c "
-            "where c.oid = to_regclass($1)",
-            {Helper->QualifiedName(Schema, TableName)});
-    } catch (const std::exception& e) {
-        if (EndsTheRun(e)) throw;
-        TLog::Global().Debug(std::string("The rows cannot be estimated: ") + e.what());
-        return std::nullopt;
+    if (KnownEstimate) {
+        rows = *KnownEstimate;
+    } else {
+        try {
+            rows = IntegerInSavepoint(RequireConnection(), "vellmar_estimate",
+                                      std::string("select ") + kEstimatedRowsSql +
+                                          " from pg_class c where c.oid = to_regclass($1)",
+                                      {Helper->QualifiedName(Schema, TableName)});
+        } catch (const std::exception& e) {
+            if (EndsTheRun(e)) throw;
+            TLog::Global().Debug(std::string("The rows cannot be estimated: ") + e.what());
+            return std::nullopt;
+        }
     }
     if (rows)
         TLog::Global().Debug(fmt::format("About {} rows in {}, by the catalogue.", *rows,

@@ -82,7 +82,8 @@ private:
     // Counts a statement that only reads: in the background when the run has a snapshot to
     // share, else now.
     void StartCount(const std::string& statement);
-    // The catalogue's estimate of the rows of Schema.TableName; nothing when it has none.
+    // The catalogue's estimate of the rows of Schema.TableName (KnownEstimate, else asked
+    // now); nothing when it has none.
     std::optional<int64_t> EstimatedRows();
     // select count(1) over the statement, within a savepoint (see InSavepoint).
     int64_t CountRows(const std::string& statement);

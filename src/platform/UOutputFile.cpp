@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/UExceptions.h"
 #include "platform/UFileUtil.h"
@@ -19,28 +22,224 @@ std::string HiddenName(const std::string& outputPath, const std::string& suffix)
     return "." + FileUtil::ExtractFileName(outputPath) + suffix;
 }
 
-// Removes what killed runs of this user left beside the output: their temporary files and an
-// unfinished backup. Called under the output's lock, so no live run owns any of them.
-void RemoveLeftovers(int folder, const std::string& outputPath) {
-    std::string prefix = HiddenName(outputPath, ".");
-    std::error_code error;
-    std::string folderPath = FileUtil::ExtractFilePath(outputPath);
-    for (const auto& entry :
-         std::filesystem::directory_iterator(folderPath.empty() ? "." : folderPath, error)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-        bool temporary =
-            name.ends_with(".tmp") &&
-            (middle == "bak" ||
-             (!middle.empty() && middle.find_first_not_of("0123456789") == std::string::npos));
-        if (temporary) FileUtil::RemoveOwnLeftover(folder, name);
-    }
+// Whether `name` is a temporary name of the output named by `prefix` (HiddenName(output, "."))
+// : the output's own bytes of some process, or its backup's.
+bool IsTemporaryOf(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        !name.ends_with(".tmp"))
+        return false;
+    std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    return middle == "bak" ||
+           (!middle.empty() && middle.find_first_not_of("0123456789") == std::string::npos);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What a run of many outputs (while an OutputFile::TOutputRun lives) keeps, so that each output
+// costs no search of its folder, no new lock file and no wait for the disk of its own:
+// - of each folder, the hidden temporary names found by one search of it;
+// - of each folder, one lock file, locked for the run, whose further names are the locks of
+//   the outputs: making and removing a file for every output costs the file system far more
+//   than a name;
+// - the new outputs (put where nothing was) whose bytes are brought to disk in batches.
+class TRunFolders {
+public:
+    static TRunFolders& Shared() {
+        static TRunFolders folders;
+        return folders;
+    }
+
+    void Begin() {
+        std::lock_guard<std::mutex> guard(Lock);
+        ++Runs;
+    }
+    void End() {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (--Runs > 0) return;
+        SyncUnsynced();
+        Failures.clear();
+        for (auto& [key, folder] : Folders)
+            if (folder.LockNameFree) RemoveOwnName(folder.Folder.Fd(), folder);
+        Folders.clear();
+    }
+
+    // Whether the new output may be put in place before its bytes are on disk: in a run, when
+    // nothing has its name (so nothing is replaced by it).
+    bool MayDeferSync(const std::string& outputPath) {
+        std::lock_guard<std::mutex> guard(Lock);
+        struct stat info {};
+        return Runs > 0 && ::lstat(outputPath.c_str(), &info) != 0 && errno == ENOENT;
+    }
+    // The output, now in place, is synced with the next batch (`file` one of its descriptors).
+    void DeferSync(TFileHandle file, const std::string& outputPath) {
+        std::lock_guard<std::mutex> guard(Lock);
+        Unsynced.emplace_back(std::move(file), outputPath);
+        if (Unsynced.size() >= kSyncBatch) SyncUnsynced();
+    }
+    // Brings every output put in place unsynced to disk; raises EOutputError naming the first
+    // one that could not be.
+    void Sync() {
+        std::lock_guard<std::mutex> guard(Lock);
+        SyncUnsynced();
+        if (Failures.empty()) return;
+        auto [error, path] = Failures.front();
+        Failures.clear();
+        throw EOutputError(error, path);
+    }
+
+    // The names in `folder` that are temporary names of the output with that prefix; those
+    // found by the run's search are taken out of its list (they are seen to once).
+    std::vector<std::string> TakeLeftovers(int folder, const std::string& folderPath,
+                                           const std::string& prefix) {
+        std::unique_lock<std::mutex> guard(Lock);
+        std::vector<std::string> listed;
+        std::vector<std::string>* names = &listed;
+        if (TFolder* kept = Find(folder, true)) {
+            names = &kept->Leftovers;
+            if (!kept->Searched) *names = HiddenTemporaryNames(folderPath);
+            kept->Searched = true;
+        } else {
+            guard.unlock();
+            listed = HiddenTemporaryNames(folderPath);
+        }
+        std::vector<std::string> taken;
+        std::erase_if(*names, [&](const std::string& name) {
+            if (!IsTemporaryOf(name, prefix)) return false;
+            taken.push_back(name);
+            return true;
+        });
+        return taken;
+    }
+
+    // The lock `name` in `folder` as a further name of the run's lock file there: a
+    // descriptor that shares its lock; none (-1) outside a run, before the folder has one, or
+    // when the name is taken.
+    int LinkLock(int folder, const std::string& name) {
+        std::lock_guard<std::mutex> guard(Lock);
+        TFolder* kept = Find(folder, false);
+        if (!kept || !kept->LockFile.IsOpen()) return -1;
+        if (name == kept->LockName) {
+            // Held, as another run would find it; or no longer the lock file's name.
+            if (!kept->LockNameFree || !IsOwnName(folder, name, *kept)) return -1;
+            kept->LockNameFree = false;
+            return ::fcntl(kept->LockFile.Fd(), F_DUPFD_CLOEXEC, 0);
+        }
+        if (::linkat(folder, kept->LockName.c_str(), folder, name.c_str(), 0) != 0) return -1;
+        // Only the lock file's own name is linked: nothing else may have come in its place.
+        if (!IsOwnName(folder, name, *kept)) {
+            ::unlinkat(folder, name.c_str(), 0);
+            return -1;
+        }
+        int fd = ::fcntl(kept->LockFile.Fd(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            ::unlinkat(folder, name.c_str(), 0);
+            return -1;
+        }
+        if (kept->LockNameFree) {
+            RemoveOwnName(folder, *kept);
+            kept->LockName = name;
+            kept->LockNameFree = false;
+        }
+        return fd;
+    }
+
+    // The lock `name`, just taken on its own file `fd`, becomes the run's lock file in the
+    // folder when it has none yet; true when it did (it is then ended by Unlock).
+    bool Adopt(int folder, const std::string& name, int fd) {
+        std::lock_guard<std::mutex> guard(Lock);
+        TFolder* kept = Find(folder, true);
+        if (!kept || kept->LockFile.IsOpen()) return false;
+        TFileHandle lock(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        TFileHandle folderCopy(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+        if (!lock.IsOpen() || !folderCopy.IsOpen()) return false;
+        kept->LockFile = std::move(lock);
+        kept->Folder = std::move(folderCopy);
+        kept->LockName = name;
+        kept->LockNameFree = false;
+        return true;
+    }
+
+    // The lock `name` (a name of the run's lock file) ends; false when the caller removes the
+    // name, true when it stays as the name further locks are linked from (until the next one,
+    // or the run's end).
+    bool Unlock(int folder, const std::string& name) {
+        std::lock_guard<std::mutex> guard(Lock);
+        TFolder* kept = Find(folder, false);
+        if (!kept || name != kept->LockName || !kept->LockFile.IsOpen()) return false;
+        kept->LockNameFree = true;
+        return true;
+    }
+
+private:
+    // Outputs waiting for their sync at most: few enough descriptors, and a batch large enough
+    // for the disk to take the writes of many files together.
+    static constexpr size_t kSyncBatch = 64;
+
+    void SyncUnsynced() {
+        for (auto& [file, path] : Unsynced)
+            if (int error = ::fsync(file.Fd()) != 0 ? errno : file.Close())
+                Failures.emplace_back(error, path);
+        Unsynced.clear();
+    }
+
+    struct TFolder {
+        bool Searched = false;
+        std::vector<std::string> Leftovers;
+        TFileHandle Folder;         // the folder, for the end of the run
+        TFileHandle LockFile;       // the run's lock file in the folder, locked for the run
+        std::string LockName;       // a name of it in the folder
+        bool LockNameFree = false;  // no output's lock any more: kept to link from
+    };
+
+    // Whether `name` in `folder` is a name of the folder's lock file.
+    static bool IsOwnName(int folder, const std::string& name, const TFolder& kept) {
+        struct stat held {
+        }, named{};
+        return ::fstat(kept.LockFile.Fd(), &held) == 0 &&
+               ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               SameFile(held, named);
+    }
+    // Removes the lock file's kept name, unless something else has come in its place.
+    static void RemoveOwnName(int folder, const TFolder& kept) {
+        if (IsOwnName(folder, kept.LockName, kept)) ::unlinkat(folder, kept.LockName.c_str(), 0);
+    }
+
+    // The run's entry of the folder (made when `add`); null outside a run.
+    TFolder* Find(int folder, bool add) {
+        struct stat info {};
+        if (Runs == 0 || ::fstat(folder, &info) != 0) return nullptr;
+        std::pair<dev_t, ino_t> key{info.st_dev, info.st_ino};
+        auto found = Folders.find(key);
+        if (found != Folders.end()) return &found->second;
+        return add ? &Folders[key] : nullptr;
+    }
+
+    static std::vector<std::string> HiddenTemporaryNames(const std::string& folderPath) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(folderPath.empty() ? "." : folderPath, error)) {
+            std::string name = entry.path().filename().string();
+            if (name.starts_with(".") && name.ends_with(".tmp")) names.push_back(std::move(name));
+        }
+        return names;
+    }
+
+    std::mutex Lock;
+    int Runs = 0;
+    std::map<std::pair<dev_t, ino_t>, TFolder> Folders;
+    std::vector<std::pair<TFileHandle, std::string>> Unsynced;
+    std::vector<std::pair<int, std::string>> Failures;  // errno and output of failed syncs
+};
+
+// Removes what killed runs of this user left beside the output: their temporary files and an
+// unfinished backup. Called under the output's lock, so no live run owns any of them.
+void RemoveLeftovers(int folder, const std::string& outputPath) {
+    for (const std::string& name : TRunFolders::Shared().TakeLeftovers(
+             folder, FileUtil::ExtractFilePath(outputPath), HiddenName(outputPath, ".")))
+        FileUtil::RemoveOwnLeftover(folder, name);
 }
 
 // open(2) of a file that makes an output; raises EOutputError naming the output.
@@ -80,9 +279,26 @@ void CopyInFolder(int folder, const std::string& name, const std::string& copyNa
 
 }  // namespace
 
+OutputFile::TOutputRun::TOutputRun() {
+    TRunFolders::Shared().Begin();
+}
+
+OutputFile::TOutputRun::~TOutputRun() {
+    TRunFolders::Shared().End();
+}
+
+void OutputFile::TOutputRun::Sync() {
+    TRunFolders::Shared().Sync();
+}
+
 TOutputLock::TOutputLock(const std::string& outputPath)
     : name_(HiddenName(outputPath, ".lock")),
       folder_(FileUtil::OpenFolderOf(outputPath, outputPath)) {
+    if (int fd = TRunFolders::Shared().LinkLock(folder_.Fd(), name_); fd >= 0) {
+        file_ = TFileHandle(fd);
+        shared_ = true;
+        return;
+    }
     // The lock file is removed on release; a run that opened it just before must then find
     // it gone and take a new one, so the file locked is checked to be the one at the name.
     for (;;) {
@@ -121,6 +337,7 @@ TOutputLock::TOutputLock(const std::string& outputPath)
             ::fstatat(folder_.Fd(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             SameFile(held, named)) {
             file_ = std::move(file);
+            shared_ = TRunFolders::Shared().Adopt(folder_.Fd(), name_, file_.Fd());
             return;
         }
     }
@@ -129,7 +346,8 @@ TOutputLock::TOutputLock(const std::string& outputPath)
 TOutputLock::TOutputLock(TOutputLock&& other) noexcept
     : name_(std::move(other.name_)),
       folder_(std::move(other.folder_)),
-      file_(std::move(other.file_)) {
+      file_(std::move(other.file_)),
+      shared_(other.shared_) {
     other.name_.clear();
 }
 
@@ -139,6 +357,7 @@ TOutputLock& TOutputLock::operator=(TOutputLock&& other) noexcept {
         name_ = std::move(other.name_);
         folder_ = std::move(other.folder_);
         file_ = std::move(other.file_);
+        shared_ = other.shared_;
         other.name_.clear();
     }
     return *this;
@@ -147,7 +366,9 @@ TOutputLock& TOutputLock::operator=(TOutputLock&& other) noexcept {
 void TOutputLock::Release() {
     if (!file_.IsOpen()) return;
     // While still held: no one else can own the file removed.
-    ::unlinkat(folder_.Fd(), name_.c_str(), 0);
+    if (!shared_ || !TRunFolders::Shared().Unlock(folder_.Fd(), name_))
+        ::unlinkat(folder_.Fd(), name_.c_str(), 0);
+    shared_ = false;
     file_.Discard();
     folder_.Discard();
 }
@@ -291,10 +512,18 @@ void TOutputFile::Commit(const std::function<void()>& beforeReplace) {
             compressor_->Finish(compressed_);
             WriteToFile(compressed_);
         }
-        if (!temporaryPath_.empty() && ::fsync(file_.Fd()) != 0) Fail(errno);
+        // Nothing is renamed over a previous output before its bytes are on disk; a new one
+        // may wait for the run's next batch (its writing is started now).
+        TFileHandle unsynced;
+        if (!temporaryPath_.empty() && TRunFolders::Shared().MayDeferSync(outputPath_)) {
+            ::sync_file_range(file_.Fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+            unsynced = TFileHandle(::fcntl(file_.Fd(), F_DUPFD_CLOEXEC, 0));
+        }
+        if (!temporaryPath_.empty() && !unsynced.IsOpen() && ::fsync(file_.Fd()) != 0) Fail(errno);
         if (int error = file_.Close()) Fail(error);
         if (beforeReplace) beforeReplace();
         if (!temporaryPath_.empty()) OutputFile::ReplaceKeepingBackup(temporaryPath_, outputPath_);
+        if (unsynced.IsOpen()) TRunFolders::Shared().DeferSync(std::move(unsynced), outputPath_);
     } catch (...) {
         Abort();
         throw;

@@ -1,7 +1,9 @@
 #pragma once
 // An output file that is replaced only when it is complete. The bytes go to a temporary file
-// beside the output, made anew and readable by the user alone; Commit syncs it, keeps the previous output as ".bak" and renames the new
-// one over the output, so a failed, interrupted or killed run leaves the output and its
+// beside the output, made anew and readable by the user alone; Commit syncs it (in a run of
+// many outputs a new one may be synced later, see OutputFile::TOutputRun), keeps the previous
+// output as ".bak" and renames the new one over the output, so a failed, interrupted or killed
+// run leaves the output and its
 // ".bak" as they were. An output that is not a regular file (a FIFO, a device, standard
 // output) is written straight through. While open, a lock beside the output keeps other runs
 // from writing it at the same time; what killed runs left beside it is removed then.
@@ -30,6 +32,8 @@ private:
     std::string name_;    // of the lock file, in folder_
     TFileHandle folder_;  // the output's folder
     TFileHandle file_;
+    // file_ shares the run's lock file of the folder (OutputFile::TOutputRun).
+    bool shared_ = false;
 };
 
 namespace OutputFile {
@@ -54,6 +58,26 @@ bool IsWrittenThrough(const std::string& outputPath);
 // Without `keepBackup` the previous output is just replaced.
 void ReplaceKeepingBackup(const std::string& temporary, const std::string& outputPath,
                           bool keepBackup = true);
+// While one lives (a run of many outputs), an output costs its folder neither a search nor a
+// file of its own beyond its bytes: the leftovers beside the outputs (see TOutputFile::Open)
+// are found by one search of each folder, and the locks of the outputs in a folder are names
+// of one lock file, locked until the run ends. Leftovers come only from killed runs; one that
+// a run killed meanwhile leaves is removed by the next run. The name of the last lock released
+// in a folder stays (and holds its output for other runs) until the next lock there or the end.
+// A new output (where nothing had its name) is put in place before its bytes are on disk,
+// which happens in batches, at the latest by Sync or the end; a previous output is replaced
+// only by bytes on disk.
+class TOutputRun {
+public:
+    TOutputRun();
+    // Syncs what Sync has not.
+    ~TOutputRun();
+    // Brings the run's new outputs to disk: before anything (a manifest) says they are
+    // complete. Raises EOutputError naming the first one that could not be.
+    static void Sync();
+    TOutputRun(const TOutputRun&) = delete;
+    TOutputRun& operator=(const TOutputRun&) = delete;
+};
 // Brings the bytes of the closed file `path` to the disk, so that a rename cannot put a file
 // in place whose content a crash would lose. Raises EOutputError naming `reportedPath`.
 void SyncClosedFile(const std::string& path, const std::string& reportedPath);

@@ -150,12 +150,22 @@ bool IsShortPlainDecimal(std::string_view text) {
 }
 }  // namespace
 
+namespace {
+// The double of a text IsShortPlainDecimal accepts. A whole number (most are keys and counts)
+// is read as an integer, which its double holds exactly.
+double ShortPlainDecimalValue(std::string_view text) {
+    int64_t whole = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
+    if (error == std::errc() && end == text.data() + text.size())
+        return whole == 0 && text.front() == '-' ? -0.0 : static_cast<double>(whole);
+    double result = 0;
+    std::from_chars(text.data(), text.data() + text.size(), result);
+    return result;
+}
+}  // namespace
+
 std::optional<double> RegionalStrToFloat(std::string_view text) {
-    if (IsShortPlainDecimal(text)) {
-        double result = 0;
-        std::from_chars(text.data(), text.data() + text.size(), result);
-        return result;
-    }
+    if (IsShortPlainDecimal(text)) return ShortPlainDecimalValue(text);
     std::optional<std::string> plainText = PlainNumberText(text);
     if (!plainText) return std::nullopt;
     const std::string& plain = *plainText;
@@ -190,6 +200,14 @@ bool FloatKeepsRegionalNumber(std::string_view text, double value) {
         if (shown && *shown == *given) return true;
     }
     return false;
+}
+
+std::optional<TRegionalNumber> RegionalStrToKeptFloat(std::string_view text) {
+    // A short plain decimal is always kept: its double shows all its digits again.
+    if (IsShortPlainDecimal(text)) return TRegionalNumber{ShortPlainDecimalValue(text), true};
+    std::optional<double> value = RegionalStrToFloat(text);
+    if (!value) return std::nullopt;
+    return TRegionalNumber{*value, FloatKeepsRegionalNumber(text, *value)};
 }
 
 std::string SystemLanguageName() {

@@ -37,5 +37,13 @@ std::optional<double> RegionalStrToFloat(std::string_view text);
 // False for NaN, infinities and texts of another form.
 bool FloatKeepsRegionalNumber(std::string_view text, double value);
 
+// RegionalStrToFloat and FloatKeepsRegionalNumber in one reading of the text, for writers that
+// convert every value of a column: a number as servers write most of them is read once.
+struct TRegionalNumber {
+    double Value;
+    bool Kept;
+};
+std::optional<TRegionalNumber> RegionalStrToKeptFloat(std::string_view text);
+
 // The name of the system's default language as the platform spells it ("C", "en_US.UTF-8").
 std::string SystemLanguageName();

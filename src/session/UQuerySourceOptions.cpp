@@ -79,13 +79,14 @@ void TQuerySourceOptions::ConfigReader() {
     reader.SampleQueryRows = ReadsSampleRows;
 }
 
-std::unique_ptr<TReadTransaction> TQuerySourceOptions::BeginReadTransaction(int32_t items) {
+std::unique_ptr<TReadTransaction> TQuerySourceOptions::BeginReadTransaction(
+    int32_t items, const std::function<void()>& firstReads) {
     if (!SourceDB.DBFactory)
         throw EVellmarError("TQuerySourceOptions: there is no source database");
     auto mode = IsPlainReadStatement(ReaderSql()) ? TReadTransaction::TMode::Snapshot
                                                   : TReadTransaction::TMode::Ordinary;
-    return std::make_unique<TReadTransaction>(SourceDB.DBFactory->GetConnection(), mode,
-                                              items == 1);
+    return std::make_unique<TReadTransaction>(SourceDB.DBFactory->GetConnection(), mode, items == 1,
+                                              firstReads);
 }
 
 void TQuerySourceOptions::ReadConvertSample() {

@@ -36,7 +36,8 @@ public:
     void RefreshTableStruct() override;
     // A query that only reads runs in the run's snapshot; any other in an ordinary
     // transaction, committed when its export succeeds.
-    std::unique_ptr<TReadTransaction> BeginReadTransaction(int32_t items) override;
+    std::unique_ptr<TReadTransaction> BeginReadTransaction(
+        int32_t items, const std::function<void()>& firstReads) override;
     // The query, cut to 80 characters and " ..." from 85 characters on.
     std::string SourceDescription() override;
     // The statement the reader runs, its passwords masked.

@@ -178,6 +178,7 @@ public:
           Session(main.CopyOn({Database.get(), Readers.get()})) {
         if (Session->ItemCount() != itemCount)
             throw EVellmarError("The copy of the session names other items than the run.");
+        Session->SourceSet().ShareItemsCatalogue(main.SourceSet());
         Run = std::make_unique<TReadTransaction>(Database->GetConnection(), snapshot);
         Executor.SetSession(Session.get());
         Executor.Outputer = &Outputer;
@@ -788,14 +789,22 @@ void TConvertSessionExecutor::DoConvert() {
     Results.clear();
     Snapshot.clear();
     Report("Start Convert");
+    OutputFile::TOutputRun outputs;
     // Asked before the run's transaction: its snapshot's export stays the connection's last
     // statement while the workers run.
     const bool spread = Jobs > 1 && ItemCountValue > 1;
     std::optional<int64_t> connectionsLeft;
     if (spread) connectionsLeft = ConnectionsLeft(Session->SourceDB().DBFactory->GetConnection());
     // Every item reads in one transaction: one snapshot for a run that only reads.
+    // What the items need of the catalogue is read first in it, in its snapshot.
+    std::function<void()> catalogue;
+    if (ItemCountValue > 1) catalogue = [this] { Session->SourceSet().ReadItemsCatalogue(); };
+    struct TForget {
+        TSourceSetOptions& Set;
+        ~TForget() { Set.ForgetItemsCatalogue(); }
+    } forget{Session->SourceSet()};
     std::unique_ptr<TReadTransaction> run =
-        Session->SourceSet().SourceOptions().BeginReadTransaction(ItemCountValue);
+        Session->SourceSet().SourceOptions().BeginReadTransaction(ItemCountValue, catalogue);
     if (run) Snapshot = run->SnapshotId();
     int32_t begun = -1;
     if (spread) {
@@ -855,6 +864,8 @@ void TConvertSessionExecutor::DoConvert() {
     } else if (run) {
         run->Finish(true);
     }
+    // Before the run says it is done (and a manifest says what it wrote).
+    outputs.Sync();
     Report("Total Convert Records: " + std::to_string(TotalRecordsValue));
     Report("End Convert");
     if (ItemCountValue > 1) {

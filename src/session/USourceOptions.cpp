@@ -80,6 +80,7 @@ void TSourceOptions::Refresh() {
     ConfigSampleReader();
     TDataReader& reader = Reader();
     reader.OpenFirst(kSampleRowCount);
+    SampleOpened(reader);
     ReadSample(reader);
     reader.Close();
 }

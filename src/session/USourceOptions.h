@@ -3,6 +3,7 @@
 // sample rows, table structure, reader) and the small selection models (schema, table,
 // query text, chosen items) they are built from.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "engine/UDataConvertModel.h"
 #include "engine/UFilterDataReader.h"
 #include "engine/UTableStruct.h"
+
+class TSourceSetChoiceOptions;
 
 class TSourceOptions : public TDataConvertModel, public TConvertItemSource {
 public:
@@ -35,9 +38,19 @@ public:
     // Reads the sample: column names and up to ten rows of the current item, without side
     // effects (a query source gives its columns only).
     void Refresh() override;
-    // The transaction a run of `items` items from this source reads in; null for a source
-    // without one.
-    virtual std::unique_ptr<TReadTransaction> BeginReadTransaction(int32_t /*items*/) {
+    // Reads at once what the items of the choice need of the catalogue, so that each item
+    // takes its part instead of asking for it; nothing for a source that has no such read.
+    virtual void ReadItemsCatalogue(TSourceSetChoiceOptions& /*choice*/) {}
+    // Takes what `from` (the same source of a copy of the session) read that way.
+    virtual void ShareItemsCatalogue(const TSourceOptions& /*from*/) {}
+    // Drops what was read that way: it tells the catalogue of the run it was read for only.
+    virtual void ForgetItemsCatalogue() {}
+    // The transaction a run of `items` items from this source reads in, `firstReads` first
+    // in it (see TReadTransaction); null for a source without one (`firstReads` then run on
+    // their own).
+    virtual std::unique_ptr<TReadTransaction> BeginReadTransaction(
+        int32_t /*items*/, const std::function<void()>& firstReads) {
+        if (firstReads) firstReads();
         return nullptr;
     }
     // Why the sample shows no rows although the source may have some; empty when it shows
@@ -102,6 +115,8 @@ protected:
     virtual void ReadConvertSample();
     // Column names and up to kSampleRowCount rows from the open reader, which moves past them.
     void ReadSample(TDataReader& reader);
+    // The reader has just opened the sample (Refresh); nothing read from it yet.
+    virtual void SampleOpened(TDataReader& /*reader*/) {}
 
     std::vector<std::string> ColumnNamesValue;
     TSampleRows Samples;

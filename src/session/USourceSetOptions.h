@@ -18,6 +18,16 @@ public:
     virtual void SelectItem(int32_t index) = 0;
     virtual int32_t ItemCount() = 0;
     virtual std::string SetDescription() = 0;
+    // Before the first item of a run: what every item needs of the catalogue, read at once
+    // (see TSourceOptions::ReadItemsCatalogue); nothing for a set of one item. Raises what
+    // the server's refusal raises.
+    virtual void ReadItemsCatalogue() {}
+    // The same of a copy of the session: taken from `from` instead of read again.
+    void ShareItemsCatalogue(const TSourceSetOptions& from) {
+        Source->ShareItemsCatalogue(from.SourceOptions());
+    }
+    // At the end of the run it was read for.
+    void ForgetItemsCatalogue() { Source->ForgetItemsCatalogue(); }
 
     const std::string& SourceType() const { return SourceTypeValue; }
     TSourceOptions& SourceOptions() const { return *Source; }
@@ -57,6 +67,7 @@ public:
     void SelectItem(int32_t index) override;
     int32_t ItemCount() override { return Choice->Count(); }
     std::string SetDescription() override { return Choice->ChoiceDescription(); }
+    void ReadItemsCatalogue() override { Source->ReadItemsCatalogue(*Choice); }
 
     int32_t IndexOfItem(const std::string& name) { return Choice->IndexOfItem(name); }
     const std::vector<std::string>& Items() { return Choice->Items(); }

@@ -13,6 +13,7 @@
 #include "db/UUniConnection.h"
 #include "platform/UExceptions.h"
 #include "platform/UIniFile.h"
+#include "platform/ULog.h"
 #include "platform/URttiUtil.h"
 #include "platform/UStrUtil.h"
 #include "session/UQuerySourceOptions.h"
@@ -139,8 +140,35 @@ void TTableSourceOptions::ConfigTableReader(const std::string& sql) {
     // A row range needs the exact total: skipping past the end is an error.
     reader.TotalRule = ExactCount || RowRangeValue ? TDBReader::TTotalRule::Exact
                                                    : TDBReader::TTotalRule::Estimated;
+    reader.KnownEstimate.reset();
+    if (const TTableCatalogue::TEntry* known = KnownOfTable())
+        reader.KnownEstimate = known->EstimatedRows;
     ItemNameValue = TableModel.Table;
     ItemCaption = TableModel.Table;
+}
+
+void TTableSourceOptions::SampleOpened(TDataReader& reader) {
+    const auto* table = dynamic_cast<const TDBReader*>(&reader);
+    SampleFields = table ? table->ResultFields() : std::vector<TResultField>();
+    SampleFieldsOf = SampleFields.empty() ? std::string() : QualifiedTableName();
+}
+
+const TTableCatalogue::TEntry* TTableSourceOptions::KnownOfTable() {
+    return Catalogue ? Catalogue->Find(QualifiedTableName()) : nullptr;
+}
+
+void TTableSourceOptions::ReadItemsCatalogue(TSourceSetChoiceOptions& choice) {
+    auto* tables = dynamic_cast<TSchemaChoiceOptions*>(&choice);
+    if (!tables) return;
+    Catalogue.reset();
+    Catalogue = RequireFactory(SourceDB.DBFactory)
+                    .GetDictionary()
+                    .ReadTableCatalogue(tables->SchemaOptions().Schema, tables->Items());
+}
+
+void TTableSourceOptions::ShareItemsCatalogue(const TSourceOptions& from) {
+    if (const auto* table = dynamic_cast<const TTableSourceOptions*>(&from))
+        Catalogue = table->Catalogue;
 }
 
 void TTableSourceOptions::ConfigSampleReader() {
@@ -216,13 +244,21 @@ void TTableSourceOptions::RefreshTableStruct() {
     structure.SetFactory(SourceDB.DBFactory);
     structure.Schema = SchemaModel.Schema;
     structure.TableName = TableModel.Table;
-    structure.FillStruct();
+    const TTableCatalogue::TEntry* known = KnownOfTable();
+    std::vector<TResultField> sampled;
+    if (!SampleFieldsOf.empty() && SampleFieldsOf == QualifiedTableName())
+        sampled = std::move(SampleFields);
+    SampleFields.clear();
+    SampleFieldsOf.clear();
+    structure.FillStruct(known ? &known->FieldDBTypes : nullptr,
+                         sampled.empty() ? nullptr : &sampled);
     if (!ColumnNamesValue.empty()) structure.FieldNames = SelectedColumnNames();
 }
 
-std::unique_ptr<TReadTransaction> TTableSourceOptions::BeginReadTransaction(int32_t /*items*/) {
+std::unique_ptr<TReadTransaction> TTableSourceOptions::BeginReadTransaction(
+    int32_t /*items*/, const std::function<void()>& firstReads) {
     return std::make_unique<TReadTransaction>(RequireFactory(SourceDB.DBFactory).GetConnection(),
-                                              TReadTransaction::TMode::Snapshot, false);
+                                              TReadTransaction::TMode::Snapshot, false, firstReads);
 }
 
 std::vector<std::string> TTableSourceOptions::SelectedColumnNames() {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "db/UFieldTypes.h"
+#include "db/UTableCatalogue.h"
 #include "session/USourceOptions.h"
 #include "session/USourceSchemaOptions.h"
 #include "writers/ULobConvertOptions.h"
@@ -36,8 +38,14 @@ public:
     void ConfigReader() override;
     void ConfigSampleReader() override;
     void RefreshTableStruct() override;
+    // The declared types and row estimates of the choice's tables (a schema's), in one read
+    // of the catalogue; after an error each table asks for its own.
+    void ReadItemsCatalogue(TSourceSetChoiceOptions& choice) override;
+    void ShareItemsCatalogue(const TSourceOptions& from) override;
+    void ForgetItemsCatalogue() override { Catalogue.reset(); }
     // Every table of the run is read in one snapshot.
-    std::unique_ptr<TReadTransaction> BeginReadTransaction(int32_t items) override;
+    std::unique_ptr<TReadTransaction> BeginReadTransaction(
+        int32_t items, const std::function<void()>& firstReads) override;
     // The columns of an earlier version's session while those are in use.
     std::vector<std::string> SelectedColumnNames() override;
     // The table's primary key from the catalogue.
@@ -91,6 +99,11 @@ private:
         const TTableSourceOptions& Source;
     };
 
+    // Keeps the columns of the sample's statement, which reads every column of the table.
+    void SampleOpened(TDataReader& reader) override;
+    // What the catalogue read at once holds of the current table; null when nothing.
+    const TTableCatalogue::TEntry* KnownOfTable();
+
     TDBReader& TableReader();
     TDBTableStruct& DBTableStruct();
     // The reader set to read the table with this statement.
@@ -103,6 +116,11 @@ private:
     TTableLobOptions LobModel{*this};
     // Sessions of earlier versions name their columns in SelectedFields or UnloadFields.
     std::optional<TBlockRange> BlockRangeValue;
+    std::shared_ptr<const TTableCatalogue> Catalogue;
+    // The columns of the latest sample and the table it read; taken by the next
+    // RefreshTableStruct of that table, so no description follows the sample.
+    std::vector<TResultField> SampleFields;
+    std::string SampleFieldsOf;
     bool OldList = false;
     std::vector<std::string> OldFieldNames;
 };

@@ -94,14 +94,23 @@ TCellValue TWorksheet::Cell(int column, int row) const {
 }
 
 void TWorksheet::SetText(int column, int row, std::string_view text, TCellStyle style) {
-    std::string valid = ValidUtf8(text);
+    if (!StrUtil::IsValidUtf8(text)) return SetText(column, row, ValidUtf8(text), style);
     // A text has no more UTF-16 units than bytes.
-    if (valid.size() > kMaxCellTextLength && StrUtil::Utf16Length(valid) > kMaxCellTextLength)
+    if (text.size() > kMaxCellTextLength && StrUtil::Utf16Length(text) > kMaxCellTextLength)
         owner_.Fail(
             fmt::format("the text for row {}, column {} of sheet \"{}\" is longer than {} "
                         "characters",
                         row + 1, column + 1, name_, kMaxCellTextLength));
-    Store(column, row, TCellValue{TCellType::Text, 0, std::move(valid), style});
+    TCellValue& cell = Slot(column, row, style);
+    cell.Type = TCellType::Text;
+    cell.Style = style;
+    cell.Number = 0;
+    auto& spares = owner_.spareTexts_;
+    if (cell.Text.capacity() < text.size() && !spares.empty()) {
+        cell.Text.swap(spares.back());
+        spares.pop_back();
+    }
+    cell.Text.assign(text);
 }
 
 void TWorksheet::SetNumber(int column, int row, double value, TCellStyle style) {
@@ -110,11 +119,19 @@ void TWorksheet::SetNumber(int column, int row, double value, TCellStyle style) 
             fmt::format("{} is not a number a workbook can hold (row {}, column {} of sheet "
                         "\"{}\")",
                         value, row + 1, column + 1, name_));
-    Store(column, row, TCellValue{TCellType::Number, value, {}, style});
+    TCellValue& cell = Slot(column, row, style);
+    cell.Type = TCellType::Number;
+    cell.Style = style;
+    cell.Number = value;
+    cell.Text.clear();
 }
 
 void TWorksheet::SetBoolean(int column, int row, bool value) {
-    Store(column, row, TCellValue{TCellType::Boolean, value ? 1.0 : 0.0, {}});
+    TCellValue& cell = Slot(column, row, TCellStyle::None);
+    cell.Type = TCellType::Boolean;
+    cell.Style = TCellStyle::None;
+    cell.Number = value ? 1.0 : 0.0;
+    cell.Text.clear();
 }
 
 void TWorksheet::RefuseHeadChange(const char* what) const {
@@ -172,6 +189,12 @@ void TWorksheet::SettleWidths() {
     widthFit_.reset();
 }
 
+void TWorksheet::FinishRows() {
+    SettleWidths();
+    if (!rows_.empty()) StreamRowsBefore(rows_.rbegin()->first + 1);
+    if (stream_) owner_.NameFileInErrors([&] { stream_->Finish(); });
+}
+
 void TWorksheet::ClearCell(int column, int row) {
     auto it = rows_.find(row);
     if (it == rows_.end() || column < 0 || column >= static_cast<int>(it->second.size())) {
@@ -191,7 +214,7 @@ void TWorksheet::DiscardRow(int row) {
     rows_.erase(row);
 }
 
-void TWorksheet::Store(int column, int row, TCellValue value) {
+TCellValue& TWorksheet::Slot(int column, int row, TCellStyle style) {
     auto limits = WorkbookLimits(owner_.format_);
     if (row < 0 || column < 0 || row >= limits.MaxRows || column >= limits.MaxColumns)
         owner_.Fail(
@@ -202,25 +225,50 @@ void TWorksheet::Store(int column, int row, TCellValue value) {
     if (row <= streamedLastRow_)
         owner_.Fail(fmt::format("row {} of sheet \"{}\" was already written out and cannot change",
                                 row + 1, name_));
-    if (value.Style != TCellStyle::None) owner_.reportStyles_ = true;
+    if (style != TCellStyle::None) owner_.reportStyles_ = true;
     // Rows measured for the widths stay until a row past them is written.
     if (widthFit_ && row > widthFit_->LastSampleRow) SettleWidths();
     // A cell of a later row completes the earlier rows: they leave memory.
-    if (!widthFit_ && !rows_.empty() && rows_.begin()->first < row) {
-        owner_.NameFileInErrors([&] {
-            if (!stream_) stream_ = owner_.NewSheetStream(*this);
-            for (auto it = rows_.begin(); it != rows_.end() && it->first < row;
-                 it = rows_.erase(it)) {
-                stream_->WriteRow(it->first, it->second);
-                streamedLastRow_ = it->first;
-                streamedLastColumn_ =
-                    std::max(streamedLastColumn_, static_cast<int>(it->second.size()) - 1);
-            }
-        });
-    }
-    auto& cells = rows_[row];
+    if (!widthFit_ && !rows_.empty() && rows_.begin()->first < row) StreamRowsBefore(row);
+    TRowCells& cells = RowCells(row);
     if (static_cast<int>(cells.size()) <= column) cells.resize(column + 1);
-    cells[column] = std::move(value);
+    return cells[column];
+}
+
+TRowCells& TWorksheet::RowCells(int row) {
+    if (!rows_.empty() && rows_.rbegin()->first >= row) {
+        if (rows_.rbegin()->first == row) return rows_.rbegin()->second;
+        return rows_[row];
+    }
+    // A row after all others: at the end, in the room of the row that went out last.
+    auto& spare = owner_.spareRow_;
+    if (!spare) return rows_.emplace_hint(rows_.end(), row, TRowCells{})->second;
+    spare.key() = row;
+    return rows_.insert(rows_.end(), std::move(spare))->second;
+}
+
+void TWorksheet::StreamRowsBefore(int row) {
+    // Enough for the texts of a wide row; short texts live in the cell itself, and a long one
+    // is not worth keeping a buffer for.
+    constexpr size_t kSpareTexts = 64, kSpareTextBytes = 1024;
+    owner_.NameFileInErrors([&] {
+        if (!stream_) stream_ = owner_.NewSheetStream(*this);
+        while (!rows_.empty() && rows_.begin()->first < row) {
+            auto it = rows_.begin();
+            stream_->WriteRow(it->first, it->second);
+            streamedLastRow_ = it->first;
+            streamedLastColumn_ =
+                std::max(streamedLastColumn_, static_cast<int>(it->second.size()) - 1);
+            auto node = rows_.extract(it);
+            auto& spares = owner_.spareTexts_;
+            for (TCellValue& cell : node.mapped())
+                if (cell.Text.capacity() > std::string().capacity() &&
+                    cell.Text.capacity() <= kSpareTextBytes && spares.size() < kSpareTexts)
+                    spares.push_back(std::move(cell.Text));
+            node.mapped().clear();
+            if (!owner_.spareRow_) owner_.spareRow_ = std::move(node);
+        }
+    });
 }
 
 // ---- TWorkbook ----
@@ -244,8 +292,9 @@ void TWorkbook::Fail(const std::string& reason) const {
 }
 
 std::unique_ptr<TSheetStream> TWorkbook::NewSheetStream(const TWorksheet& sheet) {
-    return format_ == TWorkbookFormat::Xls ? NewXlsSheetStream(*sharedStrings_)
-                                           : NewXlsxSheetStream(*sheetBodies_, XlsxSheetHead(sheet.layout_));
+    return format_ == TWorkbookFormat::Xls
+               ? NewXlsSheetStream(*sharedStrings_)
+               : NewXlsxSheetStream(*sheetBodies_, XlsxSheetHead(sheet.layout_));
 }
 
 TWorksheet& TWorkbook::Sheet(int index) {

@@ -133,13 +133,24 @@ public:
     // the workbook is saved, so the widths reach the sheet's head before its rows. Only for a
     // sheet no row of which went out yet; raises EWorkbookError otherwise.
     void FitColumnWidths(int lastSampleRow, double padding, double maxWidth);
+    // For a sheet that takes no more rows: the rows still in memory go out (their widths
+    // measured first), and the sheet lets its buffers go until rows are written again. Those
+    // rows can no longer be read or changed.
+    void FinishRows();
 
 private:
     friend class TWorkbook;
     friend class TWorkbookLoader;
     friend struct TSheetParts;
     TWorksheet(TWorkbook& owner, std::string name);
-    void Store(int column, int row, TCellValue value);
+    void Store(int column, int row, TCellValue value) {
+        Slot(column, row, value.Style) = std::move(value);
+    }
+    // The cell at (column, row) to be written with a value of `style`, after the checks of a
+    // write; the rows before `row` leave memory first where they may.
+    TCellValue& Slot(int column, int row, TCellStyle style);
+    TRowCells& RowCells(int row);
+    void StreamRowsBefore(int row);
     void RefuseHeadChange(const char* what) const;
     // Measures the rows held for FitColumnWidths into the layout, once.
     void SettleWidths();
@@ -231,6 +242,11 @@ private:
     std::string fileName_;
     bool keepBackup_ = false;
     bool reportStyles_ = false;
+    // A row that went out, emptied, and the buffers of its longer texts: the next rows of any
+    // sheet take them, so that streaming rows costs no allocation per row or text, and a
+    // finished sheet keeps none of them.
+    std::map<int, TRowCells>::node_type spareRow_;
+    std::vector<std::string> spareTexts_;
     // XLSX only; before the sheets, whose streams write into it until they go.
     std::unique_ptr<class TXlsxSheetBodies> sheetBodies_;
     std::vector<std::unique_ptr<TWorksheet>> sheets_;

@@ -4,6 +4,7 @@
 // entry points of each format. Not for use outside src/workbook.
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +37,8 @@ class TSheetStream {
 public:
     virtual ~TSheetStream() = default;
     virtual void WriteRow(int row, const TRowCells& cells) = 0;
+    // The sheet takes no rows for now: what is buffered may go out and its room be let go.
+    virtual void Finish() {}
 };
 
 // Fills a workbook from a file. Errors name the file and say the file is not a workbook
@@ -100,8 +103,11 @@ std::unique_ptr<TSheetStream> NewXlsSheetStream(TXlsSharedStrings& strings);
 // and its buffers let go, so a workbook of many full sheets holds no more of each than where
 // its compressed bytes lie in the file.
 class TXlsxSheetStream;
+class TXlsxRowWriter;
 class TXlsxSheetBodies {
 public:
+    TXlsxSheetBodies();
+    ~TXlsxSheetBodies();
     int Level() const { return level_; }
     void SetLevel(int level) { level_ = level ? level : kDefaultLevel; }
     // Makes `stream` the one taking rows, ending the blocks of the one before.
@@ -118,12 +124,15 @@ public:
     void CopyTo(const TByteSink& sink, uint64_t offset, uint64_t length) {
         file_.CopyTo(sink, offset, length);
     }
+    // Builds the rows' XML for every sheet: one sheet takes rows at a time.
+    TXlsxRowWriter& Rows() { return *rows_; }
 
 private:
     static constexpr int kDefaultLevel = 1;  // sheets are large and repetitive
     int level_ = kDefaultLevel;
     TXlsxSheetStream* active_ = nullptr;
     TTempFile file_;
+    std::unique_ptr<TXlsxRowWriter> rows_;
 };
 // The stream's part begins with `head`, the sheet's XML up to its rows (XlsxSheetHead).
 std::unique_ptr<TSheetStream> NewXlsxSheetStream(TXlsxSheetBodies& bodies, std::string head);

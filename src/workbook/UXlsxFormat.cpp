@@ -98,17 +98,35 @@ const TByteSet kEscapeCandidates([] {
     return members;
 }());
 
-// Text content (an attribute value when `attribute`) with the XML escapes; characters XML
-// cannot carry (control characters, U+FFFE, U+FFFF) and a literal "_xHHHH_" use the _xHHHH_
-// form spreadsheet readers decode.
-void AppendEscaped(std::string& out, std::string_view text, bool attribute = false) {
+// Writes the _xHHHH_ form of a UTF-16 code unit.
+char* WriteCodeForm(char* p, unsigned code) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    *p++ = '_';
+    *p++ = 'x';
+    for (int shift = 12; shift >= 0; shift -= 4) *p++ = kHex[(code >> shift) & 0xF];
+    *p++ = '_';
+    return p;
+}
+
+char* WriteBytes(char* p, std::string_view bytes) {
+    std::memcpy(p, bytes.data(), bytes.size());
+    return p + bytes.size();
+}
+
+// The most bytes WriteEscaped makes of a text: a byte becomes at most "_x001F_".
+constexpr size_t kEscapedBytesPerByte = 7;
+
+// Text content (an attribute value when `attribute`) with the XML escapes, in one pass over
+// the runs that need none; characters XML cannot carry (control characters, U+FFFE, U+FFFF)
+// and a literal "_xHHHH_" use the _xHHHH_ form spreadsheet readers decode. `p` has room for
+// kEscapedBytesPerByte bytes per byte of the text.
+char* WriteEscaped(char* p, std::string_view text, bool attribute) {
     size_t start = 0;
-    auto flush = [&](size_t i) { out.append(text.data() + start, i - start); };
+    auto flush = [&](size_t i) { p = WriteBytes(p, text.substr(start, i - start)); };
     for (size_t i = kEscapeCandidates.FindFirst(text); i < text.size();
          i = kEscapeCandidates.FindFirst(text, i + 1)) {
         auto c = static_cast<unsigned char>(text[i]);
-        const char* replacement = nullptr;
-        std::string code;
+        std::string_view replacement;
         if (c == '<') {
             replacement = "&lt;";
         } else if (c == '>') {
@@ -123,13 +141,15 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute = fal
         } else if ((c == '\n' || c == '\t') && !attribute) {
             continue;
         } else if (c < 0x20) {
-            code = fmt::format("_x{:04X}_", c);
+            flush(i);
+            p = WriteCodeForm(p, c);
+            start = i + 1;
+            continue;
         } else if (c == 0xEF) {
             if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
                 (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-                code = fmt::format("_x{:04X}_", 0xFFFE + (text[i + 2] & 1));
                 flush(i);
-                out += code;
+                p = WriteCodeForm(p, 0xFFFE + (text[i + 2] & 1));
                 i += 2;
                 start = i + 1;
             }
@@ -143,13 +163,34 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute = fal
             replacement = "_x005F_";
         }
         flush(i);
-        out += replacement ? replacement : code.c_str();
+        p = WriteBytes(p, replacement);
         start = i + 1;
     }
     flush(text.size());
+    return p;
 }
 
-// The pieces of a row as AppendRow writes them, and as the reader of this program's own rows
+void AppendEscaped(std::string& out, std::string_view text, bool attribute = false) {
+    size_t used = out.size();
+    out.resize(used + text.size() * kEscapedBytesPerByte);
+    out.resize(WriteEscaped(out.data() + used, text, attribute) - out.data());
+}
+
+// The most bytes of a double's shortest spelling ("-2.2250738585072014e-308").
+constexpr size_t kNumberBytes = 32;
+
+// A finite double in its shortest spelling that reads back as it. A whole number below 1e15
+// is spelled as its integer (the same digits the general form gives it, without the
+// formatter's set-up): most numbers of a sheet are counts and keys.
+char* WriteNumber(char* p, double value) {
+    if (value > -1e15 && value < 1e15 &&
+        value == static_cast<double>(static_cast<int64_t>(value)) &&
+        !(value == 0 && std::signbit(value)))
+        return std::to_chars(p, p + kNumberBytes, static_cast<int64_t>(value)).ptr;
+    return fmt::format_to(p, FMT_COMPILE("{}"), value);
+}
+
+// The pieces of a row as TXlsxRowWriter writes them, and as the reader of this program's own rows
 // expects them.
 constexpr std::string_view kRowOpen = "<row r=\"";  // the row's number and "\">" follow
 constexpr std::string_view kRowClose = "</row>";
@@ -157,77 +198,11 @@ constexpr std::string_view kCellOpen = "<c r=\"";  // the reference and a quote 
 constexpr std::string_view kStyleOpen = " s=\"";   // a style's digit and a quote follow
 constexpr std::string_view kNumberOpen = "><v>";
 constexpr std::string_view kBooleanOpen = " t=\"b\"><v>";
+constexpr std::string_view kErrorOpen = " t=\"e\"><v>";
 constexpr std::string_view kValueClose = "</v></c>";
 constexpr std::string_view kTextOpen = " t=\"inlineStr\"><is><t";  // attributes and ">" follow
 constexpr std::string_view kPreserveSpace = " xml:space=\"preserve\"";
 constexpr std::string_view kTextClose = "</t></is></c>";
-
-// A date or time: a serial day count below 3e6, whose shortest form is the same fixed one
-// either way, written without the formatter's set-up. Out of line, so that the rows of plain
-// cells keep the loop they had.
-[[gnu::noinline]] void AppendSerial(std::string& out, double serial) {
-    char text[32];
-    out.append(text, std::to_chars(text, text + sizeof text, serial).ptr);
-}
-
-// The style attribute of a styled cell.
-[[gnu::noinline]] void AppendStyle(std::string& out, TCellStyle style) {
-    out += kStyleOpen;
-    out += static_cast<char>('0' + static_cast<int>(style));
-    out += '"';
-}
-
-void AppendRow(std::string& out, int row, const TRowCells& cells) {
-    // The row's number once for all its cells; formats compiled, not read again per value.
-    fmt::format_int number(row + 1);
-    std::string_view rowNumber(number.data(), number.size());
-    out += kRowOpen;
-    out += rowNumber;
-    out += "\">";
-    for (size_t col = 0; col < cells.size(); ++col) {
-        const TCellValue& cell = cells[col];
-        if (cell.Type == TCellType::Empty) continue;
-        out += kCellOpen;
-        AppendColumnName(out, static_cast<int>(col));
-        out += rowNumber;
-        out += '"';
-        if (cell.Style != TCellStyle::None) AppendStyle(out, cell.Style);
-        switch (cell.Type) {
-            case TCellType::Number:
-                out += kNumberOpen;
-                if (cell.Style == TCellStyle::None)
-                    fmt::format_to(std::back_inserter(out), FMT_COMPILE("{}"), cell.Number);
-                else
-                    AppendSerial(out, cell.Number);
-                out += kValueClose;
-                break;
-            case TCellType::Boolean:
-                out += kBooleanOpen;
-                out += cell.Number != 0 ? '1' : '0';
-                out += kValueClose;
-                break;
-            case TCellType::Error:
-                out += " t=\"e\"><v>";
-                AppendEscaped(out, cell.Text);
-                out += "</v></c>";
-                break;
-            case TCellType::Text: {
-                std::string_view t = cell.Text;
-                bool edges = !t.empty() && (std::isspace(static_cast<unsigned char>(t.front())) ||
-                                            std::isspace(static_cast<unsigned char>(t.back())));
-                out += kTextOpen;
-                if (edges) out += kPreserveSpace;
-                out += '>';
-                AppendEscaped(out, t);
-                out += kTextClose;
-                break;
-            }
-            case TCellType::Empty:
-                break;
-        }
-    }
-    out += kRowClose;
-}
 
 // The autofilter's range: the first row and every row below it, as wide as the widest row.
 void AppendFilterRange(std::string& out, int lastRow, int lastColumn) {
@@ -256,6 +231,98 @@ std::string SheetTail(const TSheetLayout& layout, int lastRow, int lastColumn) {
 }
 }  // namespace
 
+// The XML of rows, each built in one pass through a pointer into a buffer kept from row to
+// row (room for the row's longest form reserved first), then appended whole. The column
+// letters are spelled once per column.
+class TXlsxRowWriter {
+public:
+    void Append(std::string& out, int row, const TRowCells& cells) {
+        // A row's own pieces, and per cell its reference, style, type and value pieces.
+        constexpr size_t kRowBytes = 32, kCellBytes = 96;
+        size_t room = kRowBytes + cells.size() * kCellBytes;
+        for (const TCellValue& cell : cells) room += cell.Text.size() * kEscapedBytesPerByte;
+        if (buffer_.size() < room) buffer_.resize(std::max(room, buffer_.size() * 2));
+        while (names_.size() < cells.size()) {
+            std::string name;
+            AppendColumnName(name, static_cast<int>(names_.size()));
+            TName& spelled = names_.emplace_back();
+            spelled.Size = static_cast<uint8_t>(name.size());
+            std::memcpy(spelled.Letters, name.data(), name.size());
+        }
+        char number[16];
+        std::string_view rowNumber(
+            number, std::to_chars(number, number + sizeof number, row + 1).ptr - number);
+        char* p = buffer_.data();
+        p = WriteBytes(p, kRowOpen);
+        p = WriteBytes(p, rowNumber);
+        *p++ = '"';
+        *p++ = '>';
+        for (size_t col = 0; col < cells.size(); ++col) {
+            const TCellValue& cell = cells[col];
+            if (cell.Type == TCellType::Empty) continue;
+            p = WriteBytes(p, kCellOpen);
+            p = WriteBytes(p, std::string_view(names_[col].Letters, names_[col].Size));
+            p = WriteBytes(p, rowNumber);
+            *p++ = '"';
+            if (cell.Style != TCellStyle::None) {
+                p = WriteBytes(p, kStyleOpen);
+                *p++ = static_cast<char>('0' + static_cast<int>(cell.Style));
+                *p++ = '"';
+            }
+            switch (cell.Type) {
+                case TCellType::Number:
+                    p = WriteBytes(p, kNumberOpen);
+                    // Dates and times are spelled as the standard library spells them.
+                    p = cell.Style == TCellStyle::None
+                            ? WriteNumber(p, cell.Number)
+                            : std::to_chars(p, p + kNumberBytes, cell.Number).ptr;
+                    p = WriteBytes(p, kValueClose);
+                    break;
+                case TCellType::Boolean:
+                    p = WriteBytes(p, kBooleanOpen);
+                    *p++ = cell.Number != 0 ? '1' : '0';
+                    p = WriteBytes(p, kValueClose);
+                    break;
+                case TCellType::Error:
+                    p = WriteBytes(p, kErrorOpen);
+                    p = WriteEscaped(p, cell.Text, false);
+                    p = WriteBytes(p, kValueClose);
+                    break;
+                case TCellType::Text: {
+                    std::string_view t = cell.Text;
+                    bool edges =
+                        !t.empty() && (std::isspace(static_cast<unsigned char>(t.front())) ||
+                                       std::isspace(static_cast<unsigned char>(t.back())));
+                    p = WriteBytes(p, kTextOpen);
+                    if (edges) p = WriteBytes(p, kPreserveSpace);
+                    *p++ = '>';
+                    p = WriteEscaped(p, t, false);
+                    p = WriteBytes(p, kTextClose);
+                    break;
+                }
+                case TCellType::Empty:
+                    break;
+            }
+        }
+        p = WriteBytes(p, kRowClose);
+        out.append(buffer_.data(), p - buffer_.data());
+        // A row of huge texts leaves no huge buffer behind.
+        if (buffer_.size() > kKeptBytes) buffer_ = std::string();
+    }
+
+private:
+    static constexpr size_t kKeptBytes = 1 << 20;
+    struct TName {
+        char Letters[3];  // "XFD" at most
+        uint8_t Size;
+    };
+    std::string buffer_;  // only its room is used: its contents are written over
+    std::vector<TName> names_;
+};
+
+TXlsxSheetBodies::TXlsxSheetBodies() : rows_(std::make_unique<TXlsxRowWriter>()) {}
+TXlsxSheetBodies::~TXlsxSheetBodies() = default;
+
 // Rows are gathered into blocks that are deflated on the other cores while the next ones are
 // built (TParallelDeflater); the compressed blocks go into the workbook's temporary file.
 class TXlsxSheetStream : public TSheetStream {
@@ -265,32 +332,51 @@ public:
     };
 
     // The part begins with `head`, the sheet's XML up to its rows (XlsxSheetHead).
-    TXlsxSheetStream(TXlsxSheetBodies& bodies, std::string head)
-        : bodies_(bodies), deflater_(bodies.Level()) {
-        deflater_.Pending() = std::move(head);
+    TXlsxSheetStream(TXlsxSheetBodies& bodies, std::string head) : bodies_(bodies) {
+        Deflater().Pending() = std::move(head);
     }
     ~TXlsxSheetStream() override { bodies_.Leave(*this); }
     void WriteRow(int row, const TRowCells& cells) override {
         bodies_.Activate(*this);
-        AppendRow(deflater_.Pending(), row, cells);
-        deflater_.Gathered(sink_);
+        TParallelDeflater& deflater = Deflater();
+        bodies_.Rows().Append(deflater.Pending(), row, cells);
+        deflater.Gathered(sink_);
+    }
+    void Finish() override {
+        Flush();
+        bodies_.Leave(*this);
     }
     // Rows already in the bytes WriteRow gives them, from a part this program wrote.
     void WriteRows(std::string_view rows) {
         bodies_.Activate(*this);
-        deflater_.Write(rows, sink_);
+        Deflater().Write(rows, sink_);
     }
     // Brings everything written so far into the temporary file, byte-aligned, so that another
-    // deflate stream can follow it, and lets go of the buffers.
-    void Flush() { deflater_.Flush(sink_, true); }
+    // deflate stream can follow it, and lets go of the deflater: a finished sheet keeps only
+    // where its bytes lie and their checksum.
+    void Flush() {
+        if (!deflater_) return;
+        deflater_->Flush(sink_, true);
+        crc_ = crc32_combine(crc_, deflater_->Crc(), static_cast<z_off_t>(deflater_->Size()));
+        size_ += deflater_->Size();
+        deflater_.reset();
+    }
     // After Flush.
     const std::vector<TExtent>& Extents() const { return extents_; }
-    uint32_t Crc() const { return deflater_.Crc(); }
-    uint64_t Size() const { return deflater_.Size(); }
+    uint32_t Crc() const { return crc_; }
+    uint64_t Size() const { return size_; }
 
 private:
+    // Rows written after a Flush start another deflater, whose blocks follow the flushed ones.
+    TParallelDeflater& Deflater() {
+        if (!deflater_) deflater_ = std::make_unique<TParallelDeflater>(bodies_.Level());
+        return *deflater_;
+    }
+
     TXlsxSheetBodies& bodies_;
-    TParallelDeflater deflater_;
+    std::unique_ptr<TParallelDeflater> deflater_;
+    uint32_t crc_ = 0;  // of the bytes flushed
+    uint64_t size_ = 0;
     std::vector<TExtent> extents_;  // of the temporary file, in order
     const TDeflateSink sink_ = [this](std::string_view piece) {
         uint64_t at = bodies_.Append(piece);
@@ -471,7 +557,8 @@ void TXlsxWriter::Save(TWorkbook& workbook, const std::string& path) {
         // blocks; the checksum and size go on from those of the streamed rows.
         const TWorksheet& sheet = *sheets[i];
         std::string last = stream ? std::string() : XlsxSheetHead(sheet.Layout());
-        for (const auto& [row, cells] : TSheetParts::Rows(sheet)) AppendRow(last, row, cells);
+        for (const auto& [row, cells] : TSheetParts::Rows(sheet))
+            TSheetParts::SheetBodies(workbook).Rows().Append(last, row, cells);
         last += SheetTail(sheet.Layout(), sheet.LastRow(), sheet.LastColumn());
         if (stream) stream->Flush();
         uint64_t streamed = stream ? stream->Size() : 0;
@@ -896,15 +983,14 @@ private:
         lastColumn_ = std::max(lastColumn_, column);
         return true;
     }
-    // The shortest spelling of a finite double, as AppendRow writes it.
+    // The shortest spelling of a finite double, as TXlsxRowWriter writes it.
     static bool IsOwnNumber(std::string_view text) {
         double value = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
             return false;
-        char spelled[64];
-        auto written = fmt::format_to_n(spelled, sizeof spelled, FMT_COMPILE("{}"), value);
-        return written.size <= sizeof spelled && std::string_view(spelled, written.size) == text;
+        char spelled[kNumberBytes];
+        return std::string_view(spelled, WriteNumber(spelled, value) - spelled) == text;
     }
     // Text as AppendEscaped writes it: valid UTF-8 without characters XML cannot carry, only
     // the escapes it makes, no _xHHHH_ form, and the space attribute where an edge is blank.

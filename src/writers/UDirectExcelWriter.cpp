@@ -72,34 +72,23 @@ void TDirectExcelWriter::OpenWorkbook() {
     NumberColumnsValid = false;
     // Only new rows are written: the existing ones stream through to the saved file.
     if (!IsNewFile) Workbook->Read(TWorkbook::TReadRows::Stream);
-    RefreshSheetNames();
-}
-
-void TDirectExcelWriter::RefreshSheetNames() {
-    SheetNames = Workbook->SheetNames();
 }
 
 void TDirectExcelWriter::ClearWorkbook() {
     for (int i = Workbook->SheetCount() - 1; i >= 0; --i) Workbook->DeleteSheets(i);
-    SheetNames.clear();
     Sheet = nullptr;
 }
 
 void TDirectExcelWriter::DeleteSheet() {
-    RefreshSheetNames();
     int index = Workbook->FindSheet(SheetName);
     if (index < 0) return;
     if (Sheet == &Workbook->Sheet(index)) Sheet = nullptr;
     Workbook->DeleteSheets(index);
-    RefreshSheetNames();
 }
 
 void TDirectExcelWriter::AddSheet() {
-    RefreshSheetNames();
     // Before the last sheet, or the first sheet of an empty workbook.
-    int position = SheetNames.empty() ? 0 : static_cast<int>(SheetNames.size()) - 1;
-    Workbook->InsertSheet(position, SheetName);
-    RefreshSheetNames();
+    Workbook->InsertSheet(std::max(Workbook->SheetCount() - 1, 0), SheetName);
     RowIndex = 0;
 }
 
@@ -115,7 +104,10 @@ void TDirectExcelWriter::AppendToSheet() {
 
 void TDirectExcelWriter::SelectSheet() {
     SheetIndex = Workbook->FindSheet(SheetName);
-    Sheet = &Workbook->Sheet(SheetIndex);
+    TWorksheet& next = Workbook->Sheet(SheetIndex);
+    // The sheet left is full: its last rows go out now rather than wait in memory for the save.
+    if (Sheet && Sheet != &next) Sheet->FinishRows();
+    Sheet = &next;
     if (RowIndex != 0) return;
     // A sheet begun here gets the looks; one appended to keeps those it has.
     const bool xlsx = Workbook->Format() == TWorkbookFormat::Xlsx;
@@ -193,13 +185,18 @@ void TDirectExcelWriter::SetCell(int32_t column, std::string_view value) {
         }
         return;
     }
-    std::optional<double> number = RegionalStrToFloat(value);
+    std::optional<TRegionalNumber> number;
+    if (kind == TNumberKind::Decimal) {
+        number = RegionalStrToKeptFloat(value);
+    } else if (std::optional<double> d = RegionalStrToFloat(value)) {
+        // A double's own digits need no check that the double keeps them.
+        number = TRegionalNumber{*d, std::isfinite(*d)};
+    }
     if (!number) {
         // A value that is no number leaves the cell empty.
         Sheet->ClearCell(column, RowIndex);
-    } else if (kind == TNumberKind::Double ? std::isfinite(*number)
-                                           : FloatKeepsRegionalNumber(value, *number)) {
-        Sheet->SetNumber(column, RowIndex, *number);
+    } else if (number->Kept) {
+        Sheet->SetNumber(column, RowIndex, number->Value);
     } else {
         // A double would lose digits (a bigint beyond 2^53), and NaN and infinities have no
         // number cell that readers accept: the text keeps them.

@@ -55,7 +55,6 @@ public:
     bool ReadAheadPays() const override;
     void InitBySourceTableStruct(const TTableStruct& tableStruct) override;
 
-    const std::vector<std::string>& GetSheetNames() const { return SheetNames; }
     int32_t GetSheetIndex() const { return SheetIndex; }
 
 protected:
@@ -72,7 +71,6 @@ protected:
     void DiscardRow() override;
 
 private:
-    void RefreshSheetNames();
     // How the cells of a source column are written.
     enum class TNumberKind : uint8_t {
         Text,
@@ -99,7 +97,6 @@ private:
 
     // Owned between OpenWorkbook and SaveWorkbook.
     std::unique_ptr<TWorkbook> Workbook;
-    std::vector<std::string> SheetNames;
     int32_t SheetIndex = -1;
     TWorksheet* Sheet = nullptr;  // the sheet at SheetIndex
     // Per source column; rebuilt when the source columns change.

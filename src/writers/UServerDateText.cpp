@@ -64,7 +64,15 @@ bool ParseTime(std::string_view text, size_t& at, int64_t& micros) {
 
 std::optional<TDateParts> ParseDateText(std::string_view text, bool withTime, bool withOffset) {
     size_t at = 0;
-    auto y = Digits(text, at, 4, 9);
+    // Nearly every year has four digits: read without the loop that longer ones take.
+    std::optional<int64_t> y;
+    int high = Two(text, at), low = high < 0 ? -1 : Two(text, at);
+    if (low >= 0 && (at >= text.size() || text[at] == '-')) {
+        y = high * 100 + low;
+    } else {
+        at = 0;
+        y = Digits(text, at, 4, 9);
+    }
     if (!y || at >= text.size() || text[at++] != '-') return std::nullopt;
     int mo = Two(text, at);
     if (mo < 0 || at >= text.size() || text[at++] != '-') return std::nullopt;

@@ -352,6 +352,42 @@ TEST_F(SessionJobsPg, TheRunsOwnConnectionLostWhileWorkersConvertFailsNoItem) {
               "g\n1\n2\n3\n4\n5\n6\n7\n");
 }
 
+// The run reads the catalogue of all its tables before the first one; a table dropped or
+// altered after that, before its turn, is read as it is by then: the dropped one fails
+// naming itself, the renamed column is exported under its new name, the rest as usual.
+TEST_F(SessionJobsPg, ATableChangedAfterTheRunReadTheCatalogueIsReadAsItIsThen) {
+    const std::string s = schema_ + ".";
+    std::string gate = "length(pg_advisory_lock_shared(" + std::to_string(GateLock()) + ")::text)";
+    Psql("create table " + s + "first as select 1 as g;" + "create view " + s +
+         "slow as select g, case when g = 1 then " + gate +
+         " end as gate from generate_series(1, 2) g;"
+         "create table " +
+         s + "dropped as select 1 as g;" + "create table " + s +
+         "renamed as select 1 as old, 2 as kept;" + "create table " + s +
+         "last as select 3 as g; analyze;");
+    WriteSession(dir_ + "changed.ula", TablesSession("first,slow,dropped,renamed,last", "out"));
+    auto held = HoldGate();
+    auto program = StartRun({"session=" + dir_ + "changed.ula", "manifest=" + dir_ + "run.json"});
+    ASSERT_TRUE(WaitForValue(*held, "select count(*) " + WaitingIn("slow\""), "1"))
+        << "the view never waited at the gate";
+    held->ExecSQL("drop table " + s + "dropped");
+    held->ExecSQL("alter table " + s + "renamed rename column old to new");
+    held->ExecSQL("select pg_advisory_unlock(" + std::to_string(GateLock()) + ")");
+    auto run = TestSupport::WaitProgram(program);
+    std::string log = ReadFile(dir_ + "run.log");
+    EXPECT_EQ(run.exitCode, 5) << run.err << log;
+    EXPECT_NE(log.find("relation \"" + s + "dropped\" does not exist"), std::string::npos) << log;
+    EXPECT_NE(log.find("Failed (partly) 1 tables"), std::string::npos) << log;
+    EXPECT_EQ(TestSupport::RunPython(kCsvRecords, {dir_ + "out/renamed.csv"}), "new|kept\n1|2\n");
+    EXPECT_EQ(TestSupport::RunPython(kCsvRecords, {dir_ + "out/last.csv"}), "g\n3\n");
+    EXPECT_EQ(TestSupport::RunPython(kCsvRecords, {dir_ + "out/slow.csv"}), "g|gate\n1|0\n2|\n");
+    EXPECT_FALSE(fs::exists(dir_ + "out/dropped.csv"));
+    std::string items = TestSupport::RunPython(kManifestItems, {dir_ + "run.json"});
+    EXPECT_NE(items.find("\ndropped - 0 None None Failed\nrenamed renamed.csv 1 "),
+              std::string::npos)
+        << items;
+}
+
 // A server with fewer free connections than the jobs asked for gets as many workers as it
 // takes: no connection is refused, every item is exported.
 TEST_F(SessionJobsPg, JobsBeyondTheServersFreeConnectionsAreNotAskedFor) {

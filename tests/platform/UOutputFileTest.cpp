@@ -8,6 +8,7 @@
 #include "platform/UExceptions.h"
 #include "platform/UOutputFile.h"
 #include "support/UTestSupport.h"
+#include "support/UWorkbookDump.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +83,58 @@ TEST(OutputFile, ReplacedOnlyWhenCommittedWithThePreviousOneAsBackup) {
 
 // A write the file refuses fails with the output's name and leaves nothing that could be
 // completed; a check that refuses the replacement (a Stop) keeps the previous output.
+// A run of many outputs: what killed runs left beside each output still goes, the outputs
+// are locked for other processes while written (and only then), and nothing of the locks
+// stays after the run.
+TEST(OutputFile, TheOutputsOfARunAreLockedOneByOneAndLeaveNothingBeside) {
+    std::string dir = TestSupport::ScratchDir() + "run-outputs/";
+    fs::create_directories(dir);
+    for (const char* name : {".a.csv.4242.tmp", ".b.csv.bak.tmp", ".b.csv.x1.tmp"})
+        TestSupport::WriteFile(dir + name, "left");
+    // Whether another process can take the lock of the output named.
+    auto lockable = [&](const std::string& output) {
+        std::string answer = TestSupport::RunPython(
+            "import fcntl, os, sys\n"
+            "try:\n"
+            "    fd = os.open(sys.argv[1], os.O_RDWR)\n"
+            "except FileNotFoundError:\n"
+            "    print('free'); sys.exit()\n"
+            "try:\n"
+            "    fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB); print('free')\n"
+            "except BlockingIOError:\n"
+            "    print('held')\n",
+            {dir + "." + output + ".lock"});
+        return answer == "free\n";
+    };
+    {
+        OutputFile::TOutputRun run;
+        for (const char* name : {"a.csv", "b.csv", "c.csv"}) {
+            SCOPED_TRACE(name);
+            TOutputFile file;
+            file.Open(dir + name);
+            Write(file, name);
+            EXPECT_FALSE(lockable(name));
+            TOutputFile again;
+            EXPECT_THROW(again.Open(dir + name), EVellmarError);
+            file.Commit();
+        }
+        // The run's outputs are free again once written, the last one at the run's end.
+        EXPECT_TRUE(lockable("a.csv"));
+        EXPECT_TRUE(lockable("b.csv"));
+        // Taken again in the run, as by another one.
+        TOutputFile file;
+        file.Open(dir + "a.csv");
+        EXPECT_FALSE(lockable("a.csv"));
+        Write(file, "again");
+        file.Commit();
+    }
+    EXPECT_TRUE(lockable("c.csv"));
+    EXPECT_EQ(TestSupport::ReadFile(dir + "a.csv"), "again");
+    EXPECT_EQ(TestSupport::ReadFile(dir + "c.csv"), "c.csv");
+    EXPECT_EQ(Names(dir),
+              (std::set<std::string>{"a.csv", "a.csv.bak", "b.csv", "c.csv", ".b.csv.x1.tmp"}));
+}
+
 TEST(OutputFile, AFailedWriteOrARefusedReplacementKeepsThePreviousOutput) {
     std::string bytes(1 << 20, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);

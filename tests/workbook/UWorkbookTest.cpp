@@ -804,6 +804,9 @@ TEST(Workbook, XlsxSheetsWrittenInTurnsComeBackWholeAtAnyLevel) {
         TWorksheet& c = book.InsertSheet(2, "C");
         rows(a, 0, 40000);
         rows(b, 0, 10);
+        // Finished sheets send their last rows out and still take more rows afterwards.
+        b.FinishRows();
+        a.FinishRows();
         rows(a, 40000, 60000);
         rows(c, 0, 1);
         book.Write();
@@ -860,5 +863,44 @@ TEST(Workbook, FinishedXlsxSheetsHoldNoBuffers) {
     EXPECT_LT(after, before + (4u << 20) + BackgroundWork::Cores() * (512u << 10))
         << "bytes in use before: " << before;
     book.Write();
+#endif
+}
+
+// A sheet finished when the next one begins keeps neither its last row nor its deflater:
+// thousands of small sheets cost a few hundred bytes each, where each one's last row of wide
+// texts alone would cost over 2 KiB.
+TEST(Workbook, FinishedXlsxSheetsKeepNoRows) {
+#ifdef SANITIZER_ALLOCATOR
+    GTEST_SKIP() << "the sanitizers' allocators are not counted by mallinfo2";
+#else
+    TWorkbook book(TWorkbookFormat::Xlsx);
+    book.SetFileName(ScratchDir() + "finished.xlsx");
+    const std::string text(100, 'x');
+    auto sheets = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            TWorksheet& sheet =
+                book.InsertSheet(book.SheetCount(), "S" + std::to_string(book.SheetCount()));
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 16; ++column) sheet.SetText(column, row, text);
+            sheet.FinishRows();
+        }
+    };
+    sheets(20);
+    size_t before = mallinfo2().uordblks;
+    constexpr int kSheets = 10000;
+    sheets(kSheets);
+    size_t after = mallinfo2().uordblks;
+    // Workers that start meanwhile make a deflate state of about 270 KiB each.
+    EXPECT_LT(after, before + kSheets * 600u + BackgroundWork::Cores() * (512u << 10))
+        << "bytes in use before: " << before;
+    book.Write();
+    EXPECT_EQ(RunPython(R"PY(
+import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1], read_only=True)
+sheet = book.worksheets[-1]
+print(len(book.worksheets), sheet.title, [len(set(r)) for r in sheet.iter_rows(values_only=True)])
+)PY",
+                        {book.FileName()}),
+              "10020 S10019 [1, 1, 1]\n");
 #endif
 }
