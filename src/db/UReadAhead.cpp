@@ -129,9 +129,10 @@ bool TReadAhead::Publish(std::vector<TItem>& batch, size_t bytes, bool last) {
 void TReadAhead::Read() {
     // The lines go out on the taker's thread once it has joined this one, where the caller's
     // own reading would have logged them (and a worker's diversion holds them).
-    TThreadLogDiversion diversion([this](TLogger& logger, TLogLevel level, const std::string& text) {
-        lines_.push_back({&logger, level, text});
-    });
+    TThreadLogDiversion diversion(
+        [this](TLogger& logger, TLogLevel level, const std::string& text) {
+            lines_.push_back({&logger, level, text});
+        });
     std::vector<TItem> batch;
     batch.reserve(kBatchRows + 1);
     size_t bytes = 0;

@@ -375,8 +375,8 @@ TEST_F(UniConnectionPg, RowsReadAheadEndAsRowsReadInTurn) {
         long long rows;  // -1: any prefix of the rows before the stall
         std::string error;
     } cases[] = {
-        {"whole result", "",
-         "select g, repeat('x', 100) as pad from generate_series(1, 100000) g", 100000, ""},
+        {"whole result", "", "select g, repeat('x', 100) as pad from generate_series(1, 100000) g",
+         100000, ""},
         {"division by zero", "",
          "select case when g = 50000 then g / 0 else g end as g, repeat('x', 100) as pad "
          "from generate_series(1, 100000) g",
@@ -459,15 +459,23 @@ TEST_F(UniConnectionPg, ALostConnectionAStopOrATimeOutEndRowsReadAhead) {
         std::vector<std::string> errors;  // any of them
         bool connectedAfter;
     } cases[] = {
-        {"terminated", "select g, repeat('x', 100) as pad from generate_series(1, 10000000) g",
+        {"terminated",
+         "select g, repeat('x', 100) as pad from generate_series(1, 10000000) g",
          std::chrono::seconds(0),
          [&] { PgTest::Exec({"select pg_terminate_backend(" + pid + ")"}); },
          {"terminating connection due to administrator command",
           "server closed the connection unexpectedly"},
          false},
-        {"stopped", kStallsAt5000, std::chrono::seconds(0), [&] { stop->Request(); },
-         {"The run was stopped."}, true},
-        {"read time-out", kStallsAt5000, std::chrono::seconds(1), [] {},
+        {"stopped",
+         kStallsAt5000,
+         std::chrono::seconds(0),
+         [&] { stop->Request(); },
+         {"The run was stopped."},
+         true},
+        {"read time-out",
+         kStallsAt5000,
+         std::chrono::seconds(1),
+         [] {},
          {"No answer from the server " + PgTest::Host() + ":" + PgTest::Port() +
           " within 1 second (read time-out)."},
          false},

@@ -64,8 +64,8 @@ protected:
     std::string QuerySession(const std::string& sql) {
         bool workbook = out_.ends_with(".xlsx");
         std::vector<std::string> keys = {"ConvertType=QueryToSelectFile", "SourceType=Query",
-                                         workbook ? "DestType=Excel" : "DestType=Csv",
-                                         "Sql=" + sql, "DataFile=" + out_};
+                                         workbook ? "DestType=Excel" : "DestType=Csv", "Sql=" + sql,
+                                         "DataFile=" + out_};
         std::vector<std::string> format =
             workbook ? std::vector<std::string>{"SheetName=Data", "SaveType=Replace",
                                                 "ReplaceExistFile=-1"}
