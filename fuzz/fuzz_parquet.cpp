@@ -460,7 +460,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.RowGroupBytes = 64 + (limits >> 5) * 512;
 
     std::string file;
-    Parquet::TFileEncoder encoder(specs, options, [&](std::string_view bytes) { file += bytes; });
+    Parquet::TFileEncoder encoder(
+        specs, options, [&](std::string_view bytes) { file += bytes; }, "fuzz");
     encoder.Begin();
     std::vector<std::vector<TCell>> rows;
     std::vector<std::string> last(columns);

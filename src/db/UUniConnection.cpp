@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "db/UDBUtil.h"
+#include "db/UReadAhead.h"
 #include "db/UReadTransaction.h"
 #include "platform/UCmdLineParams.h"
 #include "platform/UIniFile.h"
@@ -667,19 +668,20 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-enum class TPollEnd { Ready, Request, TimedOut, Failed };
+enum class TPollEnd { Ready, Request, Yield, TimedOut, Failed };
 
 constexpr TClock::time_point kNoDeadline = TClock::time_point::max();
 
 // Waits until `socket` has one of `events`, or (with `watchRequests`) the stop signal or a
-// termination signal asks the run to end, or the deadline passes.
+// termination signal asks the run to end, or `yieldFd` is readable, or the deadline passes.
 TPollEnd PollSocket(int socket, short events, const TStopSignal* stop, bool watchRequests,
-                    TClock::time_point deadline) {
+                    TClock::time_point deadline, int yieldFd = -1) {
     for (;;) {
         // poll(2) leaves out descriptors below 0.
         pollfd fds[] = {{socket, events, 0},
                         {watchRequests && stop ? stop->WaitFd() : -1, POLLIN, 0},
-                        {watchRequests ? Interrupt::WaitFd() : -1, POLLIN, 0}};
+                        {watchRequests ? Interrupt::WaitFd() : -1, POLLIN, 0},
+                        {yieldFd, POLLIN, 0}};
         int timeout = -1;
         if (deadline != kNoDeadline) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now());
@@ -690,6 +692,7 @@ TPollEnd PollSocket(int socket, short events, const TStopSignal* stop, bool watc
             if (errno == EINTR) continue;
             return TPollEnd::Failed;
         }
+        if (fds[3].revents) return TPollEnd::Yield;
         if (fds[0].revents) return TPollEnd::Ready;
         if (ready > 0) return TPollEnd::Request;
         return TPollEnd::TimedOut;
@@ -794,6 +797,7 @@ void TUniConnection::Connect() {
                 step = PQconnectPoll(conn.get());
                 break;
             case TPollEnd::Request:
+            case TPollEnd::Yield:  // not watched here
                 RaiseUnlessReady(PendingRequest());
                 break;
             case TPollEnd::TimedOut:
@@ -907,6 +911,8 @@ void TUniConnection::RaiseUnlessReady(TWaitEnd end) const {
             throw EInterrupted(Interrupt::Requested());
         case TWaitEnd::Lost:
             throw EDatabaseError(lost_.empty() ? "Connection is not opened." : lost_);
+        case TWaitEnd::Yielded:
+            throw TYielded();
     }
 }
 
@@ -937,9 +943,11 @@ TUniConnection::TWaitEnd TUniConnection::Await(bool write) {
         if (PQsocket(conn_) < 0) return TWaitEnd::Ready;
         short events = static_cast<short>(POLLIN | (write ? POLLOUT : 0));
         switch (PollSocket(PQsocket(conn_), events, stopSignal_.get(), request == TWaitEnd::Ready,
-                           deadline)) {
+                           deadline, yieldFd_)) {
             case TPollEnd::Ready:
                 return TWaitEnd::Ready;
+            case TPollEnd::Yield:
+                return TWaitEnd::Yielded;
             case TPollEnd::Request:
                 continue;  // acted on above
             case TPollEnd::Failed:
@@ -1262,6 +1270,12 @@ void TUniQuery::ReleaseKept() {
     keptPos_ = 0;
 }
 
+namespace {
+// A result shorter than this is read on the caller's thread alone: a thread would cost more
+// than it saves.
+constexpr long long kReadAheadAfterRows = 512;
+}  // namespace
+
 bool TUniQuery::FetchRow() {
     if (!kept_.empty() && row_ && keptPos_ + 1 < kept_.size()) {
         row_ = kept_[++keptPos_];
@@ -1270,7 +1284,10 @@ bool TUniQuery::FetchRow() {
     }
     if (kept_.empty()) {
         if (row_) {
-            PQclear(row_);
+            if (readAhead_)
+                readAhead_->Give(row_);
+            else
+                PQclear(row_);
             passedKept_ = true;
         }
     } else if (row_ && !keeping_) {
@@ -1291,6 +1308,9 @@ bool TUniQuery::FetchRow() {
                 keptPos_ = kept_.size() - 1;
                 keeping_ = kept_.size() < KeepFirstRows;
             }
+            if (recNo_ == kReadAheadAfterRows && ReadAhead && !readAhead_ &&
+                TReadAhead::Worthwhile())
+                readAhead_ = TReadAhead::Start(connection_);
             return true;
         case PGRES_TUPLES_OK:
             if (fields_.empty()) DescribeFields(result);
@@ -1342,7 +1362,13 @@ void TUniQuery::Send(const std::function<bool(pg_conn*)>& send) {
 
 pg_result* TUniQuery::TakeResult() {
     try {
-        return connection_.NextResult();
+        if (!readAhead_) return connection_.NextResult();
+        TReadAhead::TItem item = readAhead_->Take();
+        if (item.Row) return item.Result;
+        // The statement's reading has ended: the connection is this thread's again.
+        readAhead_.reset();
+        if (item.Error) std::rethrow_exception(item.Error);
+        return item.Result;
     } catch (...) {
         // A stop, a signal or a time-out: what the statement still sends is read before the
         // next statement of the connection (the items' cleanup) can go.
@@ -1407,6 +1433,7 @@ void TUniQuery::RaiseResultError(pg_result* result) {
 }
 
 void TUniQuery::Close() {
+    readAhead_.reset();  // first: the connection is to be this thread's
     if (row_ && kept_.empty()) PQclear(row_);
     row_ = nullptr;
     ReleaseKept();

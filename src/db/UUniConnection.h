@@ -26,6 +26,7 @@
 struct pg_cancel;
 struct pg_conn;
 struct pg_result;
+class TReadAhead;
 class TReadTransaction;
 class TStopSignal;
 
@@ -246,7 +247,11 @@ private:
     // EDatabaseError when the program fails.
     std::string CommandPassword() const;
     friend class TReadTransaction;
-    enum class TWaitEnd { Ready, Stopped, Interrupted, Lost };
+    friend class TReadAhead;
+    // Yielded: the read-ahead reading on the connection is asked to give it back (yieldFd_).
+    enum class TWaitEnd { Ready, Stopped, Interrupted, Lost, Yielded };
+    // Raised out of a wait that yielded; only the read-ahead's thread sees it.
+    struct TYielded {};
     TWaitEnd Await(bool write);
     // The run's request to end (Stopped, Interrupted), or Ready for none.
     TWaitEnd PendingRequest() const;
@@ -269,6 +274,8 @@ private:
     bool actedOnRequest_ = false;  // the pending stop or signal cancelled a statement here
     bool cancelSent_ = false;      // for the statement sent last
     bool cleaningUp_ = false;      // in DiscardResults: a request does not raise
+    // Readable once the read-ahead owning the connection is to give it back; -1 for none.
+    int yieldFd_ = -1;
 };
 
 class TUniQuery;
@@ -325,6 +332,10 @@ public:
     // The first rows of the next execution that stay in memory, so Rewind can go back to
     // them; 0 keeps none.
     size_t KeepFirstRows = 0;
+    // The rows of a long result may be read ahead on a second thread (see TReadAhead), which
+    // owns the connection until the rows end or Close: for a caller that uses the connection
+    // for nothing else meanwhile. What comes out, rows and errors alike, is the same.
+    bool ReadAhead = false;
 
     // Runs SQL, which must return rows, and moves to the first row.
     void Open();
@@ -391,6 +402,7 @@ private:
     long long recNo_ = 0;
     std::string commandTag_;
     std::string runningSql_;
+    std::unique_ptr<TReadAhead> readAhead_;  // while it reads this execution's rows
 };
 
 // Several statements run in order, each on its own, the first failure stopping the run

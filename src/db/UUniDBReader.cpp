@@ -191,7 +191,7 @@ void TUniDBReader::Open() {
     if (countable) StartCount(HeldSql);
     if (!HeldSql.empty()) {
         try {
-            ExecuteHeld(HeldSql);
+            ExecuteHeld(HeldSql, ReadAheadWanted);
         } catch (const std::exception& error) {
             // A read-only snapshot refused a write hidden in a function: nothing was done,
             // so the statement runs once more in an ordinary transaction, uncounted.
@@ -205,7 +205,7 @@ void TUniDBReader::Open() {
             RecordCount = -1;
             run->RestartOrdinary();
             try {
-                ExecuteHeld(HeldSql);
+                ExecuteHeld(HeldSql, ReadAheadWanted);
             } catch (const std::exception& again) {
                 LogScriptError(HeldSql, again);
                 throw;
@@ -228,7 +228,7 @@ void TUniDBReader::OpenFirst(int64_t rowCount) {
         std::string sample = Helper->LimitRows(Sql, rowCount);
         TLog::Global().Debug("TUniDBReader.OpenFirst");
         LogStatement(sample);
-        ExecuteHeld(sample);
+        ExecuteHeld(sample, false);
         FillFieldNames();
         return;
     }
@@ -271,6 +271,7 @@ bool TUniDBReader::OpenSampleRows(const std::string& statement, int64_t rowCount
                 fmt::format("SET LOCAL statement_timeout = {}", kSampleMilliseconds));
             Query->SQL = sample;
             Query->KeepFirstRows = static_cast<size_t>(rowCount) + 1;
+            Query->ReadAhead = false;
             Query->Execute();
             while (!Query->Eof()) Query->Next();
             Query->Rewind();
@@ -285,8 +286,10 @@ bool TUniDBReader::OpenSampleRows(const std::string& statement, int64_t rowCount
     return true;
 }
 
-void TUniDBReader::ExecuteHeld(const std::string& statement) {
+void TUniDBReader::ExecuteHeld(const std::string& statement, bool readAhead) {
     Query->SQL = statement;
+    // The export's rows: nothing else uses the connection until they end or the item closes.
+    Query->ReadAhead = readAhead;
     Query->KeepFirstRows = KeepFirstRows;
     try {
         Query->Execute();

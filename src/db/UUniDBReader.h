@@ -57,6 +57,9 @@ public:
     std::vector<TResultField> ResultFields() const override;
     void SetFetchRows(int32_t rows) override;
     int32_t GetFetchRows() override { return FetchRows; }
+    // The export's rows then come through TUniQuery::ReadAhead; the sample, the counts and
+    // the catalogue never do.
+    void SetReadAhead(bool readAhead) override { ReadAheadWanted = readAhead; }
 
     // RecordCount := the total rows of the statement, counted now on this connection, or
     // -1 when it cannot be counted.
@@ -89,8 +92,9 @@ private:
     // The first `rowCount` rows of a query that only reads, held in memory; false when the
     // server refused them or took more than a few seconds (the query is then described).
     bool OpenSampleRows(const std::string& statement, int64_t rowCount);
-    // Runs the statement on the query, keeping its rows open.
-    void ExecuteHeld(const std::string& statement);
+    // Runs the statement on the query, keeping its rows open; `readAhead` as
+    // TUniQuery::ReadAhead.
+    void ExecuteHeld(const std::string& statement, bool readAhead);
     // When the server could not send row `row` of the query for its size: raises
     // ERowTooLarge, naming the row and the bytea column (or columns) that hold it.
     void RaiseIfRowTooLarge(const EDatabaseError& error, long long row);
@@ -113,6 +117,7 @@ private:
     // Rows stream one at a time (the connection's single-row mode), so no fetch block is
     // held in memory; the configured value is kept and reported, and survives Open.
     int32_t FetchRows = kDefaultFetchRows;
+    bool ReadAheadWanted = false;
     bool UniDirectionalFlag = true;
     bool QueryRecCountFlag = true;
     // Per column, room for a value that must be rendered (or named) rather than shown as

@@ -48,6 +48,9 @@ public:
     virtual bool IsTotalUnknown() { return false; }
     virtual std::string GetDesc() = 0;
     virtual std::string GetBadFileName() = 0;
+    // Whether the next Open may read the rows ahead on another core while the rows before
+    // them are written (a database reader can); asked for when the writer is the slower side.
+    virtual void SetReadAhead(bool /*readAhead*/) {}
 
 protected:
     bool HasHeader = false;

@@ -46,6 +46,10 @@ public:
     // Told after InitBySourceTableStruct, for each item the writer takes.
     virtual void SetSourceOrigin(const TSourceOrigin& /*origin*/) {}
     virtual bool NeedReadSourceSample() { return false; }
+    // Whether a row takes this writer longer than the reader takes to read one, so that
+    // reading the rows ahead on another core shortens the run. Measured: it does for
+    // workbooks, and slows plain text down (the hand-over of each row costs more there).
+    virtual bool ReadAheadPays() const { return false; }
     virtual void ReadSourceSample(const TSampleRows& /*rows*/) {}
     // One line that sums up, by cause and column, the values the writer refused since the
     // last call (each refusal is also a row error); empty when there were none.

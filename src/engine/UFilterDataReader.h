@@ -31,6 +31,7 @@ public:
     int32_t GetColumnCount() override { return Inner->GetColumnCount(); }
     std::string GetDesc() override { return Inner->GetDesc(); }
     std::string GetBadFileName() override { return Inner->GetBadFileName(); }
+    void SetReadAhead(bool readAhead) override { Inner->SetReadAhead(readAhead); }
 
 protected:
     TDataReader* Inner;

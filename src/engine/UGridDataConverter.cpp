@@ -43,6 +43,7 @@ void TGridDataConverter::Init() {
         BadFile->WriteIntoPart(part->Bad);
     }
     log.Debug("TGridDataConverter.Init DataReader.Open");
+    DataReader->SetReadAhead(DataWriter->ReadAheadPays());
     DataReader->Open();
     log.Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
     Item->DoAfterDataReaderOpen();

@@ -38,6 +38,10 @@ std::string UnknownTimeZoneMessage(const std::string& zone) {
            "Europe/Berlin or UTC, or leave it empty for the server's zone.";
 }
 
+bool TDirectExcelWriter::ReadAheadPays() const {
+    return ExcelFormatOf(ExpandedFileName) == TWorkbookFormat::Xlsx;
+}
+
 bool TDirectExcelWriter::Typed() const {
     return Report.TypedCells && ExcelFormatOf(ExpandedFileName) == TWorkbookFormat::Xlsx;
 }

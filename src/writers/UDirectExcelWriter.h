@@ -51,6 +51,8 @@ public:
     void Write() override;
     void AfterWork() override;
 
+    // An XLSX sheet's row XML takes longer than reading the row.
+    bool ReadAheadPays() const override;
     void InitBySourceTableStruct(const TTableStruct& tableStruct) override;
 
     int32_t GetSheetIndex() const { return SheetIndex; }

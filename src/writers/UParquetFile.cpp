@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "platform/UExceptions.h"
 #include "platform/UThriftCompact.h"
@@ -175,18 +177,30 @@ int CompareValues(const TColumnSpec& spec, std::string_view a, std::string_view 
     return 0;
 }
 
-bool IsNaN(const TColumnSpec& spec, std::string_view v) {
-    if (spec.Physical == TPhysical::Float) {
-        float x;
-        std::memcpy(&x, v.data(), 4);
-        return std::isnan(x);
+// The positions of the least and the greatest of `count` values of type T at `data`, the
+// first of equal ones, NaNs left out; none when every value is NaN. A loop of its own per type:
+// each page's values pass through it.
+template <class T>
+std::optional<std::pair<size_t, size_t>> RangeOf(const char* data, size_t count) {
+    std::optional<std::pair<size_t, size_t>> found;
+    T least{}, most{};
+    for (size_t i = 0; i < count; ++i) {
+        T v;
+        std::memcpy(&v, data + i * sizeof(T), sizeof(T));
+        if constexpr (std::is_floating_point_v<T>)
+            if (std::isnan(v)) continue;
+        if (!found) {
+            found.emplace(i, i);
+            least = most = v;
+        } else if (v < least) {
+            least = v;
+            found->first = i;
+        } else if (most < v) {
+            most = v;
+            found->second = i;
+        }
     }
-    if (spec.Physical == TPhysical::Double) {
-        double x;
-        std::memcpy(&x, v.data(), 8);
-        return std::isnan(x);
-    }
-    return false;
+    return found;
 }
 
 // A zero minimum is written as -0 and a zero maximum as +0, so a reader that compares them
@@ -323,11 +337,14 @@ void AppendHybrid(std::string& out, const uint32_t* values, size_t count, int bi
     Hybrid(out, values, count, bitWidth);
 }
 
-TFileEncoder::TFileEncoder(std::vector<TColumnSpec> columns, TFileOptions options, TByteSink sink)
+TFileEncoder::TFileEncoder(std::vector<TColumnSpec> columns, TFileOptions options, TByteSink sink,
+                           std::string outputName)
     : Specs(std::move(columns)),
       Options(options),
       Sink(std::move(sink)),
+      OutputName(std::move(outputName)),
       ColumnStates(Specs.size()),
+      Compressor(Options.Codec),
       Worker([this] { Work(); }) {}
 
 TFileEncoder::~TFileEncoder() {
@@ -367,6 +384,7 @@ void TFileEncoder::Rollback() {
 }
 
 void TFileEncoder::BeginRow() {
+    if (Failed.load(std::memory_order_relaxed)) RaiseFailure();
     if (RowOpen) Rollback();
     for (TColumn& column : ColumnStates)
         column.Mark = {column.Open.Def.size(), column.Open.Rep.size(), column.Open.Values.size()};
@@ -417,7 +435,7 @@ void TFileEncoder::ListValue(size_t index, std::string_view plain) {
 void TFileEncoder::RaiseDecimalScale(size_t index, int32_t scale) {
     TColumnSpec& spec = Specs.at(index);
     if (spec.Logical != TLogical::Decimal || spec.Physical != TPhysical::FixedLenByteArray ||
-        !spec.ScaleFromValues || !Groups.empty() || scale < spec.Scale)
+        !spec.ScaleFromValues || HandedGroups > 0 || scale < spec.Scale)
         throw EVellmarError("The scale of column \"" + spec.Name + "\" cannot change now.");
     __int128 factor = 1;
     for (int32_t i = spec.Scale; i < scale; ++i) factor *= 10;
@@ -477,19 +495,19 @@ void TFileEncoder::CutPage(size_t index) {
     // Reserved once, not doubled past the page size.
     next.Values.reserve(static_cast<size_t>(Options.PageBytes + Options.PageBytes / 16));
     std::swap(next, column.Open);
-    if (Specs[index].ScaleFromValues && Groups.empty())
+    if (Specs[index].ScaleFromValues && HandedGroups == 0)
         column.Held.push_back(std::move(next));
     else
-        Queue(index, std::move(next));
+        Queue({index, std::move(next)});
 }
 
-void TFileEncoder::Queue(size_t index, TRawPage&& page) {
+void TFileEncoder::Queue(TJob&& job) {
     // A few pages in flight keep the worker busy; more would only hold memory.
     constexpr size_t kMaxJobs = 4;
     std::unique_lock<std::mutex> lock(Lock);
     Changed.wait(lock, [&] { return Failure || Jobs.size() < kMaxJobs; });
     if (Failure) std::rethrow_exception(Failure);
-    Jobs.push_back({index, std::move(page)});
+    Jobs.push_back(std::move(job));
     lock.unlock();
     Changed.notify_all();
 }
@@ -498,6 +516,11 @@ void TFileEncoder::Drain() {
     std::unique_lock<std::mutex> lock(Lock);
     Changed.wait(lock, [&] { return Failure || (Jobs.empty() && !Busy); });
     if (Failure) std::rethrow_exception(Failure);
+}
+
+void TFileEncoder::RaiseFailure() {
+    std::lock_guard<std::mutex> lock(Lock);
+    std::rethrow_exception(Failure);
 }
 
 void TFileEncoder::Work() {
@@ -511,14 +534,21 @@ void TFileEncoder::Work() {
         lock.unlock();
         std::exception_ptr failure;
         try {
-            EncodePage(job.Column, job.Page);
-        } catch (...) {
+            if (job.GroupRows > 0)
+                WriteRowGroup(job.GroupRows);
+            else
+                EncodePage(job.Column, job.Page);
+        } catch (const EOutputError&) {
             failure = std::current_exception();
+        } catch (const std::exception& e) {
+            // The file cannot be completed without the page: it fails as a whole.
+            failure = std::make_exception_ptr(EOutputError(EIO, OutputName, e.what()));
         }
         lock.lock();
         Busy = false;
         if (failure) {
             Failure = failure;
+            Failed.store(true, std::memory_order_relaxed);
             Jobs.clear();
         }
         // A few buffers of a page's size are kept for the writer to fill again.
@@ -592,7 +622,7 @@ std::pair<int64_t, int64_t> TFileEncoder::AppendPage(std::string& out, const TCo
                                                      bool dictionary, int32_t numValues,
                                                      int32_t encoding) {
     Compressed.clear();
-    CompressBlock(Options.Codec, Page, Compressed);
+    Compressor.Compress(Page, Compressed);
     if (Page.size() > INT32_MAX || Compressed.size() > INT32_MAX)
         throw EVellmarError("A page of column \"" + spec.Name + "\" is larger than 2 GiB.");
     Header.clear();
@@ -644,11 +674,32 @@ void TFileEncoder::EncodePage(size_t index, const TRawPage& raw) {
     // Statistics.
     for (uint8_t def : raw.Def) chunk.Nulls += def < maxDef ? 1 : 0;
     std::optional<std::string_view> least, most;
-    for (size_t i = 0; i < count; ++i) {
-        std::string_view v = valueAt(i);
-        if (IsNaN(spec, v)) continue;
-        if (!least || CompareValues(spec, v, *least) < 0) least = v;
-        if (!most || CompareValues(spec, v, *most) > 0) most = v;
+    auto range = [&](auto type) {
+        using T = decltype(type);
+        if (auto found = RangeOf<T>(raw.Values.data(), count)) {
+            least = valueAt(found->first);
+            most = valueAt(found->second);
+        }
+    };
+    switch (spec.Physical) {
+        case TPhysical::Int32:
+            range(int32_t{});
+            break;
+        case TPhysical::Int64:
+            range(int64_t{});
+            break;
+        case TPhysical::Float:
+            range(float{});
+            break;
+        case TPhysical::Double:
+            range(double{});
+            break;
+        default:
+            for (size_t i = 0; i < count; ++i) {
+                std::string_view v = valueAt(i);
+                if (!least || CompareValues(spec, v, *least) < 0) least = v;
+                if (!most || CompareValues(spec, v, *most) > 0) most = v;
+            }
     }
     if (least && (!chunk.Min || CompareValues(spec, *least, *chunk.Min) < 0))
         chunk.Min = std::string(*least);
@@ -720,17 +771,21 @@ void TFileEncoder::FlushRowGroup() {
     for (size_t i = 0; i < ColumnStates.size(); ++i) {
         TColumn& column = ColumnStates[i];
         if (!column.Open.Def.empty()) CutPage(i);
-        for (TRawPage& page : column.Held) Queue(i, std::move(page));
+        for (TRawPage& page : column.Held) Queue({i, std::move(page)});
         column.Held.clear();
     }
-    Drain();
+    Queue({std::string::npos, {}, GroupRows});
+    ++HandedGroups;
+    GroupRows = 0;
+    GroupCutBytes = 0;
+}
+
+void TFileEncoder::WriteRowGroup(int64_t rows) {
     TRowGroupMeta group;
-    group.Rows = GroupRows;
+    group.Rows = rows;
     group.FileOffset = Offset;
     for (size_t i = 0; i < Specs.size(); ++i) WriteChunk(i, group);
     Groups.push_back(std::move(group));
-    GroupRows = 0;
-    GroupCutBytes = 0;
 }
 
 void TFileEncoder::WriteChunk(size_t index, TRowGroupMeta& group) {
@@ -795,12 +850,17 @@ void TFileEncoder::WriteChunk(size_t index, TRowGroupMeta& group) {
     group.UncompressedBytes += uncompressedTotal;
     group.CompressedBytes += compressedTotal;
 
+    // A column whose values stopped repeating is plain from its next row group on: trying
+    // the dictionary again would hash a page of values that most likely do not repeat either.
+    const bool gaveUp = chunk.DictionaryOff;
     chunk = TChunkState{};
+    chunk.DictionaryOff = gaveUp;
 }
 
 void TFileEncoder::Finish(const std::vector<std::pair<std::string, std::string>>& keyValues,
                           const std::string& createdBy) {
     FlushRowGroup();
+    Drain();
     std::string footer;
     TCompactWriter w(footer);
     w.I32Field(1, 2);

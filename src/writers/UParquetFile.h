@@ -3,10 +3,11 @@
 // of about 1 MiB as they come; a worker thread encodes (dictionary where the values repeat,
 // definition and repetition levels in the RLE/bit-packed hybrid) and compresses each page
 // while the next rows fill, so a row group is held compressed until it is full (by data
-// bytes or rows) and written column chunk by column chunk, with min, max and null count per
-// chunk; the footer (format version 2, Thrift compact protocol) follows the last row group.
-// Values are given in their plain encoding; a row is begun, filled column by column and
-// committed, or dropped whole.
+// bytes or rows); the worker then writes it column chunk by column chunk, with min, max and
+// null count per chunk, while the next row group fills. The footer (format version 2, Thrift
+// compact protocol) follows the last row group. Values are given in their plain encoding; a
+// row is begun, filled column by column and committed, or dropped whole.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -71,12 +72,15 @@ struct TFileOptions {
     int64_t PageBytes = 1024 * 1024;
 };
 
-// The bytes of a file go to the sink in order; it raises when they cannot be written.
+// The bytes of a file go to the sink in order, from the worker thread but for the leading
+// magic and the footer; it raises when they cannot be written.
 using TByteSink = std::function<void(std::string_view)>;
 
 class TFileEncoder {
 public:
-    TFileEncoder(std::vector<TColumnSpec> columns, TFileOptions options, TByteSink sink);
+    // `outputName` names the file in the error of a page the worker failed to encode.
+    TFileEncoder(std::vector<TColumnSpec> columns, TFileOptions options, TByteSink sink,
+                 std::string outputName);
     ~TFileEncoder();
     TFileEncoder(const TFileEncoder&) = delete;
     TFileEncoder& operator=(const TFileEncoder&) = delete;
@@ -86,6 +90,8 @@ public:
     // Writes the leading magic bytes.
     void Begin();
     // Starts a row; a row begun and not committed is dropped by the next BeginRow or Finish.
+    // Once the worker has failed (a page it could not encode, bytes the sink refused), this,
+    // CommitRow and Finish raise its failure as an EOutputError: the file cannot be completed.
     void BeginRow();
     // The value of column `index` in the current row, in its plain encoding (a byte array's
     // bytes without their length).
@@ -103,11 +109,12 @@ public:
 
     // Raises the scale of a DECIMAL column of ScaleFromValues held as FIXED_LEN_BYTE_ARRAY to
     // `scale`, its held values multiplied to keep them; only before the first row group is
-    // written, and the caller sees that the values still fit the precision.
+    // handed to the worker, and the caller sees that the values still fit the precision.
     void RaiseDecimalScale(size_t index, int32_t scale);
 
     int64_t RowCount() const { return Rows; }
-    size_t RowGroupCount() const { return Groups.size(); }
+    // The row groups handed to the worker to be written.
+    size_t RowGroupCount() const { return HandedGroups; }
     // Bytes held for the row group being filled.
     int64_t HeldBytes() const;
 
@@ -143,7 +150,7 @@ private:
     struct TChunkState {
         std::vector<std::string> Pages;  // each data page's header and compressed bytes
         TDictionary Dictionary;
-        bool DictionaryOff = false;  // its values did not repeat enough
+        bool DictionaryOff = false;  // its values (or the previous chunk's) did not repeat enough
         bool DictionaryUsed = false;
         int64_t Levels = 0;
         int64_t Values = 0;
@@ -159,9 +166,12 @@ private:
         bool ListOpen = false;  // the current row's list has no element yet
         TChunkState Chunk;
     };
+    // A page of a column to encode or, when GroupRows is above 0, the row group of that many
+    // rows whose pages were handed on before it, to write.
     struct TJob {
         size_t Column;
         TRawPage Page;
+        int64_t GroupRows = 0;
     };
     struct TRowGroupMeta {
         std::vector<std::string> Chunks;  // ColumnChunk structs
@@ -175,27 +185,33 @@ private:
     void Rollback();
     // Hands the column's open page to the worker (or holds it while its scale may rise).
     void CutPage(size_t index);
-    void Queue(size_t index, TRawPage&& page);
-    // Waits until the worker has encoded every page handed to it; raises what it failed with.
+    void Queue(TJob&& job);
+    // Waits until the worker has done every job handed to it; raises what it failed with.
     void Drain();
+    [[noreturn]] void RaiseFailure();
     void Work();
     void EncodePage(size_t index, const TRawPage& page);
     // Appends a page's header and its compressed bytes to `out`; returns its uncompressed and
     // compressed sizes with the header.
     std::pair<int64_t, int64_t> AppendPage(std::string& out, const TColumnSpec& spec,
                                            bool dictionary, int32_t numValues, int32_t encoding);
+    // Hands the row group's pages on, then the row group to be written.
     void FlushRowGroup();
+    void WriteRowGroup(int64_t rows);
     void WriteChunk(size_t index, TRowGroupMeta& group);
     void Emit(std::string_view bytes);
 
     std::vector<TColumnSpec> Specs;
     TFileOptions Options;
     TByteSink Sink;
+    std::string OutputName;
     std::vector<TColumn> ColumnStates;
     bool RowOpen = false;
     int64_t Rows = 0;
     int64_t GroupRows = 0;
     int64_t GroupCutBytes = 0;  // of the row group's pages handed on
+    size_t HandedGroups = 0;
+    // The worker's (and the writer's before the first job and once drained).
     int64_t Offset = 0;
     std::vector<TRowGroupMeta> Groups;
 
@@ -204,10 +220,12 @@ private:
     std::condition_variable Changed;
     std::deque<TJob> Jobs;
     std::vector<TRawPage> Spare;  // encoded pages' buffers, for the writer to fill again
-    bool Busy = false;            // the worker is encoding a page
+    bool Busy = false;            // the worker is doing a job
     bool Stopping = false;
     std::exception_ptr Failure;
+    std::atomic<bool> Failed{false};  // Failure is set: read without the lock at each row
     // The worker's (and the writer's once drained).
+    TBlockCompressor Compressor;
     std::string Page, Compressed, Header;
     std::vector<std::string_view> Views;
     std::vector<uint32_t> Indices;

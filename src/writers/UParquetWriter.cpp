@@ -96,12 +96,13 @@ void TParquetWriter::BeforeWork() {
     Pending.clear();
     WholeDigits.assign(Plans.size(), 0);
     ScalesLogged = false;
-    Encoder = std::make_unique<Parquet::TFileEncoder>(std::move(specs), Options,
-                                                      [this](std::string_view bytes) {
-                                                          Pending.append(bytes);
-                                                          if (Pending.size() >= kWriteBlock)
-                                                              Flush();
-                                                      });
+    Encoder = std::make_unique<Parquet::TFileEncoder>(
+        std::move(specs), Options,
+        [this](std::string_view bytes) {
+            Pending.append(bytes);
+            if (Pending.size() >= kWriteBlock) Flush();
+        },
+        ExpandedFileName);
     Encoder->Begin();
 }
 
@@ -121,7 +122,6 @@ void TParquetWriter::NewRecord() {
 
 void TParquetWriter::FitScale(size_t column, std::string_view text) {
     TParquetColumnPlan& plan = Plans[column];
-    if (!plan.Spec.ScaleFromValues || Encoder->RowGroupCount() > 0) return;
     TDecimalDigits digits = DecimalDigitsOf(plan.Spec, text);
     // Counted also for a row dropped later: the scale stays one its kept values fit.
     int whole = std::max(WholeDigits[column], digits.Whole);
@@ -152,7 +152,7 @@ void TParquetWriter::LogDecidedScales() {
 }
 
 void TParquetWriter::AppendValue(size_t column, std::string_view text) {
-    FitScale(column, text);
+    if (Plans[column].Spec.ScaleFromValues && Encoder->RowGroupCount() == 0) FitScale(column, text);
     Scratch.clear();
     AppendParquetValue(Plans[column], text, Scratch);
 }
@@ -162,8 +162,12 @@ void TParquetWriter::SetValue(int32_t index, std::string_view value) {
     auto column = static_cast<size_t>(index);
     try {
         if (!plan.Spec.List) {
-            AppendValue(column, value);
-            Encoder->Value(column, Scratch);
+            if (plan.Kind == TParquetValueKind::Text)
+                Encoder->Value(column, value);  // its bytes as they are, without a copy
+            else {
+                AppendValue(column, value);
+                Encoder->Value(column, Scratch);
+            }
             return;
         }
         SplitServerArray(value, Elements);

@@ -40,8 +40,9 @@ private:
     std::vector<TParquetColumnPlan> PlanColumns() const;
     const TParquetColumnPlan& PlanOf(int32_t index) const;
     void Flush();
-    // Fits the scale of a column whose values decide it to the value's decimal places, or
-    // raises when the column's values would then need more than 38 digits.
+    // Fits the scale of a column whose values decide it, before its first row group is handed
+    // on, to the value's decimal places, or raises when the column's values would then need
+    // more than 38 digits.
     void FitScale(size_t column, std::string_view text);
     // Logs the scales the first row group decided, once it is written.
     void LogDecidedScales();
@@ -55,7 +56,7 @@ private:
     bool ScalesLogged = false;
     std::unique_ptr<Parquet::TFileEncoder> Encoder;
     TOutputFile Output;
-    std::string Pending;  // bytes not yet written to the file
+    std::string Pending;  // bytes not yet written to the file (by the encoder's worker)
     std::string Scratch;
     std::vector<TArrayElement> Elements;
     std::vector<std::string> Sources;  // the tables (or statement) written into the file

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <thread>
@@ -326,4 +327,181 @@ TEST_F(UniConnectionPg, TlsSettingsReachLibpqAndSiblings) {
     connection_.SpecificOptions["SSLMode"] = "sometimes";
     EXPECT_NE(TestSupport::MessageOf([&] { connection_.Connect(); }).find("sslmode"),
               std::string::npos);
+}
+
+namespace {
+// What reading an open query to its end gave: its first column counts 1, 2, ...
+struct TReadRows {
+    long long rows = 0;
+    bool inOrder = true;
+    std::string error;  // the message that ended the rows; empty when they ended well
+};
+
+// Reads the open query to its end or its failure; `onRow` sees each row's number. Past a
+// minute it gives up, so a read that should have failed fails the test instead of hanging.
+TReadRows ReadToTheEnd(TUniQuery& query, const std::function<void(long long)>& onRow = {}) {
+    TReadRows read;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    try {
+        for (; !query.Eof(); query.Next()) {
+            ++read.rows;
+            if (std::stoll(query.Fields(0).AsString()) != read.rows) read.inOrder = false;
+            if (onRow) onRow(read.rows);
+            if (std::chrono::steady_clock::now() > deadline) {
+                read.error = "still reading after a minute";
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        read.error = e.what();
+    }
+    return read;
+}
+
+// Rows that come at once up to row 5000, where the server goes quiet.
+const char* const kStallsAt5000 =
+    "select g, repeat('x', 100) as pad, case when g = 5000 then pg_sleep(600) end as s "
+    "from generate_series(1, 6000) g";
+}  // namespace
+
+// Read ahead or not, a long result gives the same rows in the same order, and its end or
+// the server's error after the rows before it, with the same message; the connection then
+// serves the next statement.
+TEST_F(UniConnectionPg, RowsReadAheadEndAsRowsReadInTurn) {
+    struct TCase {
+        const char* name;
+        std::string setup;
+        std::string sql;
+        long long rows;  // -1: any prefix of the rows before the stall
+        std::string error;
+    } cases[] = {
+        {"whole result", "", "select g, repeat('x', 100) as pad from generate_series(1, 100000) g",
+         100000, ""},
+        {"division by zero", "",
+         "select case when g = 50000 then g / 0 else g end as g, repeat('x', 100) as pad "
+         "from generate_series(1, 100000) g",
+         49999, "division by zero"},
+        {"statement time-out", "set statement_timeout = 1000", kStallsAt5000, -1,
+         "canceling statement due to statement timeout"},
+    };
+    for (const TCase& c : cases) {
+        for (bool readAhead : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (readAhead ? ", read ahead" : ""));
+            if (!c.setup.empty()) connection_.ExecSQL(c.setup);
+            TUniQuery query(connection_);
+            query.SQL = c.sql;
+            query.ReadAhead = readAhead;
+            query.Open();
+            TReadRows read = ReadToTheEnd(query);
+            EXPECT_TRUE(read.inOrder);
+            if (c.rows >= 0) {
+                EXPECT_EQ(read.rows, c.rows);
+            } else {
+                EXPECT_LT(read.rows, 5000);
+            }
+            EXPECT_EQ(read.error, c.error);
+            if (c.error.empty()) {
+                EXPECT_EQ(query.CommandTag(), "SELECT " + std::to_string(c.rows));
+            }
+            query.Close();
+            connection_.ExecSQL("reset statement_timeout");
+            EXPECT_EQ(connection_.ExecSQL("select 1"), 1);
+        }
+    }
+}
+
+// A query closed while rows are read ahead of it drops them and leaves the connection as a
+// query read in turn does: outside a transaction the statement is cancelled, inside one the
+// rest is read, and the transaction goes on. Kept first rows are gone back to as ever.
+TEST_F(UniConnectionPg, AQueryClosedWhileRowsAreReadAheadLeavesTheConnectionUsable) {
+    const char* const kMillion =
+        "select g, repeat('x', 100) as pad from generate_series(1, 1000000) g";
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+        if (inTransaction) connection_.StartTransaction();
+        TUniQuery query(connection_);
+        query.SQL = kMillion;
+        query.ReadAhead = true;
+        query.Open();
+        for (int i = 1; i < 5000; ++i) query.Next();
+        EXPECT_EQ(query.Fields(0).AsString(), "5000");
+        query.Close();
+        EXPECT_EQ(connection_.InTransaction(), inTransaction);
+        EXPECT_EQ(connection_.ExecSQL("select 1"), 1);
+        if (inTransaction) connection_.Commit();
+    }
+
+    TUniQuery query(connection_);
+    query.SQL = "select g from generate_series(1, 3000) g";
+    query.ReadAhead = true;
+    query.KeepFirstRows = 1000;
+    query.Open();
+    for (int i = 1; i < 1000; ++i) query.Next();
+    ASSERT_TRUE(query.Rewind());
+    TReadRows read = ReadToTheEnd(query);
+    EXPECT_EQ(read.rows, 3000);
+    EXPECT_TRUE(read.inOrder);
+    EXPECT_EQ(read.error, "");
+    EXPECT_FALSE(query.Rewind());
+}
+
+// The server ending the connection, a stop and the read time-out reach a query read ahead
+// after the rows that came before them, with the messages they have without it.
+TEST_F(UniConnectionPg, ALostConnectionAStopOrATimeOutEndRowsReadAhead) {
+    auto stop = std::make_shared<TStopSignal>();
+    connection_.SetStopSignal(stop);
+    std::string pid;
+    struct TCase {
+        const char* name;
+        std::string sql;
+        std::chrono::seconds readTimeout;
+        std::function<void()> atRow1000;
+        std::vector<std::string> errors;  // any of them
+        bool connectedAfter;
+    } cases[] = {
+        {"terminated",
+         "select g, repeat('x', 100) as pad from generate_series(1, 10000000) g",
+         std::chrono::seconds(0),
+         [&] { PgTest::Exec({"select pg_terminate_backend(" + pid + ")"}); },
+         {"terminating connection due to administrator command",
+          "server closed the connection unexpectedly"},
+         false},
+        {"stopped",
+         kStallsAt5000,
+         std::chrono::seconds(0),
+         [&] { stop->Request(); },
+         {"The run was stopped."},
+         true},
+        {"read time-out",
+         kStallsAt5000,
+         std::chrono::seconds(1),
+         [] {},
+         {"No answer from the server " + PgTest::Host() + ":" + PgTest::Port() +
+          " within 1 second (read time-out)."},
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        pid = BackendPid(connection_);
+        connection_.SetReadTimeout(c.readTimeout);
+        TUniQuery query(connection_);
+        query.SQL = c.sql;
+        query.ReadAhead = true;
+        query.Open();
+        TReadRows read = ReadToTheEnd(query, [&](long long row) {
+            if (row == 1000) c.atRow1000();
+        });
+        EXPECT_TRUE(read.inOrder);
+        EXPECT_LT(read.rows, 10000000);
+        bool expected = false;
+        for (const std::string& error : c.errors)
+            expected = expected || read.error.find(error) != std::string::npos;
+        EXPECT_TRUE(expected) << read.error;
+        query.Close();
+        EXPECT_EQ(connection_.Connected(), c.connectedAfter);
+        stop->Reset();
+        connection_.SetReadTimeout(std::chrono::seconds(0));
+        if (!connection_.Connected()) connection_.Connect();
+        EXPECT_EQ(connection_.ExecSQL("select 1"), 1);
+    }
 }

@@ -27,6 +27,7 @@
 #include "platform/UIniFile.h"
 #include "platform/UStrUtil.h"
 #include "support/UTestSupport.h"
+#include "support/UWorkbookDump.h"
 
 namespace fs = std::filesystem;
 using TestSupport::ReadFile;
@@ -58,12 +59,18 @@ protected:
                std::to_string(GateLock()) + ")::text) end as gate from generate_series(1, " +
                std::to_string(rows) + ") g /* " + schema_ + " */";
     }
-    // A query session into out.csv, plus the logon section for a tunnel when given.
+    // A query session into out_ (CSV, or a workbook when it ends in .xlsx), plus the logon
+    // section for a tunnel when given.
     std::string QuerySession(const std::string& sql) {
+        bool workbook = out_.ends_with(".xlsx");
         std::vector<std::string> keys = {"ConvertType=QueryToSelectFile", "SourceType=Query",
-                                         "DestType=Csv", "Sql=" + sql, "DataFile=" + out_};
-        std::vector<std::string> csv = CsvKeys();
-        keys.insert(keys.end(), csv.begin(), csv.end());
+                                         workbook ? "DestType=Excel" : "DestType=Csv", "Sql=" + sql,
+                                         "DataFile=" + out_};
+        std::vector<std::string> format =
+            workbook ? std::vector<std::string>{"SheetName=Data", "SaveType=Replace",
+                                                "ReplaceExistFile=-1"}
+                     : CsvKeys();
+        keys.insert(keys.end(), format.begin(), format.end());
         std::string session = dir_ + "q.ulq";
         WriteSession(session, keys);
         return session;
@@ -77,7 +84,8 @@ protected:
     void ExpectOutputAndBackupAsTheyWere() {
         EXPECT_EQ(ReadFile(out_), "previous\r\n");
         EXPECT_EQ(ReadFile(out_ + ".bak"), "older\r\n");
-        EXPECT_EQ(FilesBesideOutput(), (std::set<std::string>{"out.csv", "out.csv.bak"}));
+        std::string name = fs::path(out_).filename().string();
+        EXPECT_EQ(FilesBesideOutput(), (std::set<std::string>{name, name + ".bak"}));
     }
     // The names in the output's folder that start with its name (hidden ones included).
     std::set<std::string> FilesBesideOutput() const {
@@ -98,7 +106,8 @@ protected:
     std::string Log() const { return ReadFile(dir_ + "run.log"); }
 
     // The backend that runs the export and waits at the gate once the writer has begun the
-    // new file (its temporary file exists by then); 0 when the program ended before.
+    // new file (its temporary file exists by then; a workbook: at once); 0 when the program
+    // ended before.
     // Earlier the same statement may wait there while the source learns its columns.
     int WaitUntilExportAtGate(TUniConnection& connection, int programPid) {
         TUniQuery query(connection);
@@ -106,8 +115,10 @@ protected:
             "select pid from pg_stat_activity where wait_event_type = 'Lock' and query like "
             "'%/* " +
             schema_ + " */%'";
+        // A workbook's sheets go to a scratch file elsewhere until it is saved.
+        bool workbook = out_.ends_with(".xlsx");
         for (;;) {
-            if (OutputBegun()) {
+            if (workbook || OutputBegun()) {
                 query.Open();
                 if (!query.Eof()) return std::stoi(query.Fields(0).AsString());
                 query.Close();
@@ -158,6 +169,60 @@ TEST_F(ExportFaultPg, ServerConnectionEndedMidExport) {
     ExpectOutputAndBackupAsTheyWere();
 }
 
+// A workbook reads its rows ahead on a second thread while it writes the ones before: the
+// connection ended, a termination signal and a statement failing after thousands of rows end
+// the run as they do for text, the previous workbook kept and nothing left beside it.
+TEST_F(ExportFaultPg, AWorkbookReadingAheadEndsAsTextDoes) {
+    out_ = dir_ + "out.xlsx";
+    {
+        SCOPED_TRACE("connection ended");
+        WritePreviousOutput();
+        auto gate = HoldGate();
+        TestSupport::TStartedProgram program;
+        ASSERT_TRUE(StartAtGate(QuerySession(GatedQuery(5000, 3000)), *gate, program));
+        gate->ExecSQL("select pg_terminate_backend(" +
+                      std::to_string(WaitUntilExportAtGate(*gate, program.pid)) + ")");
+        auto result = TestSupport::WaitProgram(program);
+        EXPECT_EQ(result.exitCode, 5) << result.err;
+        EXPECT_NE(Log().find("terminating connection due to administrator command"),
+                  std::string::npos)
+            << Log();
+        ExpectOutputAndBackupAsTheyWere();
+    }
+    {
+        SCOPED_TRACE("SIGTERM");
+        fs::remove(dir_ + "run.log");
+        WritePreviousOutput();
+        auto gate = HoldGate();
+        TestSupport::TStartedProgram program;
+        ASSERT_TRUE(StartAtGate(QuerySession(GatedQuery(5000, 3000)), *gate, program));
+        kill(program.pid, SIGTERM);
+        gate.reset();
+        auto result = TestSupport::WaitProgram(program);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_NE(Log().find("The run was interrupted by SIGTERM."), std::string::npos) << Log();
+        ExpectOutputAndBackupAsTheyWere();
+    }
+    {
+        SCOPED_TRACE("failing late");
+        fs::remove(dir_ + "run.log");
+        WritePreviousOutput();
+        auto result = Run({"session=" + QuerySession(kFailsLate)});
+        EXPECT_EQ(result.exitCode, 5) << result.err;
+        EXPECT_NE(Log().find("division by zero"), std::string::npos) << Log();
+        ExpectOutputAndBackupAsTheyWere();
+    }
+    // And a whole one: every row in order.
+    auto complete = Run({"session=" + QuerySession("select g from generate_series(1, 20000) g")});
+    ASSERT_EQ(complete.exitCode, 0) << complete.err << Log();
+    EXPECT_EQ(TestSupport::RunPython(
+                  "import sys, openpyxl\n"
+                  "rows = [r[0] for r in openpyxl.load_workbook(sys.argv[1]).active.values]\n"
+                  "print(rows[0], rows[1:] == list(range(1, 20001)))",
+                  {out_}),
+              "g True\n");
+}
+
 // Writes beyond a size limit fail as on a full disk, both while rows stream and when the
 // last block is written at the end, and when a record too long to be gathered with others
 // is refused part-way; either way the item fails and leaves no partial file.
@@ -198,6 +263,25 @@ TEST_F(ExportFaultPg, DiskFullWhileASheetIsCompressed) {
               std::string::npos)
         << result.err << Log();
     EXPECT_EQ(ReadFile(book), "previous");
+}
+
+// Parquet row groups are written by the writer's worker thread while the next rows fill: a
+// disk that fills up there ends the run at the next row, never as a row's error, and the
+// previous file with its backup stays.
+TEST_F(ExportFaultPg, DiskFullWhileParquetRowGroupsAreWritten) {
+    out_ = dir_ + "out.parquet";
+    WritePreviousOutput();
+    WriteSession(dir_ + "p.ulq", {"ConvertType=QueryToSelectFile", "SourceType=Query",
+                                  "DestType=Parquet", "RowGroupRows=10000",
+                                  "Sql=select g, md5(g::text) from generate_series(1, 2000000) g",
+                                  "DataFile=" + out_});
+    TestSupport::TRunOptions options;
+    options.maxFileBytes = 256 * 1024;
+    auto result = TestSupport::WaitProgram(StartRun({"session=" + dir_ + "p.ulq"}, options));
+    EXPECT_EQ(result.exitCode, 5) << result.err << Log();
+    EXPECT_NE(Log().find("File too large: \"" + out_ + "\""), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Write Data Error"), std::string::npos) << Log();
+    ExpectOutputAndBackupAsTheyWere();
 }
 
 // An output that cannot be created fails the item with the path in the error; the previous

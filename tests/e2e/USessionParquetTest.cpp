@@ -3,6 +3,7 @@
 // hides one of ours. Each prints the columns' types, then every row.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "e2e/USessionExportFixture.h"
+#include "platform/UThriftCompact.h"
 #include "support/UTestSupport.h"
 
 using TestSupport::ReadFile;
@@ -31,6 +33,74 @@ std::string ReadBack(const char* script, const std::string& file) {
     for (size_t at = out.find(million); at != std::string::npos; at = out.find(million))
         out.replace(at, million.size(), "<1M x>");
     return out;
+}
+
+// Empty when the texts are equal, else their first line that differs: a failure of a
+// comparison of many rows shows the row, not the whole texts.
+std::string FirstDifference(const std::string& got, const std::string& want) {
+    std::istringstream a(got), b(want);
+    std::string x, y;
+    for (int line = 1;; ++line) {
+        bool moreA = static_cast<bool>(std::getline(a, x)),
+             moreB = static_cast<bool>(std::getline(b, y));
+        if (!moreA && !moreB) return "";
+        if (!moreA || !moreB || x != y)
+            return "line " + std::to_string(line) + ": " + (moreA ? x : "(none)") + " instead of " +
+                   (moreB ? y : "(none)");
+    }
+}
+
+// The kinds of the pages of a file of one row group of `rows` rows and no lists, per column in
+// order: W a dictionary page, D a data page of dictionary indices, P a plain data page; a
+// kind repeated on following pages is shown once with a "+".
+std::vector<std::string> PageKinds(const std::string& file, int64_t rows) {
+    uint32_t footer = 0;
+    std::memcpy(&footer, file.data() + file.size() - 8, 4);
+    const size_t end = file.size() - 8 - footer;
+    std::vector<std::string> columns(1);
+    int64_t values = 0;
+    for (size_t at = 4; at < end;) {
+        Thrift::TCompactReader reader(std::string_view(file).substr(at, end - at));
+        reader.EnterStruct();
+        int64_t type = -1, size = 0, count = 0, encoding = -1;
+        for (auto field = reader.NextField(); field.Type != Thrift::TType::Stop;
+             field = reader.NextField()) {
+            if (field.Id == 1) {
+                type = reader.ReadInt();
+            } else if (field.Id == 3) {
+                size = reader.ReadInt();
+            } else if (field.Id == 5) {
+                reader.EnterStruct();
+                for (auto inner = reader.NextField(); inner.Type != Thrift::TType::Stop;
+                     inner = reader.NextField()) {
+                    if (inner.Id == 1)
+                        count = reader.ReadInt();
+                    else if (inner.Id == 2)
+                        encoding = reader.ReadInt();
+                    else
+                        reader.Skip(inner.Type);
+                }
+            } else {
+                reader.Skip(field.Type);
+            }
+        }
+        at += reader.Position() + static_cast<size_t>(size);
+        char kind = type == 2 ? 'W' : encoding == 8 ? 'D' : encoding == 0 ? 'P' : '?';
+        std::string& kinds = columns.back();
+        if (!kinds.empty() &&
+            (kinds.back() == kind || (kinds.back() == '+' && kinds[kinds.size() - 2] == kind))) {
+            if (kinds.back() != '+') kinds += '+';
+        } else {
+            kinds += kind;
+        }
+        values += count;
+        if (values == rows) {
+            values = 0;
+            columns.emplace_back();
+        }
+    }
+    columns.pop_back();
+    return columns;
 }
 
 }  // namespace
@@ -409,4 +479,64 @@ TEST_F(SessionParquetPg, AMillionRowsReadBackWholeByBothReadersWithTheTablesChec
               withTypes({"INT64 INTEGER", "INT32 INTEGER", "INT32 INTEGER", "INT64 DECIMAL",
                          "DOUBLE", "BOOLEAN", "BYTE_ARRAY STRING", "BYTE_ARRAY STRING",
                          "INT32 DATE", "INT64 TIMESTAMP", "INT64 TIMESTAMP", "BYTE_ARRAY"}));
+}
+
+// Pages are cut as the rows come, and a column's dictionary is given up once its values stop
+// repeating: a chunk then holds dictionary pages followed by plain ones. Columns whose values
+// repeat at first and later do not (text, bigint, text with NULLs), and columns that never
+// repeat (text, date), each read back value by value by both readers as the server has them.
+TEST_F(SessionParquetPg, DictionaryPagesGivenUpPartWayOrAtOnceReadBackExactly) {
+    constexpr int kRows = 200000;
+    Psql("CREATE TABLE " + schema_ +
+         ".mix AS SELECT g AS id, "
+         "CASE WHEN g <= 100000 THEN md5((g % 100)::text) ELSE md5(g::text) END AS t, "
+         "CASE WHEN g <= 100000 THEN g % 10 ELSE g::bigint * 1000003 END AS k, "
+         "CASE WHEN g % 3 = 0 THEN NULL WHEN g <= 100000 THEN 'v' || g % 7 "
+         "ELSE md5(g::text) || 'n' END AS n, "
+         "md5(g::text) || 's' AS s, date '2000-01-01' + g AS d, "
+         "CASE WHEN g = 7 THEN 'NaN' ELSE (g % 1000 - 500) / 8.0 END::float8 AS f "
+         "FROM generate_series(1, " +
+         std::to_string(kRows) + ") g");
+    auto result = Export("mix", "mix.parquet");
+    ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
+    EXPECT_EQ(PageKinds(ReadFile(dir_ + "mix.parquet"), kRows),
+              (std::vector<std::string>{"P", "WD+P+", "WDP", "WDP+", "P+", "P", "WD+"}));
+
+    // Each row as both readers print it; they differ in how a date is shown.
+    auto expected = [&](const std::string& date) {
+        auto rows = TestSupport::RunProgram(
+            "/usr/bin/psql",
+            {"-X", "-At", "-c",
+             "SELECT '[' || concat_ws(',', to_json(id::text), coalesce(to_json(t)::text, 'null'), "
+             "to_json(k::text), coalesce(to_json(n)::text, 'null'), to_json(s), "
+             "to_json(" +
+                 date + "), to_json(f::text)) || ']' FROM " + schema_ + ".mix ORDER BY id"},
+            {}, 120);
+        EXPECT_EQ(rows.exitCode, 0) << rows.err;
+        return rows.out;
+    };
+    // The rows of a dump: after the column types, before DuckDB's lines on the storage.
+    auto rowsOf = [](const std::string& dump) {
+        size_t from = dump.find("--\n") + 3;
+        size_t until = dump.find("compression ", from);
+        return dump.substr(from, until == std::string::npos ? until : until - from);
+    };
+    std::string duck = ReadBack("duckdb-dump.mjs", dir_ + "mix.parquet");
+    EXPECT_EQ(FirstDifference(rowsOf(duck), expected("to_char(d, 'YYYY-MM-DD')")), "");
+    // Each chunk's minimum, maximum (in byte order for texts, NaN left out) and null count.
+    std::string select = "SELECT ''";
+    for (std::string column : {"id", "t", "k", "n", "s", "d", "f"}) {
+        std::string ordered =
+            column == "t" || column == "n" || column == "s" ? column + " COLLATE \"C\"" : column;
+        select += " || 'stats 0 " + column + " ' || min(" + ordered + ") || ' ' || max(" + ordered +
+                  ") FILTER (WHERE " + column + "::text <> 'NaN') || ' ' || count(*) - count(" +
+                  column + ") || E'\\n'";
+    }
+    auto stats = TestSupport::RunProgram("/usr/bin/psql",
+                                         {"-X", "-At", "-c", select + " FROM " + schema_ + ".mix"});
+    ASSERT_EQ(stats.exitCode, 0) << stats.err;
+    EXPECT_EQ(duck.substr(duck.find("stats ")), stats.out.substr(0, stats.out.size() - 1));
+    EXPECT_EQ(FirstDifference(rowsOf(ReadBack("hyparquet-dump.mjs", dir_ + "mix.parquet")),
+                              expected("to_char(d, 'YYYY-MM-DD') || 'T00:00:00.000Z'")),
+              "");
 }

@@ -28,3 +28,9 @@ for (const [codec] of chunks.getRows()) console.log(`compression ${codec}`);
 const keyValues = await connection.runAndReadAll(
   `select decode(key), decode(value) from parquet_kv_metadata(${quoted}) order by 1`);
 for (const [key, value] of keyValues.getRows()) console.log(`kv ${key}=${value}`);
+// Last, each column chunk's statistics as DuckDB reads them: "stats ROWGROUP COLUMN MIN MAX
+// NULLS".
+const stats = await connection.runAndReadAll(
+  `select row_group_id, path_in_schema, stats_min_value, stats_max_value, stats_null_count
+   from parquet_metadata(${quoted}) order by row_group_id, column_id`);
+for (const row of stats.getRows()) console.log(`stats ${row.map((v) => (v === null ? 'null' : v.toString())).join(' ')}`);

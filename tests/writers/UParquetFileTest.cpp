@@ -1,13 +1,14 @@
-#include "writers/UParquetFile.h"
-
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
-
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/UExceptions.h"
 #include "platform/UThriftCompact.h"
+#include "writers/UParquetFile.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ TEST(ParquetHybrid, RunsAndBitPackedGroupsHaveTheirByteForms) {
 TEST(ParquetFooter, ReadsBackAsCompactThriftWithItsRowsAndKeyValues) {
     std::string file;
     Parquet::TColumnSpec id{"id", Parquet::TPhysical::Int32, Parquet::TLogical::Int32};
-    Parquet::TFileEncoder encoder({id}, {}, [&](std::string_view bytes) { file += bytes; });
+    Parquet::TFileEncoder encoder(
+        {id}, {}, [&](std::string_view bytes) { file += bytes; }, "t");
     encoder.Begin();
     for (int32_t row = 0; row < 3; ++row) {
         encoder.BeginRow();
@@ -61,7 +63,8 @@ TEST(ParquetFooter, ReadsBackAsCompactThriftWithItsRowsAndKeyValues) {
             auto list = reader.ListHeader();
             ASSERT_EQ(list.Size, 1u);
             reader.EnterStruct();
-            for (auto kv = reader.NextField(); kv.Type != Thrift::TType::Stop; kv = reader.NextField())
+            for (auto kv = reader.NextField(); kv.Type != Thrift::TType::Stop;
+                 kv = reader.NextField())
                 keyValue += std::string(reader.ReadBinary()) + ";";
         } else {
             reader.Skip(field.Type);
@@ -70,4 +73,42 @@ TEST(ParquetFooter, ReadsBackAsCompactThriftWithItsRowsAndKeyValues) {
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(keyValue, "k;v;");
     EXPECT_EQ(reader.Position(), length);
+}
+
+// The worker writes each row group: bytes the sink refuses there, or a failure it reports in
+// its own terms, end the file at the next row as an output error naming the file. The rows
+// a run may give before are bounded by the few jobs in flight, not by the rows to come.
+TEST(ParquetWorker, AFailureOfTheSinkEndsTheFileAtTheNextRow) {
+    Parquet::TColumnSpec id{"id", Parquet::TPhysical::Int32, Parquet::TLogical::Int32};
+    Parquet::TFileOptions options;
+    options.RowGroupRows = 1;
+    for (bool ownError : {true, false}) {
+        SCOPED_TRACE(ownError ? "output error" : "other error");
+        size_t written = 0;
+        Parquet::TFileEncoder encoder(
+            {id}, options,
+            [&](std::string_view bytes) {
+                written += bytes.size();
+                if (written <= 4) return;  // the leading magic
+                if (ownError) throw EOutputError(ENOSPC, "out.parquet");
+                throw std::runtime_error("refused");
+            },
+            "out.parquet");
+        encoder.Begin();
+        std::string message;
+        int32_t row = 0;
+        try {
+            for (; row < 1000; ++row) {
+                encoder.BeginRow();
+                encoder.Value(0, std::string_view(reinterpret_cast<const char*>(&row), 4));
+                encoder.CommitRow();
+            }
+        } catch (const EOutputError& e) {
+            message = e.what();
+        }
+        EXPECT_LT(row, 20);
+        EXPECT_EQ(message, ownError ? "I/O error 28: No space left on device: \"out.parquet\""
+                                    : "I/O error 5: Input/output error: \"out.parquet\" (refused)");
+        EXPECT_THROW(encoder.Finish({}, "test"), EOutputError);
+    }
 }
