@@ -226,75 +226,7 @@ T FloatNumber(std::string_view text) {
 using ServerDateText::IsInfinite;
 using ServerDateText::ParseTime;
 
-// Two decimal digits at `p`.
-inline bool TwoDigits(const char* p, int& value) {
-    unsigned a = static_cast<unsigned char>(p[0]) - '0';
-    unsigned b = static_cast<unsigned char>(p[1]) - '0';
-    value = static_cast<int>(a * 10 + b);
-    return a <= 9 && b <= 9;
-}
-
-// The value of a date (days from 1970-01-01) or a time stamp (microseconds from 1970-01-01
-// 00:00, its offset taken off) in the forms the server sends for nearly every value, read at
-// their fixed places: "YYYY-MM-DD" of a year from 1 to 9999, then " HH:MM:SS[.ffffff]" with
-// `withTime` and "+HH[:MM]" with `withOffset`. False for any other text (more digits of year,
-// BC, an offset with seconds, a wrong one), which the general reader then reads or refuses:
-// a run reads millions of these.
-bool CommonDateValue(std::string_view text, bool withTime, bool withOffset, int64_t& value) {
-    const char* p = text.data();
-    const size_t n = text.size();
-    int century, year, month, day;
-    if (n < 10 || p[4] != '-' || p[7] != '-' || !TwoDigits(p, century) || !TwoDigits(p + 2, year) ||
-        !TwoDigits(p + 5, month) || !TwoDigits(p + 8, day))
-        return false;
-    year += century * 100;
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31) return false;
-    // Days as the general reader counts them, in unsigned arithmetic: the year is positive
-    // here, and the divisions become multiplications.
-    const unsigned y = static_cast<unsigned>(year) - (month <= 2 ? 1 : 0);
-    const unsigned era = y / 400, yoe = y - era * 400;
-    const unsigned doy = (153 * static_cast<unsigned>(month > 2 ? month - 3 : month + 9) + 2) / 5 +
-                         static_cast<unsigned>(day) - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
-    if (!withTime) {
-        value = days;
-        return n == 10;
-    }
-    int h, m, sec;
-    if (n < 19 || p[10] != ' ' || p[13] != ':' || p[16] != ':' || !TwoDigits(p + 11, h) ||
-        !TwoDigits(p + 14, m) || !TwoDigits(p + 17, sec) || h > 24 || m > 59 || sec > 60)
-        return false;
-    size_t at = 19;
-    int64_t fraction = 0;
-    if (at < n && p[at] == '.') {
-        const size_t start = ++at;
-        for (; at < n && at - start < 6 && p[at] >= '0' && p[at] <= '9'; ++at)
-            fraction = fraction * 10 + (p[at] - '0');
-        if (at == start) return false;
-        for (size_t i = at - start; i < 6; ++i) fraction *= 10;
-    }
-    int64_t offset = 0;
-    if (withOffset) {
-        int hours, minutes = 0;
-        if (at + 3 > n || (p[at] != '+' && p[at] != '-') || !TwoDigits(p + at + 1, hours))
-            return false;
-        const int sign = p[at] == '-' ? -1 : 1;
-        at += 3;
-        if (at < n && p[at] == ':') {
-            if (at + 3 > n || !TwoDigits(p + at + 1, minutes)) return false;
-            at += 3;
-        }
-        offset = sign * (hours * 3600 + minutes * 60);
-    }
-    // Years 1 to 9999 stay far inside 64 bits of microseconds.
-    value = days * 86400000000LL + ((h * 60 + m) * 60 + sec - offset) * int64_t{1000000} + fraction;
-    return at == n;
-}
-
 void AppendTimestamp(std::string_view text, bool withOffset, std::string& out) {
-    int64_t value;
-    if (CommonDateValue(text, true, withOffset, value)) return AppendLE(out, value);
     if (IsInfinite(text)) Refuse(text, "has no time stamp value: an infinite time is no instant.");
     auto parts = ServerDateText::ParseDateText(text, true, withOffset);
     if (!parts) Refuse(text, "is not a time stamp in the server's ISO form.");
@@ -470,11 +402,6 @@ void AppendParquetValue(const TParquetColumnPlan& plan, std::string_view text, s
             AppendDecimal(plan.Spec, text, out);
             return;
         case K::Date: {
-            int64_t days;
-            if (CommonDateValue(text, false, false, days)) {
-                AppendLE(out, static_cast<int32_t>(days));
-                return;
-            }
             if (IsInfinite(text)) Refuse(text, "has no DATE value: an infinite date is no day.");
             auto parts = ServerDateText::ParseDateText(text, false, false);
             if (!parts) Refuse(text, "is not a date in the server's ISO form.");

@@ -31,6 +31,15 @@ inline int Two(std::string_view text, size_t& at) {
 // Days from 1970-01-01 to the proleptic Gregorian date (the year in astronomical numbering).
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
     y -= m <= 2;
+    if (y >= 0 && y <= 9999) {
+        // Nearly every date: in unsigned arithmetic the divisions become multiplications.
+        const auto uy = static_cast<uint32_t>(y);
+        const uint32_t era = uy / 400, yoe = uy - era * 400;
+        const uint32_t doy = (153 * static_cast<uint32_t>(m > 2 ? m - 3 : m + 9) + 2) / 5 +
+                             static_cast<uint32_t>(d) - 1;
+        const uint32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return static_cast<int64_t>(era) * 146097 + doe - 719468;
+    }
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const int64_t yoe = y - era * 400;
     const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;

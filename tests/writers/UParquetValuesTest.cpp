@@ -32,8 +32,9 @@ std::optional<int64_t> Written(uint32_t oid, const std::string& text) {
 
 }  // namespace
 
-// The common forms are read at fixed places and every other one the general way: both give
-// the same numbers, and what neither form is stays refused.
+// Dates and time stamps in every form the server writes give their numbers (four-digit years,
+// longer ones, BC, fractions, offsets with and without minutes and seconds); what is no such
+// form stays refused.
 TEST(ParquetValues, DatesAndTimeStampsInEveryFormTheServerWrites) {
     struct TCase {
         uint32_t Oid;
