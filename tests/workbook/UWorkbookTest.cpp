@@ -744,7 +744,8 @@ TEST(Workbook, DateAndTimeSerialsAreSpelledAsTheStandardLibrarySpellsThem) {
         values.push_back(std::nextafter(stamp, 0.0));
         values.push_back(std::nextafter(stamp, 1e7));
         values.push_back(static_cast<double>(day) + static_cast<double>(micros / 1000) / 86400e3);
-        values.push_back(static_cast<double>(day) + static_cast<double>(micros / 1000000) / 86400.0);
+        values.push_back(static_cast<double>(day) +
+                         static_cast<double>(micros / 1000000) / 86400.0);
         values.push_back(static_cast<double>(day) + static_cast<double>(i % 64) / 64);
         values.push_back(static_cast<double>(micros) / 86400e6);
     }
