@@ -411,8 +411,8 @@ for table in ET.parse(sys.argv[1]).getroot().iter(T + 'table'):
               "float - string - - - - - - string\n");
 }
 
-// A tables-to-files session gives every workbook of its folder the looks its keys name; an
-// XLS folder keeps the plain form whatever the keys say.
+// A tables-to-files session gives every workbook of its folder the looks its keys name (the
+// run-info sheet included); an XLS folder keeps the plain form whatever the keys say.
 TEST_F(WorkbookLooks, EveryWorkbookOfAFolderGetsTheLooks) {
     Psql("CREATE TABLE " + schema_ + ".a (id int, day date, ok boolean);" + "INSERT INTO " +
          schema_ + ".a VALUES (1, DATE '2024-03-01', true);" + "CREATE TABLE " + schema_ +
@@ -435,13 +435,15 @@ TEST_F(WorkbookLooks, EveryWorkbookOfAFolderGetsTheLooks) {
                      {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
                       "DestType=ExcelSet", "SourceSchema=" + schema_, "SelectedItems=a,b",
                       "DestFolder=" + out, std::string("FileType=") + c.fileType,
-                      "XlsxTypedCells=1", "XlsxHeaderStyle=1", "XlsxColumnWidths=1"});
+                      "XlsxTypedCells=1", "XlsxTimeZone=UTC", "XlsxHeaderStyle=1",
+                      "XlsxColumnWidths=1", "XlsxRunInfo=1"});
         auto result = Run({"session=" + dir_ + "folder.ula"});
         ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
         for (const std::string& line : c.expected) {
             std::string table = line.substr(3, 1);
             std::string looks = TestSupport::RunPython(kLooks, {out + table + ".xlsx"});
             EXPECT_NE(looks.find(line), std::string::npos) << line << looks;
+            EXPECT_NE(looks.find("== Run info "), std::string::npos) << looks;
         }
         if (c.expected.empty()) {
             // xlrd reads the XLS file's cells as they always were: the date as its text.
