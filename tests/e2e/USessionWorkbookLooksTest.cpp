@@ -431,12 +431,12 @@ TEST_F(WorkbookLooks, EveryWorkbookOfAFolderGetsTheLooks) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fileType);
         std::string out = dir_ + c.extension + "/";
-        WriteSession(dir_ + "folder.ula",
-                     {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet",
-                      "DestType=ExcelSet", "SourceSchema=" + schema_, "SelectedItems=a,b",
-                      "DestFolder=" + out, std::string("FileType=") + c.fileType,
-                      "XlsxTypedCells=1", "XlsxTimeZone=UTC", "XlsxHeaderStyle=1",
-                      "XlsxColumnWidths=1", "XlsxRunInfo=1"});
+        WriteSession(
+            dir_ + "folder.ula",
+            {"ConvertType=TableSetToSelectFileSet", "SourceType=TableSet", "DestType=ExcelSet",
+             "SourceSchema=" + schema_, "SelectedItems=a,b", "DestFolder=" + out,
+             std::string("FileType=") + c.fileType, "XlsxTypedCells=1", "XlsxTimeZone=UTC",
+             "XlsxHeaderStyle=1", "XlsxColumnWidths=1", "XlsxRunInfo=1"});
         auto result = Run({"session=" + dir_ + "folder.ula"});
         ASSERT_EQ(result.exitCode, 0) << result.err << ReadFile(dir_ + "run.log");
         for (const std::string& line : c.expected) {
